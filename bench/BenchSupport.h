@@ -1,0 +1,72 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+// Every benchmark program prints its figures one a line as "name: value unit" and each
+// goal as "name ratio: X" (ours over the baseline measured in the same run).
+namespace benchsupport {
+
+struct Result {
+  double realTimeNs = 0;       // per iteration
+  double itemsPerSecond = 0;   // when the benchmark sets items processed
+  double bytesPerSecond = 0;   // when the benchmark sets bytes processed
+  std::map<std::string, double> counters;
+};
+using Runs = std::map<std::string, Result>;
+
+inline void figure(const std::string& name, double value, const char* unit) {
+  std::printf("%s: %.6g %s\n", name.c_str(), value, unit);
+}
+
+inline void ratio(const std::string& name, double ours, double baseline) {
+  std::printf("%s ratio: %.4f\n", name.c_str(), baseline != 0 ? ours / baseline : 0.0);
+}
+
+class CaptureReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.error_occurred) {
+        std::printf("%s: error %s\n", r.benchmark_name().c_str(), r.error_message.c_str());
+        continue;
+      }
+      Result& out = runs_[r.benchmark_name()];
+      out.realTimeNs = r.GetAdjustedRealTime() * multiplier(r.time_unit);
+      for (const auto& [key, counter] : r.counters) {
+        if (key == "items_per_second") out.itemsPerSecond = counter.value;
+        else if (key == "bytes_per_second") out.bytesPerSecond = counter.value;
+        else out.counters[key] = counter.value;
+      }
+    }
+  }
+  const Runs& runs() const { return runs_; }
+
+ private:
+  static double multiplier(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kSecond: return 1e9;
+      case benchmark::kMillisecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      default: return 1;
+    }
+  }
+  Runs runs_;
+};
+
+// Runs the registered benchmarks quietly, then lets the program print its figures.
+inline int runAndSummarize(int argc, char** argv, const std::function<void(const Runs&)>& summarize) {
+  benchmark::Initialize(&argc, argv);
+  CaptureReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  summarize(reporter.runs());
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace benchsupport
