@@ -1,0 +1,198 @@
+#include "core/ThreadPool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <list>
+#include <system_error>
+#include <vector>
+
+#include "core/ScopedLock.h"
+#include "platform/log/LogObject.h"
+
+namespace zyr {
+
+using Clock = std::chrono::steady_clock;
+
+ThreadPool::ThreadPool(unsigned minThreads, unsigned maxThreads, unsigned idleTimeoutMs, bool autoStart)
+    : minThreads_(minThreads), maxThreads_(maxThreads), idleTimeoutMs_(idleTimeoutMs) {
+  if (autoStart) start();
+}
+
+ThreadPool::~ThreadPool() { stop(); }
+
+bool ThreadPool::start() {
+  ScopedLock guard(lock_);
+  if (running_) return true;
+  running_ = true;
+  std::size_t wanted = tasks_.size();
+  wanted = wanted <= minThreads_ ? minThreads_ : std::min<std::size_t>(wanted, maxThreads_);
+  // The workers made here are wanted even if an earlier one is already idle.
+  for (std::size_t i = 0; i < wanted; ++i)
+    if (!spawn(true)) break;
+  return true;
+}
+
+void ThreadPool::stop() {
+  {
+    ScopedLock guard(lock_);
+    running_ = false;
+    {
+      std::lock_guard lock(wakeMutex_);
+      ++wakeGeneration_;
+    }
+    // Every sleeping worker must see the flag, not only one.
+    wake_.notify_all();
+  }
+  // No spawn adds a worker after this: spawn checks the flag under the list's lock.
+  std::list<std::shared_ptr<ThreadData>> records;
+  {
+    std::lock_guard guard(workers_);
+    records.swap(workers_.container());
+  }
+  const std::thread::id self = std::this_thread::get_id();
+  for (auto it = records.begin(); it != records.end();) {
+    ThreadData& record = **it;
+    if (record.thread.joinable() && record.thread.get_id() == self) {
+      // Stopped from one of its own tasks: this worker ends after the task; keep its record
+      // so that a later stop or spawn collects the thread.
+      workers_.pushBack(*it);
+      it = records.erase(it);
+      continue;
+    }
+    if (record.thread.joinable()) record.thread.join();
+    ++it;
+  }
+  tasks_.clear();
+}
+
+void ThreadPool::addTask(const Closure& task, int priority) {
+  if (priority == kFrontPriority) {
+    tasks_.pushFront(task);
+  } else {
+    tasks_.pushBack(task);
+  }
+  wakeWorker();
+  if (running_) spawn(false);
+}
+
+bool ThreadPool::isRunning() const {
+  ScopedLock guard(lock_);
+  return running_;
+}
+
+std::size_t ThreadPool::idleWorkerCount() const {
+  std::size_t idle = 0;
+  std::lock_guard guard(workers_);
+  for (const auto& record : workers_.container())
+    if (record->state == ThreadData::kIdle) ++idle;
+  return idle;
+}
+
+void ThreadPool::wakeWorker() {
+  bool anySleeper = false;
+  {
+    std::lock_guard lock(wakeMutex_);
+    ++wakeGeneration_;
+    anySleeper = sleepers_ > 0;
+  }
+  if (anySleeper) wake_.notify_one();
+}
+
+bool ThreadPool::spawn(bool evenWithIdleWorker) {
+  std::vector<std::thread> ended;
+  bool created = false;
+  {
+    std::lock_guard guard(workers_);
+    workers_.removeIf([](const std::shared_ptr<ThreadData>& record) { return record->state == ThreadData::kExited; },
+                      [&ended](std::shared_ptr<ThreadData>& record) {
+                        if (record->thread.joinable()) ended.push_back(std::move(record->thread));
+                      });
+    // An idle worker takes one queued task, so a new worker is needed only when the tasks
+    // outnumber the idle workers. Worker exits and this count share the list's lock: a worker
+    // still counted idle here re-checks the queue before it leaves, so no task is stranded.
+    bool enoughIdle = false;
+    if (!evenWithIdleWorker) {
+      std::size_t idle = 0;
+      for (const auto& record : workers_.container())
+        if (record->state == ThreadData::kIdle) ++idle;
+      enoughIdle = idle > 0 && idle >= tasks_.size();
+    }
+    if (running_ && !enoughIdle) {
+      if (static_cast<unsigned>(workerCount_.increment()) > maxThreads_) {
+        workerCount_.decrement();
+      } else {
+        auto record = std::make_shared<ThreadData>();
+        try {
+          record->thread = std::thread(&ThreadPool::workerLoop, this, record);
+          record->id = record->thread.get_id();
+          workers_.pushBack(record);
+          created = true;
+        } catch (const std::system_error& error) {
+          workerCount_.decrement();
+          ZYR_LOG(3, "cannot create a pool worker: %s", error.what());
+        }
+      }
+    }
+  }
+  // Workers that have ended only return from their function; collecting them is short.
+  for (std::thread& thread : ended) thread.join();
+  return created;
+}
+
+bool ThreadPool::retireIfIdle(ThreadData& self) {
+  std::lock_guard guard(workers_);
+  if (static_cast<unsigned>(workerCount_.exchangeAdd(0)) <= minThreads_) return false;
+  if (!tasks_.empty()) return false;
+  self.state = ThreadData::kExited;
+  workerCount_.decrement();
+  return true;
+}
+
+void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
+  self->state = ThreadData::kStarted;
+  const auto idleTimeout = std::chrono::milliseconds(idleTimeoutMs_);
+  bool idle = false;
+  Clock::time_point idleSince;
+  while (running_) {
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard lock(wakeMutex_);
+      seen = wakeGeneration_;
+    }
+    {
+      // Busy before taking a task: a worker that holds a task must never be counted idle,
+      // or a spawn would leave the next task to it.
+      if (idle) self->state = ThreadData::kBusy;
+      Closure task;
+      if (tasks_.popFront(task)) {
+        self->state = ThreadData::kBusy;
+        idle = false;
+        if (task) detail::guardedStep("ThreadPool worker", task);
+        continue;
+      }
+    }
+    self->state = ThreadData::kIdle;
+    bool mayRetire = true;
+    if (!idle) {
+      idle = true;
+      idleSince = Clock::now();
+    } else if (Clock::now() - idleSince > idleTimeout) {
+      if (retireIfIdle(*self)) return;
+      mayRetire = false;
+    }
+    std::unique_lock lock(wakeMutex_);
+    const auto woken = [&] { return wakeGeneration_ != seen || !running_; };
+    ++sleepers_;
+    if (idleTimeoutMs_ == 0 && !mayRetire) {
+      // Polling would spin: a worker the minimum keeps sleeps until there is work.
+      wake_.wait(lock, woken);
+    } else {
+      wake_.wait_for(lock, idleTimeout, woken);
+    }
+    --sleepers_;
+  }
+  std::lock_guard guard(workers_);
+  self->state = ThreadData::kExited;
+  workerCount_.decrement();
+}
+}  // namespace zyr
