@@ -22,9 +22,11 @@ bool MessageThread::post(unsigned msg, WParam w, LParam l) {
   return enqueue(Message{msg, w, l, Closure()});
 }
 
-bool MessageThread::postTask(const Closure& task, bool autoStart) {
+bool MessageThread::postTask(const Closure& task, bool autoStart) { return postTask(Closure(task), autoStart); }
+
+bool MessageThread::postTask(Closure&& task, bool autoStart) {
   if (autoStart && !isRunning()) start(kAutoStartWaitMs);
-  return enqueue(Message{kTaskMessage, 0, 0, task});
+  return enqueue(Message{kTaskMessage, 0, 0, std::move(task)});
 }
 
 bool MessageThread::enqueue(Message&& message) {
@@ -58,8 +60,10 @@ void MessageThread::run() {
     accepting_ = true;
   }
   signalStarted();
-  for (;;) {
-    Message message;
+  // The loop takes everything queued at once and hands it out message by message, so that
+  // posters and the loop meet at the lock once per batch instead of once per message.
+  std::deque<Message> batch;
+  for (bool ended = false; !ended;) {
     {
       std::unique_lock lock(queueMutex_);
       while (queue_.empty() && !isStopRequested()) {
@@ -68,11 +72,22 @@ void MessageThread::run() {
         waiting_ = false;
       }
       if (isStopRequested()) break;
-      message = std::move(queue_.front());
-      queue_.pop_front();
+      batch.swap(queue_);
     }
-    if (message.id == kQuitMessage) break;
-    dispatch(message);
+    while (!batch.empty()) {
+      // Nothing more is handled once a stop has been requested.
+      if (isStopRequested()) {
+        ended = true;
+        break;
+      }
+      Message message = std::move(batch.front());
+      batch.pop_front();
+      if (message.id == kQuitMessage) {
+        ended = true;
+        break;
+      }
+      dispatch(message);
+    }
   }
   std::deque<Message> unhandled;
   {
@@ -80,7 +95,9 @@ void MessageThread::run() {
     accepting_ = false;
     unhandled.swap(queue_);
   }
-  // Destroyed here, outside the lock: a task's captures may post again (refused now).
+  // Destroyed here, on the thread and outside the lock: a task's captures may post again
+  // (refused now).
+  batch.clear();
   unhandled.clear();
 }
 

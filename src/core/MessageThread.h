@@ -39,6 +39,7 @@ class MessageThread : public Thread {
   // Queues a copy of the task; with autoStart a thread that does not run is started first.
   // False when the task could not be queued (the copy is then dropped). Called on any thread.
   bool postTask(const Closure& task, bool autoStart = true);
+  bool postTask(Closure&& task, bool autoStart = true);
 
   // An existing handler for the id stays. Called on any thread.
   void addHandler(int msg, const Handler& handler);

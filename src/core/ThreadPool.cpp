@@ -36,12 +36,7 @@ void ThreadPool::stop() {
   {
     ScopedLock guard(lock_);
     running_ = false;
-    {
-      std::lock_guard lock(wakeMutex_);
-      ++wakeGeneration_;
-    }
-    // Every sleeping worker must see the flag, not only one.
-    wake_.notify_all();
+    wakeAllWorkers();
   }
   // No spawn adds a worker after this: spawn checks the flag under the list's lock.
   std::list<std::shared_ptr<ThreadData>> records;
@@ -72,7 +67,8 @@ void ThreadPool::addTask(const Closure& task, int priority) {
     tasks_.pushBack(task);
   }
   wakeWorker();
-  if (running_) spawn(false);
+  // With every worker there, none can be added: skip the list walk.
+  if (running_ && static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) spawn(false);
 }
 
 bool ThreadPool::isRunning() const {
@@ -89,13 +85,53 @@ std::size_t ThreadPool::idleWorkerCount() const {
 }
 
 void ThreadPool::wakeWorker() {
-  bool anySleeper = false;
+  ++wakeGeneration_;
+  // A worker joins the sleepers before it checks the generation, and this reads the count
+  // after raising the generation: either the worker sees the new generation or this sees it.
+  if (sleepers_.load() == 0) return;
+  std::shared_ptr<ThreadData> sleeper;
   {
     std::lock_guard lock(wakeMutex_);
-    ++wakeGeneration_;
-    anySleeper = sleepers_ > 0;
+    if (sleeping_.empty()) return;
+    sleeper = std::move(sleeping_.back());
+    sleeping_.pop_back();
+    --sleepers_;
+    sleeper->wakeRequested = true;
   }
-  if (anySleeper) wake_.notify_one();
+  sleeper->wake.notify_one();
+}
+
+void ThreadPool::wakeAllWorkers() {
+  ++wakeGeneration_;
+  std::vector<std::shared_ptr<ThreadData>> sleepers;
+  {
+    std::lock_guard lock(wakeMutex_);
+    sleepers.swap(sleeping_);
+    sleepers_ = 0;
+    for (const auto& sleeper : sleepers) sleeper->wakeRequested = true;
+  }
+  for (const auto& sleeper : sleepers) sleeper->wake.notify_one();
+}
+
+void ThreadPool::sleep(const std::shared_ptr<ThreadData>& self, std::uint64_t seen, bool withoutLimit) {
+  std::unique_lock lock(wakeMutex_);
+  self->wakeRequested = false;
+  sleeping_.push_back(self);
+  ++sleepers_;
+  const auto woken = [&] { return self->wakeRequested || wakeGeneration_.load() != seen || !running_; };
+  if (withoutLimit) {
+    self->wake.wait(lock, woken);
+  } else {
+    self->wake.wait_for(lock, std::chrono::milliseconds(idleTimeoutMs_), woken);
+  }
+  if (!self->wakeRequested) {
+    // Woken by the time-out or by a task that came before it slept: leave the list itself.
+    auto it = std::find(sleeping_.begin(), sleeping_.end(), self);
+    if (it != sleeping_.end()) {
+      sleeping_.erase(it);
+      --sleepers_;
+    }
+  }
 }
 
 bool ThreadPool::spawn(bool evenWithIdleWorker) {
@@ -154,11 +190,7 @@ void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
   bool idle = false;
   Clock::time_point idleSince;
   while (running_) {
-    std::uint64_t seen = 0;
-    {
-      std::lock_guard lock(wakeMutex_);
-      seen = wakeGeneration_;
-    }
+    const std::uint64_t seen = wakeGeneration_.load();
     {
       // Busy before taking a task: a worker that holds a task must never be counted idle,
       // or a spawn would leave the next task to it.
@@ -180,19 +212,14 @@ void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
       if (retireIfIdle(*self)) return;
       mayRetire = false;
     }
-    std::unique_lock lock(wakeMutex_);
-    const auto woken = [&] { return wakeGeneration_ != seen || !running_; };
-    ++sleepers_;
-    if (idleTimeoutMs_ == 0 && !mayRetire) {
-      // Polling would spin: a worker the minimum keeps sleeps until there is work.
-      wake_.wait(lock, woken);
-    } else {
-      wake_.wait_for(lock, idleTimeout, woken);
-    }
-    --sleepers_;
+    if (idleTimeoutMs_ == 0 && mayRetire) continue;  // polls once more, then ends
+    // Polling would spin with a time-out of 0: a worker the minimum keeps sleeps until there
+    // is work.
+    sleep(self, seen, idleTimeoutMs_ == 0);
   }
   std::lock_guard guard(workers_);
   self->state = ThreadData::kExited;
   workerCount_.decrement();
 }
+
 }  // namespace zyr

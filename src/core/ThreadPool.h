@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/AtomicCounter.h"
 #include "core/Closure.h"
@@ -29,6 +30,10 @@ class ThreadPool {
     std::thread thread;  // guarded by the worker list's lock
     std::thread::id id;
     std::atomic<int> state{kStarted};
+    // Sleeping for want of tasks: each worker has its own wake, so that one task wakes one
+    // worker once instead of every added task notifying whoever sleeps.
+    std::condition_variable wake;
+    bool wakeRequested = false;  // guarded by the pool's wake mutex
   };
 
   ThreadPool(unsigned minThreads, unsigned maxThreads, unsigned idleTimeoutMs, bool autoStart);
@@ -65,6 +70,8 @@ class ThreadPool {
   void workerLoop(const std::shared_ptr<ThreadData>& self);
   bool retireIfIdle(ThreadData& self);
   void wakeWorker();
+  void wakeAllWorkers();
+  void sleep(const std::shared_ptr<ThreadData>& self, std::uint64_t seen, bool withoutLimit);
 
   std::unique_ptr<Lock> lock_ = std::make_unique<Lock>();  // start, stop and isRunning
   const unsigned minThreads_;
@@ -75,12 +82,14 @@ class ThreadPool {
   LockedList<std::shared_ptr<ThreadData>> workers_{true};
   LockedList<Closure> tasks_{true};
 
-  // Wakes idle workers: a worker notes the generation before it finds the queue empty and
-  // sleeps only while it is unchanged, so a task added in between is never missed.
+  // Wakes idle workers: a worker notes the generation before it finds the queue empty, then
+  // joins the sleepers and sleeps only while the generation is unchanged, so a task added in
+  // between is never missed. Adding a task takes the mutex only when a worker sleeps, and
+  // wakes one sleeper, which leaves the list at once.
   std::mutex wakeMutex_;
-  std::condition_variable wake_;
-  std::uint64_t wakeGeneration_ = 0;  // guarded by wakeMutex_
-  unsigned sleepers_ = 0;             // guarded by wakeMutex_
+  std::vector<std::shared_ptr<ThreadData>> sleeping_;  // guarded by wakeMutex_
+  std::atomic<unsigned> sleepers_{0};                  // the size of sleeping_
+  std::atomic<std::uint64_t> wakeGeneration_{0};
 };
 
 }  // namespace zyr
