@@ -9,7 +9,13 @@ namespace {
 // the top (so "65536" could be typed). A port edit refuses such a number at once, as it did before.
 class PortValidator : public QIntValidator {
  public:
-  PortValidator(int bottom, int top, QObject* parent) : QIntValidator(bottom, top, parent) {}
+  PortValidator(int bottom, int top, QObject* parent) : QIntValidator(bottom, top, parent) {
+    // A port is plain digits: the locale's group separator would let "8,080" through as a complete value that
+    // no caller can read back as a number.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    setLocale(plain);
+  }
 
   State validate(QString& input, int& pos) const override {
     const State state = QIntValidator::validate(input, pos);

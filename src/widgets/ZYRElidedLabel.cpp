@@ -33,14 +33,9 @@ QString ZYRElidedLabel::displayedText() const {
 }
 
 bool ZYRElidedLabel::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-    // While shortened, the tooltip is the only place the whole text can be read.
-    if (displayedText() != text()) {
-      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
-    } else {
-      QToolTip::hideText();
-      event->ignore();
-    }
+  // While shortened, the tooltip is the only place the whole text can be read.
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && displayedText() != text()) {
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
     return true;
   }
   return ZYRLabel::event(event);

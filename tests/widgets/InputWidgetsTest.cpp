@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingRow{Edit::Port, "65536", "6553", true},  // the last digit would leave the range
                       TypingRow{Edit::Port, "99999", "9999", true}, TypingRow{Edit::Port, "+80", "80", true},
                       TypingRow{Edit::Port, "-1", "1", true}, TypingRow{Edit::Port, "8o8o", "88", true},
-                      TypingRow{Edit::Port, "0", "0", true}, TypingRow{Edit::Phone, "13800138000", "13800138000", true},
+                      TypingRow{Edit::Port, "0", "0", true}, TypingRow{Edit::Port, "8,080", "8080", true},
+                      TypingRow{Edit::Phone, "13800138000", "13800138000", true},
                       TypingRow{Edit::Phone, "+86 138", "86138", true},
                       TypingRow{Edit::Phone, "1234567890123456789", "123456789012345", true},
                       TypingRow{Edit::Phone, "12a3", "123", true}, TypingRow{Edit::Phone, "-", "", false},
