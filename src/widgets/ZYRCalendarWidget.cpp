@@ -1,14 +1,18 @@
 #include "widgets/ZYRCalendarWidget.h"
 
 #include <QCalendarWidget>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
-#include <QPushButton>
 #include <QResizeEvent>
+#include <QTableView>
 #include <QTextCharFormat>
 
 #include "core/Language.h"
+#include "widgets/FormattedCalendar.h"
+#include "widgets/ZYRButton.h"
+#include "widgets/ZYRPushButton.h"
 
 const QDate ZYRCalendarWidget::kFirstDate(1970, 1, 1);
 const QDate ZYRCalendarWidget::kLastDate(2100, 12, 31);
@@ -17,23 +21,51 @@ namespace {
 
 constexpr int kArrowSize = 26;
 constexpr int kHighlightedDaysAfterToday = 4;
+// A header's own minimum follows the widest glyph of the font, which with CJK fonts is wider than a seventh of the
+// calendar, and the last days of the week would be cut off.
+constexpr int kMinimumDayCell = 16;
+// Small enough that the short day names fit a seventh of the calendar's width.
+constexpr int kDayFontPixels = 14;
 const QColor kDayBackground(32, 32, 32);
 const QColor kDayText(172, 172, 172);
 const QColor kDisabledDayText(58, 58, 58);
 const QColor kHighlight(26, 69, 85);
+
+// The application sheet leaves a ZYRButton bare, so the arrows and the two text buttons carry their own
+// pictures and colours here; the frame is as dark as the days so that the light texts read on it.
+const char* const kLook =
+    "ZYRCalendarWidget { background: rgb(32,32,32); border-radius: 4px; }"
+    "QLabel#navigationBar { background: transparent; }"
+    "QLabel#monthShown, QLabel#yearShown { font-size: 16px; color: rgb(172,172,172); background: transparent; }"
+    "ZYRButton#leftButton { border-image: url(:/skin/calendar_prev.png) 0 78 0 0; }"
+    "ZYRButton#leftButton:hover { border-image: url(:/skin/calendar_prev.png) 0 52 0 26; }"
+    "ZYRButton#leftButton:pressed { border-image: url(:/skin/calendar_prev.png) 0 26 0 52; }"
+    "ZYRButton#leftButton:disabled { border-image: url(:/skin/calendar_prev.png) 0 0 0 78; }"
+    "ZYRButton#righButton { border-image: url(:/skin/calendar_next.png) 0 78 0 0; }"
+    "ZYRButton#righButton:hover { border-image: url(:/skin/calendar_next.png) 0 52 0 26; }"
+    "ZYRButton#righButton:pressed { border-image: url(:/skin/calendar_next.png) 0 26 0 52; }"
+    "ZYRButton#righButton:disabled { border-image: url(:/skin/calendar_next.png) 0 0 0 78; }"
+    "ZYRPushButton { font-size: 14px; color: rgb(172,172,172); background: rgb(45,48,50); border-radius: 4px; }"
+    "ZYRPushButton:hover { color: white; background: rgb(66,71,74); }"
+    "ZYRPushButton:pressed { color: white; background: rgb(26,69,85); }"
+    "ZYRPushButton:disabled { color: rgb(58,58,58); background: rgb(45,48,50); }"
+    // The days paint themselves (FormattedCalendar); the row of day names still follows the application's item
+    // rule, whose padding, rounded corners and dark text are meant for white lists.
+    "QCalendarWidget QAbstractItemView::item { padding: 0px; border-radius: 0px; color: rgb(172,172,172); }"
+    "QCalendarWidget QAbstractItemView::item:disabled { color: rgb(58,58,58); }";
 
 }  // namespace
 
 ZYRCalendarWidget::ZYRCalendarWidget(QWidget* parent)
     : QFrame(parent),
       navigationBar_(new QLabel(this)),
-      calendar_(new QCalendarWidget(this)),
-      leftButton_(new QPushButton(navigationBar_)),
+      calendar_(new FormattedCalendar(this)),
+      leftButton_(new ZYRButton(navigationBar_)),
       monthLabel_(new QLabel(navigationBar_)),
       yearLabel_(new QLabel(navigationBar_)),
-      rightButton_(new QPushButton(navigationBar_)),
-      firstButton_(new QPushButton(zyr::Language::instance().text("IDCS_FIRST"), this)),
-      lastButton_(new QPushButton(zyr::Language::instance().text("IDCS_LAST"), this)) {
+      rightButton_(new ZYRButton(navigationBar_)),
+      firstButton_(new ZYRPushButton(zyr::Language::instance().text("IDCS_FIRST"), this)),
+      lastButton_(new ZYRPushButton(zyr::Language::instance().text("IDCS_LAST"), this)) {
   navigationBar_->setObjectName("navigationBar");
   leftButton_->setObjectName("leftButton");
   leftButton_->setFixedSize(kArrowSize, kArrowSize);
@@ -46,6 +78,11 @@ ZYRCalendarWidget::ZYRCalendarWidget(QWidget* parent)
   rightButton_->setFixedSize(kArrowSize, kArrowSize);
   rightButton_->setCursor(Qt::PointingHandCursor);
 
+  setStyleSheet(kLook);
+
+  QFont dayFont = calendar_->font();
+  dayFont.setPixelSize(kDayFontPixels);
+  calendar_->setFont(dayFont);
   calendar_->setGridVisible(true);
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar_->setNavigationBarVisible(false);
@@ -63,6 +100,10 @@ ZYRCalendarWidget::ZYRCalendarWidget(QWidget* parent)
     palette.setColor(QPalette::Disabled, QPalette::Text, kDisabledDayText);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     view->setPalette(palette);
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+      table->horizontalHeader()->setMinimumSectionSize(kMinimumDayCell);
+      table->verticalHeader()->setMinimumSectionSize(kMinimumDayCell);
+    }
 
     QTextCharFormat weekend = calendar_->weekdayTextFormat(Qt::Saturday);
     weekend.setForeground(kDayText);
@@ -75,10 +116,10 @@ ZYRCalendarWidget::ZYRCalendarWidget(QWidget* parent)
     calendar_->setDateTextFormat(QDate::currentDate(), today);
   }
 
-  connect(leftButton_, &QPushButton::clicked, this, &ZYRCalendarWidget::slot_showPreviousMonth);
-  connect(rightButton_, &QPushButton::clicked, this, &ZYRCalendarWidget::slot_showNextMonth);
-  connect(firstButton_, &QPushButton::clicked, this, &ZYRCalendarWidget::slot_minimumDate);
-  connect(lastButton_, &QPushButton::clicked, this, &ZYRCalendarWidget::slot_maximumDate);
+  connect(leftButton_, &QAbstractButton::clicked, this, &ZYRCalendarWidget::slot_showPreviousMonth);
+  connect(rightButton_, &QAbstractButton::clicked, this, &ZYRCalendarWidget::slot_showNextMonth);
+  connect(firstButton_, &QAbstractButton::clicked, this, &ZYRCalendarWidget::slot_minimumDate);
+  connect(lastButton_, &QAbstractButton::clicked, this, &ZYRCalendarWidget::slot_maximumDate);
   connect(calendar_, &QCalendarWidget::currentPageChanged, this, &ZYRCalendarWidget::slot_CalendarPageChanged);
 
   setMaximumDate(kLastDate);

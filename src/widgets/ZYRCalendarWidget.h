@@ -6,7 +6,8 @@
 
 class QCalendarWidget;
 class QLabel;
-class QPushButton;
+class ZYRButton;
+class ZYRPushButton;
 
 // A dark date picker: the calendar's own navigation bar is replaced by arrows around the
 // short month name and the year, and two buttons below jump to the first and the last date
@@ -43,10 +44,10 @@ class ZYRCalendarWidget : public QFrame {
 
   QLabel* navigationBar_;
   QCalendarWidget* calendar_;
-  QPushButton* leftButton_;
+  ZYRButton* leftButton_;
   QLabel* monthLabel_;
   QLabel* yearLabel_;
-  QPushButton* rightButton_;
-  QPushButton* firstButton_;
-  QPushButton* lastButton_;
+  ZYRButton* rightButton_;
+  ZYRPushButton* firstButton_;
+  ZYRPushButton* lastButton_;
 };

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextCharFormat>
 
+#include "WidgetTestSupport.h"
 #include "core/Language.h"
+#include "widgets/ZYRButton.h"
 #include "widgets/ZYRCalendarWidget.h"
+#include "widgets/ZYRPushButton.h"
 
 namespace {
 
@@ -18,11 +23,11 @@ class CalendarTest : public ::testing::Test {
         zyr::Language::instance().loadWithLocale(zyr::Language::kEnglish, MOVANTA_RESOURCES_DIR, QString(), "en_US"));
     calendar_ = std::make_unique<ZYRCalendarWidget>();
     calendar_->resize(300, 330);
-    left_ = calendar_->findChild<QPushButton*>("leftButton");
-    right_ = calendar_->findChild<QPushButton*>("righButton");
+    left_ = calendar_->findChild<ZYRButton*>("leftButton");
+    right_ = calendar_->findChild<ZYRButton*>("righButton");
     month_ = calendar_->findChild<QLabel*>("monthShown");
     year_ = calendar_->findChild<QLabel*>("yearShown");
-    const auto own = calendar_->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto own = calendar_->findChildren<ZYRPushButton*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(own.size(), 2);
     first_ = own[0];
     last_ = own[1];
@@ -35,13 +40,28 @@ class CalendarTest : public ::testing::Test {
     return QLocale::system().monthName(month, QLocale::ShortFormat) + " " + QString::number(year);
   }
 
+  // Pixels of the child's area, in a picture of the whole calendar, whose lightness differs by at least that much
+  // from the navigation bar's own background (sampled left of the left arrow).
+  int contrastingPixels(QWidget* child, int difference) const {
+    const QImage image = widgettest::picture(calendar_.get());
+    const int background = image.pixelColor(17, 16).lightness();
+    const QRect area(child->mapTo(calendar_.get(), QPoint(0, 0)), child->size());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        count += std::abs(image.pixelColor(x, y).lightness() - background) >= difference;
+      }
+    }
+    return count;
+  }
+
   std::unique_ptr<ZYRCalendarWidget> calendar_;
-  QPushButton* left_ = nullptr;
-  QPushButton* right_ = nullptr;
+  ZYRButton* left_ = nullptr;
+  ZYRButton* right_ = nullptr;
   QLabel* month_ = nullptr;
   QLabel* year_ = nullptr;
-  QPushButton* first_ = nullptr;
-  QPushButton* last_ = nullptr;
+  ZYRPushButton* first_ = nullptr;
+  ZYRPushButton* last_ = nullptr;
 };
 
 TEST_F(CalendarTest, ArrowsDisableAtTheLimitsAndTheEndButtonsJumpThere) {
@@ -124,13 +144,71 @@ TEST_F(CalendarTest, LayoutFollowsTheSize) {
   }
 }
 
+// The application sheet leaves kit buttons bare; on the dark frame the arrows and texts must still show, and a
+// disabled arrow must look different from an enabled one.
+TEST_F(CalendarTest, ButtonsAreVisibleOnTheDarkFrame) {
+  calendar_->show();
+  for (QWidget* w : std::vector<QWidget*>{left_, right_, first_, last_, month_, year_}) {
+    EXPECT_GT(contrastingPixels(w, 80), 0) << w->objectName().toStdString();
+  }
+  first_->click();
+  ASSERT_FALSE(left_->isEnabled());
+  EXPECT_EQ(contrastingPixels(left_, 80), 0);  // greyed out
+  EXPECT_GT(contrastingPixels(left_, 15), 0);  // but drawn
+  EXPECT_GT(contrastingPixels(right_, 80), 0);
+}
+
+TEST_F(CalendarTest, EveryDayOfTheWeekFitsTheView) {
+  calendar_->show();
+  auto* view = calendar_->calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+  ASSERT_NE(view, nullptr);
+  int width = 0;
+  for (int column = 0; column < 7; ++column) {
+    EXPECT_GT(view->columnWidth(column), 0) << column;
+    width += view->columnWidth(column);
+  }
+  EXPECT_LE(width, view->viewport()->width());
+  int height = 0;
+  for (int row = 0; row < 7; ++row) height += view->rowHeight(row);
+  EXPECT_LE(height, view->viewport()->height());
+}
+
+// The application sheet's item rules would paint over the formats of the days.
+TEST_F(CalendarTest, MarkedDaysShowTheirColoursUnderTheApplicationSheet) {
+  ASSERT_FALSE(qApp->styleSheet().isEmpty());
+  calendar_->show();
+  auto* view = calendar_->calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+  ASSERT_NE(view, nullptr);
+  // The cell of the day with that number whose own colour is the given one.
+  auto cellColour = [&](int day, const QColor& foreground) -> QColor {
+    for (int row = 1; row < view->model()->rowCount(); ++row) {
+      for (int column = 0; column < view->model()->columnCount(); ++column) {
+        const QModelIndex index = view->model()->index(row, column);
+        if (index.data().toString() != QString::number(day)) continue;
+        if (foreground.isValid() && index.data(Qt::ForegroundRole).value<QBrush>().color() != foreground) continue;
+        const QImage image = widgettest::picture(view->viewport());
+        return image.pixelColor(view->visualRect(index).topLeft() + QPoint(3, 3));
+      }
+    }
+    return QColor();
+  };
+  const QDate today = QDate::currentDate();
+  calendar_->calendar()->setSelectedDate(today.addDays(today.day() > 15 ? -8 : 8));
+  EXPECT_EQ(cellColour(today.day(), QColor(0, 255, 0)), QColor(26, 69, 85));
+
+  calendar_->calendar()->setSelectedDate(QDate(2001, 2, 3));
+  calendar_->markDate(QDate(2001, 2, 14), Qt::red);
+  EXPECT_EQ(cellColour(14, QColor()), QColor(Qt::red));
+  EXPECT_EQ(cellColour(15, QColor()), QColor(32, 32, 32));
+}
+
 TEST_F(CalendarTest, ButtonTextsComeFromTheLanguageTable) {
   EXPECT_EQ(first_->text(), "First");
   EXPECT_EQ(last_->text(), "Last");
   ASSERT_TRUE(zyr::Language::instance().loadWithLocale(zyr::Language::kChineseSimplified, MOVANTA_RESOURCES_DIR,
                                                        QString(), "zh_CN"));
   ZYRCalendarWidget chinese;
-  const auto own = chinese.findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+  const auto own = chinese.findChildren<ZYRPushButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(own.size(), 2);
   EXPECT_EQ(own[0]->text(), QString::fromUtf8("\xe6\x9c\x80\xe6\x97\xa9"));
   EXPECT_FALSE(own[1]->text().isEmpty());
