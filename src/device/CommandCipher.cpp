@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/StringUtil.h"
 #include "platform/log/LogObject.h"
 
 namespace zyr {
@@ -28,13 +29,6 @@ constexpr std::array<std::uint32_t, 256> makeCrcTable() {
 
 constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
 static_assert(kCrcTable[1] == 0x77073096u && kCrcTable[255] == 0x2D02EF8Du);
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -98,12 +92,10 @@ bool inPlace(bool encrypt, std::uint8_t* data, std::size_t length, std::string_v
 
 std::array<std::uint8_t, kCommandCipherKeySize> commandKeyFromText(std::string_view keyText) {
   std::array<std::uint8_t, kCommandCipherKeySize> key{};
-  for (std::size_t i = 0; i < key.size() && 2 * i + 1 < keyText.size(); ++i) {
-    const int high = hexValue(keyText[2 * i]);
-    const int low = hexValue(keyText[2 * i + 1]);
-    if (high < 0 || low < 0) break;
-    key[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
+  std::vector<unsigned char> bytes;
+  fromHex(keyText.substr(0, 2 * kCommandCipherKeySize), bytes);
+  std::copy(bytes.begin(), bytes.end(), key.begin());
+  OPENSSL_cleanse(bytes.data(), bytes.size());
   return key;
 }
 
