@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include "core/OpenSslHandles.h"
+#include "core/StringUtil.h"
 
 namespace zyr {
 
@@ -24,17 +25,6 @@ bool oneShot(const EVP_MD* md, const void* data, std::size_t length, unsigned ch
   if (!md || (!data && length > 0)) return false;
   static const unsigned char kEmpty = 0;
   return EVP_Digest(data ? data : &kEmpty, length, out, nullptr, md, nullptr) == 1;
-}
-
-// Writes two digits per byte into out, which holds 2 * count characters.
-void writeHexDigits(const std::uint8_t* bytes, std::size_t count, bool lowerCase, char* out) {
-  static constexpr char kLower[] = "0123456789abcdef";
-  static constexpr char kUpper[] = "0123456789ABCDEF";
-  const char* digits = lowerCase ? kLower : kUpper;
-  for (std::size_t i = 0; i < count; ++i) {
-    out[2 * i] = digits[bytes[i] >> 4];
-    out[2 * i + 1] = digits[bytes[i] & 0x0F];
-  }
 }
 
 }  // namespace
@@ -64,7 +54,7 @@ bool md5Final(Md5Context& ctx) {
 
 std::string md5DigestToHex(std::span<const std::uint8_t, kMd5Size> digest, bool lowerCase) {
   std::string text(2 * kMd5Size, '0');
-  writeHexDigits(digest.data(), digest.size(), lowerCase, text.data());
+  writeHex(digest.data(), digest.size(), text.data(), !lowerCase);
   return text;
 }
 
@@ -86,7 +76,7 @@ bool md5ToHex(const char* data, int length, char (&out)[kMd5HexBufferSize], bool
   std::array<std::uint8_t, kMd5Size> digest{};
   const bool ok = md5Digest(data, static_cast<std::size_t>(length), digest);
   if (ok) {
-    writeHexDigits(digest.data(), digest.size(), !upperCase, out);
+    writeHex(digest.data(), digest.size(), out, upperCase);
     out[2 * kMd5Size] = '\0';
   }
   // The digest of a password must not linger on the stack.

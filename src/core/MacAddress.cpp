@@ -5,18 +5,13 @@
 
 #include <cstring>
 
+#include "core/StringUtil.h"
+
 namespace zyr {
 
 namespace {
 
 constexpr int kMacDigits = 12;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -29,7 +24,7 @@ bool isMacText(const char* text, char separator) {
       const int expected = lastSeparator < 0 ? 2 : lastSeparator + 3;
       if (i != expected) return false;
       lastSeparator = i;
-    } else if (hexValue(text[i]) >= 0) {
+    } else if (hexDigitValue(text[i]) >= 0) {
       if (++digits > kMacDigits) return false;
     } else {
       return false;
@@ -63,10 +58,10 @@ std::uint8_t* macFromString(const char* text, std::span<std::uint8_t, kMacSize> 
       if (*p != separator) return nullptr;
       ++p;
     }
-    int value = hexValue(*p);
+    int value = hexDigitValue(*p);
     if (value < 0) return nullptr;
     ++p;
-    if (const int low = hexValue(*p); low >= 0) {
+    if (const int low = hexDigitValue(*p); low >= 0) {
       value = value * 16 + low;
       ++p;
     }

@@ -144,16 +144,4 @@ std::uint32_t crc32(std::uint32_t initial, const std::uint8_t* data, std::size_t
   return ~crc;
 }
 
-std::string hexTextUpper(const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  if (!bytes) return text;
-  text.reserve(2 * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 }  // namespace zyr

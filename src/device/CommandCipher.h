@@ -58,7 +58,4 @@ int decryptAndCheck(const std::uint8_t* data, std::size_t length, std::uint32_t 
 // Standard CRC-32 (reflected polynomial 0xEDB88320); crc32(crc32(0, a), b) is the CRC of a then b.
 std::uint32_t crc32(std::uint32_t initial, const std::uint8_t* data, std::size_t length);
 
-// Two upper-case hexadecimal digits per byte.
-std::string hexTextUpper(const std::uint8_t* bytes, std::size_t count);
-
 }  // namespace zyr

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/StringUtil.h"
 #include "device/CommandCipher.h"
 
 namespace {
@@ -133,8 +134,8 @@ TEST(CommandCipherTest, DecryptAndCheckComparesTheCrcOfThePlainText) {
 
 TEST(CommandCipherTest, HexTextIsUpperCase) {
   const Bytes bytes = {0x00, 0xAB, 0x7F};
-  EXPECT_EQ(zyr::hexTextUpper(bytes.data(), bytes.size()), "00AB7F");
-  EXPECT_EQ(zyr::hexTextUpper(nullptr, 3), "");
+  EXPECT_EQ(zyr::toHex(bytes.data(), bytes.size(), true), "00AB7F");
+  EXPECT_EQ(zyr::toHex(nullptr, 3, true), "");
 }
 
 }  // namespace
