@@ -264,7 +264,9 @@ std::string HttpRequest::baseUrl() const {
   // Setting the host as a part, not pasting it into a text, rejects hosts that carry a path,
   // a query or credentials.
   if (curl_url_set(url.get(), CURLUPART_SCHEME, scheme.c_str(), 0) != CURLUE_OK) return {};
-  if (curl_url_set(url.get(), CURLUPART_HOST, host_.c_str(), 0) != CURLUE_OK) return {};
+  const bool bareIpv6 = host_.find(':') != std::string::npos && host_.front() != '[';
+  const std::string host = bareIpv6 ? "[" + host_ + "]" : host_;
+  if (curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK) return {};
   if (port_ != 0 && curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port_).c_str(), 0) != CURLUE_OK) return {};
   if (curl_url_set(url.get(), CURLUPART_PATH, "/", 0) != CURLUE_OK) return {};
   std::string out;

@@ -29,6 +29,11 @@ struct Head {
   std::map<std::string, std::string> headers;
 };
 
+std::string header(const Head& head, const char* name) {
+  const auto it = head.headers.find(name);
+  return it == head.headers.end() ? std::string() : it->second;
+}
+
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -331,7 +336,7 @@ void SimHttpServer::serve(Connection& connection) {
       }
       bodyLength = static_cast<std::size_t>(std::stoull(text));
     }
-    if (bodyLength > 0 && lower(head.headers["expect"]) == "100-continue")
+    if (bodyLength > 0 && lower(header(head, "expect")) == "100-continue")
       sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", {});
     while (buffer.size() < bodyLength) {
       if (!receiveMore(fd, buffer)) return;
@@ -364,7 +369,7 @@ void SimHttpServer::serve(Connection& connection) {
     }
     request.authorized = !faults.rejectCredentials &&
                          auth.check(access.scheme, access.user, access.password, head.method, head.target,
-                                    head.headers["authorization"]);
+                                    header(head, "authorization"));
     if (access.scheme == SimAuth::None && !faults.rejectCredentials) request.authorized = true;
 
     SimReply reply;
@@ -381,7 +386,7 @@ void SimHttpServer::serve(Connection& connection) {
     device.record(request);
     if (!pause(faults.delayMs)) return;
 
-    const bool clientCloses = lower(head.headers["connection"]) == "close" || head.version == "HTTP/1.0";
+    const bool clientCloses = lower(header(head, "connection")) == "close" || head.version == "HTTP/1.0";
     const bool closesAfter = clientCloses || faults.untilClose || faults.absurdContentLength || faults.closeMidReply;
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     out += "Server: IPCamera\r\nContent-Type: " + reply.contentType + "\r\n";
