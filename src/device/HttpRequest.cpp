@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char* kUserAgent = "ZYR Tool";
+constexpr const char* kPlainPathCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/";
 
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -124,9 +126,9 @@ struct Transfer {
   }
 };
 
-int exchange(const std::string& url, const HttpHeaders& headers, const std::string& user,
-             const std::string& password, const std::string* body, std::string* reply, int* status,
-             const HttpOptions& options, std::string* error) {
+int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user, const std::string& password,
+             const std::string* body, std::string* reply, int* status, const HttpOptions& options,
+             std::string* error) {
   if (status) *status = -1;
   const auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -135,7 +137,6 @@ int exchange(const std::string& url, const HttpHeaders& headers, const std::stri
   if (error) error->clear();
 
   // Devices are addressed by path alone; a query or fragment never reaches them.
-  UrlPtr target = parseUrl(url, 0);
   if (!target) return fail("bad url");
   curl_url_set(target.get(), CURLUPART_QUERY, nullptr, 0);
   curl_url_set(target.get(), CURLUPART_FRAGMENT, nullptr, 0);
@@ -220,6 +221,43 @@ int exchange(const std::string& url, const HttpHeaders& headers, const std::stri
   return 0;
 }
 
+// The scheme, host and port set as parts, not pasted into a text: a host that carries a
+// path, a query or credentials is refused.
+UrlPtr baseHandle(const HttpRequest& request) {
+  const std::string& hostName = request.host();
+  if (!curlReady() || hostName.empty()) return nullptr;
+  UrlPtr url(curl_url());
+  if (!url) return nullptr;
+  const std::string scheme = request.scheme().empty() ? "http" : request.scheme();
+  const std::uint16_t port = request.port();
+  const bool bareIpv6 = hostName.find(':') != std::string::npos && hostName.front() != '[';
+  const std::string host = bareIpv6 ? "[" + hostName + "]" : hostName;
+  if (curl_url_set(url.get(), CURLUPART_SCHEME, scheme.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK ||
+      (port != 0 && curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0) != CURLUE_OK) ||
+      curl_url_set(url.get(), CURLUPART_PATH, "/", 0) != CURLUE_OK)
+    return nullptr;
+  return url;
+}
+
+UrlPtr targetHandle(const HttpRequest& request, const std::string& relativePath) {
+  UrlPtr url = baseHandle(request);
+  if (!url) return nullptr;
+  // Command names are plain relative paths: set as the path, they need no resolving against
+  // the base, which costs more than the rest of preparing a request.
+  const std::string path = relativePath.substr(0, relativePath.find_first_of("?#"));
+  const bool plain = !path.empty() && path.find_first_not_of(kPlainPathCharacters) == std::string::npos &&
+                     path.front() != '/' && path.find("..") == std::string::npos && path.find("./") != 0;
+  if (plain) {
+    if (curl_url_set(url.get(), CURLUPART_PATH, ("/" + path).c_str(), 0) != CURLUE_OK) return nullptr;
+    return url;
+  }
+  if (curl_url_set(url.get(), CURLUPART_URL, relativePath.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) !=
+      CURLUE_OK)
+    return nullptr;
+  return url;
+}
+
 }  // namespace
 
 HttpRequest::HttpRequest(std::string scheme, std::string host, std::uint16_t port)
@@ -257,21 +295,9 @@ HttpRequest& HttpRequest::setOptions(const HttpOptions& options) {
 }
 
 std::string HttpRequest::baseUrl() const {
-  if (!curlReady() || host_.empty()) return {};
-  UrlPtr url(curl_url());
-  if (!url) return {};
-  const std::string scheme = scheme_.empty() ? "http" : scheme_;
-  // Setting the host as a part, not pasting it into a text, rejects hosts that carry a path,
-  // a query or credentials.
-  if (curl_url_set(url.get(), CURLUPART_SCHEME, scheme.c_str(), 0) != CURLUE_OK) return {};
-  const bool bareIpv6 = host_.find(':') != std::string::npos && host_.front() != '[';
-  const std::string host = bareIpv6 ? "[" + host_ + "]" : host_;
-  if (curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK) return {};
-  if (port_ != 0 && curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port_).c_str(), 0) != CURLUE_OK) return {};
-  if (curl_url_set(url.get(), CURLUPART_PATH, "/", 0) != CURLUE_OK) return {};
+  UrlPtr url = baseHandle(*this);
   std::string out;
-  if (!urlPart(url.get(), CURLUPART_URL, out)) return {};
-  return out;
+  return url && urlPart(url.get(), CURLUPART_URL, out) ? out : std::string();
 }
 
 std::string HttpRequest::makeUrl(const std::string& relativePath) const {
@@ -281,22 +307,22 @@ std::string HttpRequest::makeUrl(const std::string& relativePath) const {
 
 int HttpRequest::get(const std::string& path, std::string* reply, int* status) const {
   if (status) *status = -1;
-  const std::string url = makeUrl(path);
-  if (url.empty()) {
+  UrlPtr target = targetHandle(*this, path);
+  if (!target) {
     lastError_ = "bad address";
     return -1;
   }
-  return httpGet(url, headers_, user_, password_, reply, status, options_, &lastError_);
+  return exchange(std::move(target), headers_, user_, password_, nullptr, reply, status, options_, &lastError_);
 }
 
 int HttpRequest::post(const std::string& path, const std::string& body, std::string* reply, int* status) const {
   if (status) *status = -1;
-  const std::string url = makeUrl(path);
-  if (url.empty()) {
+  UrlPtr target = targetHandle(*this, path);
+  if (!target) {
     lastError_ = "bad address";
     return -1;
   }
-  return httpPost(url, headers_, user_, password_, body, reply, status, options_, &lastError_);
+  return exchange(std::move(target), headers_, user_, password_, &body, reply, status, options_, &lastError_);
 }
 
 int httpGet(const std::string& url, const HttpHeaders& headers, const std::string& user, const std::string& password,
@@ -306,7 +332,7 @@ int httpGet(const std::string& url, const HttpHeaders& headers, const std::strin
     if (error) *error = "libcurl unavailable";
     return -1;
   }
-  return exchange(url, headers, user, password, nullptr, reply, status, options, error);
+  return exchange(parseUrl(url, 0), headers, user, password, nullptr, reply, status, options, error);
 }
 
 int httpPost(const std::string& url, const HttpHeaders& headers, const std::string& user, const std::string& password,
@@ -317,7 +343,7 @@ int httpPost(const std::string& url, const HttpHeaders& headers, const std::stri
     if (error) *error = "libcurl unavailable";
     return -1;
   }
-  return exchange(url, headers, user, password, &body, reply, status, options, error);
+  return exchange(parseUrl(url, 0), headers, user, password, &body, reply, status, options, error);
 }
 
 std::string combineUrl(const std::string& base, const std::string& relative) {

@@ -226,6 +226,17 @@ TEST_F(HttpExchangeTest, RequestsThePathAloneWithTheToolsAgent) {
   EXPECT_EQ(requests.back().headers.at("user-agent"), "ZYR Tool");
 }
 
+TEST_F(HttpExchangeTest, RequestsResolvedAndEncodedPaths) {
+  const std::pair<const char*, const char*> rows[] = {{"GetImageConfigEx/1", "/GetImageConfigEx/1"},
+                                                      {"Get Device", "/Get%20Device"},
+                                                      {"a/../GetDeviceInfo", "/GetDeviceInfo"},
+                                                      {"./GetDeviceInfo#x", "/GetDeviceInfo"}};
+  for (const auto& [path, target] : rows) {
+    EXPECT_EQ(requestFor(digest_).get(path, nullptr), 0) << path;
+    EXPECT_EQ(digest_->requests().back().target, target) << path;
+  }
+}
+
 // A large binary POST survives the Digest round trip: sent again after the challenge, whole.
 TEST_F(HttpExchangeTest, PostsBinaryBodiesWholeWithoutContentTypeOrExpect) {
   const std::string blob = simtest::binaryBlob(200 * 1024);
