@@ -207,8 +207,8 @@ int DeviceApi::exchange(const std::string& api, const std::string* body, std::st
     if (log_) {
       if (body)
         ZYR_LOG(2, "post failed %d, api: %s, httpStatus: %d, ip: %s:%d, mac: %s, time: %lld, error: %s, data:\n%s",
-                result, api.c_str(), status, address.c_str(), port_, mac_.c_str(), elapsed,
-                request.lastError().c_str(), loggable(*body, secrecy.body).c_str());
+                result, api.c_str(), status, address.c_str(), port_, mac_.c_str(), elapsed, request.lastError().c_str(),
+                loggable(*body, secrecy.body).c_str());
       else
         ZYR_LOG(2, "get failed %d, api: %s, httpStatus: %d, ip: %s:%d, mac: %s, time: %lld, error: %s", result,
                 api.c_str(), status, address.c_str(), port_, mac_.c_str(), elapsed, request.lastError().c_str());

@@ -13,8 +13,7 @@
 namespace {
 
 constexpr const char* kUserAgent = "ZYR Tool";
-constexpr const char* kPlainPathCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/";
+constexpr const char* kPlainPathCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/";
 
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -127,8 +126,7 @@ struct Transfer {
 };
 
 int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user, const std::string& password,
-             const std::string* body, std::string* reply, int* status, const HttpOptions& options,
-             std::string* error) {
+             const std::string* body, std::string* reply, int* status, const HttpOptions& options, std::string* error) {
   if (status) *status = -1;
   const auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -336,8 +334,7 @@ int httpGet(const std::string& url, const HttpHeaders& headers, const std::strin
 }
 
 int httpPost(const std::string& url, const HttpHeaders& headers, const std::string& user, const std::string& password,
-             const std::string& body, std::string* reply, int* status, const HttpOptions& options,
-             std::string* error) {
+             const std::string& body, std::string* reply, int* status, const HttpOptions& options, std::string* error) {
   if (!curlReady()) {
     if (status) *status = -1;
     if (error) *error = "libcurl unavailable";

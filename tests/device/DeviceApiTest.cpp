@@ -1,5 +1,3 @@
-#include "device/DeviceApi.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -7,6 +5,7 @@
 #include <regex>
 
 #include "SimTestSupport.h"
+#include "device/DeviceApi.h"
 
 namespace {
 
@@ -115,8 +114,7 @@ TEST_F(DeviceApiTest, TriesTheSecondAddressWhenTheFirstIsDead) {
                       std::to_string(device->httpPort()) + ", mac: " + device->mac()),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("get succeed, api: GetDeviceInfo, httpStatus: 200, ip: " + device->address()),
-            std::string::npos)
+  EXPECT_NE(text.find("get succeed, api: GetDeviceInfo, httpStatus: 200, ip: " + device->address()), std::string::npos)
       << text;
 }
 
@@ -204,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "/SetImageConfig", body},
         CommandRow{"SetImageConfigDocument", [](DeviceApi& a) { return a.setImageConfig(bodyDoc(), doc); }, "POST",
                    "/SetImageConfig", [] { return bodyDoc().GetDoc(); }},
-        CommandRow{"SetChannelImageConfig", [](DeviceApi& a) { return a.setChannelImageConfig(1, kBody, doc); },
-                   "POST", "/SetImageConfig/1", body},
+        CommandRow{"SetChannelImageConfig", [](DeviceApi& a) { return a.setChannelImageConfig(1, kBody, doc); }, "POST",
+                   "/SetImageConfig/1", body},
         CommandRow{"GetImageOsdConfig", [](DeviceApi& a) { return a.getImageOsdConfig(doc); }, "GET",
                    "/GetImageOsdConfig", nullptr},
         CommandRow{"GetDateAndTime", [](DeviceApi& a) { return a.getDateAndTime(doc); }, "GET", "/GetDateAndTime",
@@ -215,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"GetUsers", [](DeviceApi& a) { return a.getUsers(doc); }, "GET", "/GetUsers", nullptr},
         CommandRow{"ModifyPassword", [](DeviceApi& a) { return a.modifyPassword(kBody, doc); }, "POST",
                    "/ModifyPassword", body},
-        CommandRow{"ModifyIntegrateUser", [](DeviceApi& a) { return a.modifyIntegrateUser(bodyDoc(), doc); },
-                   "POST", "/ModifyIntegrateUser", [] { return bodyDoc().GetDoc(); }},
+        CommandRow{"ModifyIntegrateUser", [](DeviceApi& a) { return a.modifyIntegrateUser(bodyDoc(), doc); }, "POST",
+                   "/ModifyIntegrateUser", [] { return bodyDoc().GetDoc(); }},
         CommandRow{"GetBitRateLists", [](DeviceApi& a) { return a.getBitRateLists(1, "1920x1080", "h264", doc); },
                    "POST", "/GetBitRateLists",
                    [] { return std::string("streamId=1&resolution=1920x1080&encodeType=h264"); }},
@@ -234,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "/GetHardwareResetStatus", nullptr},
         CommandRow{"SetIlluminationMode", [](DeviceApi& a) { return a.setIlluminationMode("auto", doc); }, "POST",
                    "/SetImageConfig", [] { return DeviceApi::imageModeRequest("illumination", "auto"); }},
-        CommandRow{"SetIRCutMode", [](DeviceApi& a) { return a.setIRCutMode("night", doc); }, "POST",
-                   "/SetImageConfig", [] { return DeviceApi::imageModeRequest("IRCutMode", "night"); }}),
+        CommandRow{"SetIRCutMode", [](DeviceApi& a) { return a.setIRCutMode("night", doc); }, "POST", "/SetImageConfig",
+                   [] { return DeviceApi::imageModeRequest("IRCutMode", "night"); }}),
     [](const ::testing::TestParamInfo<CommandRow>& row) { return std::string(row.param.name); });
 
 TEST(DeviceApiRequestTest, BuildsTheFixedRequests) {
@@ -250,8 +248,9 @@ TEST(DeviceApiRequestTest, BuildsTheFixedRequests) {
                 "</ntpServer><ntpSyncInterval type=\"uint32\" max=\"10080\" min=\"30\">1440</ntpSyncInterval>"
                 "<currentTime type=\"string\">2024-05-06 07:08:09</currentTime></synchronizeInfo></time></config>");
   EXPECT_EQ(DeviceApi::imageModeRequest("illumination", "smart"),
-            header + "<config><image><illumination><illuminationMode>smart</illuminationMode></illumination></image>"
-                     "<cfgFile>normal</cfgFile></config>");
+            header +
+                "<config><image><illumination><illuminationMode>smart</illuminationMode></illumination></image>"
+                "<cfgFile>normal</cfgFile></config>");
   EXPECT_EQ(DeviceApi::imageModeRequest("IRCutMode", "night"),
             header + "<config><image><IRCutMode>night</IRCutMode></image><cfgFile>normal</cfgFile></config>");
   EXPECT_EQ(DeviceApi::loadDefaultRequest(), header + "<config><LoadDefKeepItem/></config>");
@@ -333,9 +332,10 @@ TEST_F(DeviceApiTest, LogHoldsNoSecretAfterThePasswordAndConfigurationCommands) 
   std::string exported;
   ASSERT_EQ(api->exportSetting(exported), 200);
   EXPECT_NE(exported.find(configMarker), std::string::npos);
-  const std::string questions = std::string(DeviceApi::xmlHeader) +
-                                "<config><securityQuestion><question><item><questionID>1</questionID><answer><![CDATA[" +
-                                answer + "]]></answer></item></question></securityQuestion></config>";
+  const std::string questions =
+      std::string(DeviceApi::xmlHeader) +
+      "<config><securityQuestion><question><item><questionID>1</questionID><answer><![CDATA[" + answer +
+      "]]></answer></item></question></securityQuestion></config>";
   ASSERT_EQ(api->postXml("SetSecurityQuestion", questions, reply), 200);
   ASSERT_EQ(api->getXml("GetSecurityQuestion", reply), 200);
   ASSERT_EQ(api->modifyIntegrateUser("<config><user><item><userName>onvif</userName><password>" + newPassword +
@@ -346,8 +346,8 @@ TEST_F(DeviceApiTest, LogHoldsNoSecretAfterThePasswordAndConfigurationCommands) 
   const std::string text = log.text();
   EXPECT_NE(text.find("post succeed, api: ModifyPassword"), std::string::npos) << text;
   EXPECT_NE(text.find("<redacted, "), std::string::npos);
-  for (const std::string& secret : {oldPassword, newPassword, base64(oldPassword), base64(newPassword), configMarker,
-                                    answer})
+  for (const std::string& secret :
+       {oldPassword, newPassword, base64(oldPassword), base64(newPassword), configMarker, answer})
     EXPECT_EQ(text.find(secret), std::string::npos) << "leaked: " << secret << "\n" << text;
 }
 

@@ -1,5 +1,3 @@
-#include "device/HttpRequest.h"
-
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "SimTestSupport.h"
+#include "device/HttpRequest.h"
 
 namespace {
 
@@ -30,15 +29,14 @@ TEST_P(BaseUrlTest, BuildsSchemeHostPortAndSlash) {
   EXPECT_EQ(HttpRequest(row.scheme, row.host, row.port).baseUrl(), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, BaseUrlTest,
-    ::testing::Values(BaseUrlRow{"", "127.0.0.2", 0, "http://127.0.0.2/"},
-                      BaseUrlRow{"", "127.0.0.2", 8080, "http://127.0.0.2:8080/"},
-                      BaseUrlRow{"https", "cam.local", 443, "https://cam.local:443/"},
-                      BaseUrlRow{"", "::1", 80, "http://[::1]:80/"},
-                      // A peer-supplied address must not smuggle in a path, query or login.
-                      BaseUrlRow{"", "evil.example/x?", 0, ""}, BaseUrlRow{"", "user@host", 0, ""},
-                      BaseUrlRow{"", "", 80, ""}));
+INSTANTIATE_TEST_SUITE_P(Rows, BaseUrlTest,
+                         ::testing::Values(BaseUrlRow{"", "127.0.0.2", 0, "http://127.0.0.2/"},
+                                           BaseUrlRow{"", "127.0.0.2", 8080, "http://127.0.0.2:8080/"},
+                                           BaseUrlRow{"https", "cam.local", 443, "https://cam.local:443/"},
+                                           BaseUrlRow{"", "::1", 80, "http://[::1]:80/"},
+                                           // A peer-supplied address must not smuggle in a path, query or login.
+                                           BaseUrlRow{"", "evil.example/x?", 0, ""}, BaseUrlRow{"", "user@host", 0, ""},
+                                           BaseUrlRow{"", "", 80, ""}));
 
 TEST(UrlHelpersTest, CombineResolvesAndEncodes) {
   EXPECT_EQ(combineUrl("http://h/a/b", "../c"), "http://h/c");
@@ -133,19 +131,18 @@ SimFaults faults(void (*set)(SimFaults&)) {
   return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HttpStatusTest,
-    ::testing::Values(StatusRow{"basic_ok", SimAuth::Basic, false, {}, 0, 200},
-                      StatusRow{"digest_ok", SimAuth::Digest, false, {}, 0, 200},
-                      StatusRow{"basic_wrong_password", SimAuth::Basic, true, {}, 0, 401},
-                      StatusRow{"digest_wrong_password", SimAuth::Digest, true, {}, 0, 401},
-                      StatusRow{"rejects_everyone", SimAuth::Digest, false,
-                                faults([](SimFaults& f) { f.rejectCredentials = true; }), 0, 401},
-                      StatusRow{"server_error", SimAuth::Digest, false,
-                                faults([](SimFaults& f) { f.forcedStatus = 500; }), 0, 500},
-                      StatusRow{"no_answer", SimAuth::Digest, false, faults([](SimFaults& f) { f.silent = true; }),
-                                -1, -1}),
-    [](const ::testing::TestParamInfo<StatusRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, HttpStatusTest,
+                         ::testing::Values(StatusRow{"basic_ok", SimAuth::Basic, false, {}, 0, 200},
+                                           StatusRow{"digest_ok", SimAuth::Digest, false, {}, 0, 200},
+                                           StatusRow{"basic_wrong_password", SimAuth::Basic, true, {}, 0, 401},
+                                           StatusRow{"digest_wrong_password", SimAuth::Digest, true, {}, 0, 401},
+                                           StatusRow{"rejects_everyone", SimAuth::Digest, false,
+                                                     faults([](SimFaults& f) { f.rejectCredentials = true; }), 0, 401},
+                                           StatusRow{"server_error", SimAuth::Digest, false,
+                                                     faults([](SimFaults& f) { f.forcedStatus = 500; }), 0, 500},
+                                           StatusRow{"no_answer", SimAuth::Digest, false,
+                                                     faults([](SimFaults& f) { f.silent = true; }), -1, -1}),
+                         [](const ::testing::TestParamInfo<StatusRow>& row) { return std::string(row.param.name); });
 
 struct FramingRow {
   const char* name;
@@ -191,15 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 70 pieces 25 ms apart: longer in all than the receive time-out, never silent that long.
         FramingRow{"slow_segments", faults([](SimFaults& f) { f.segmentSize = 64, f.segmentDelayMs = 25; }), 0, true},
         FramingRow{"slow_chunks",
-                   faults([](SimFaults& f) { f.chunked = true, f.segmentSize = 100, f.segmentDelayMs = 20; }), 0,
-                   true},
+                   faults([](SimFaults& f) { f.chunked = true, f.segmentSize = 100, f.segmentDelayMs = 20; }), 0, true},
         FramingRow{"closed_mid_reply", faults([](SimFaults& f) { f.closeMidReply = true; }), 0, false},
         FramingRow{"absurd_content_length", faults([](SimFaults& f) { f.absurdContentLength = true; }), 0, false},
         FramingRow{"over_cap_with_length", {}, 1000, false},
         FramingRow{"over_cap_chunked", faults([](SimFaults& f) { f.chunked = true; }), 1000, false},
         FramingRow{"over_cap_until_close", faults([](SimFaults& f) { f.untilClose = true; }), 1000, false},
-        FramingRow{"stalls_mid_reply", faults([](SimFaults& f) { f.segmentSize = 2000, f.segmentDelayMs = 3000; }),
-                   0, false}),
+        FramingRow{"stalls_mid_reply", faults([](SimFaults& f) { f.segmentSize = 2000, f.segmentDelayMs = 3000; }), 0,
+                   false}),
     [](const ::testing::TestParamInfo<FramingRow>& row) { return std::string(row.param.name); });
 
 TEST_F(HttpExchangeTest, SendsCredentialsOnlyAfterTheChallenge) {

@@ -58,23 +58,27 @@ class Lighttpd {
     QDir().mkpath(QString::fromStdString(www + "/digest"));
     testsupport::writeFile(www + "/basic/GetDeviceInfo", body);
     testsupport::writeFile(www + "/digest/GetDeviceInfo", body);
-    testsupport::writeFile(root + "/htdigest", std::string(kUser) + ":" + kRealm + ":" +
-                                                   SimHttpAuth::md5Hex(std::string(kUser) + ":" + kRealm + ":" +
-                                                                       kPassword) +
-                                                   "\n");
+    testsupport::writeFile(root + "/htdigest",
+                           std::string(kUser) + ":" + kRealm + ":" +
+                               SimHttpAuth::md5Hex(std::string(kUser) + ":" + kRealm + ":" + kPassword) + "\n");
     // The port is free when chosen, but another program may take it first: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
       port_ = freePort();
       const std::string conf = root + "/lighttpd.conf";
-      testsupport::writeFile(
-          conf, "server.document-root = \"" + www + "\"\nserver.port = " + std::to_string(port_) +
-                    "\nserver.bind = \"127.0.0.1\"\nserver.modules = (\"mod_auth\", \"mod_authn_file\")\n"
-                    "server.errorlog = \"" + root + "/error.log\"\nauth.backend = \"htdigest\"\n"
-                    "auth.backend.htdigest.userfile = \"" + root + "/htdigest\"\nauth.require = (\n"
-                    "  \"/basic/\" => (\"method\" => \"basic\", \"realm\" => \"" + kRealm +
-                    "\", \"require\" => \"valid-user\"),\n"
-                    "  \"/digest/\" => (\"method\" => \"digest\", \"realm\" => \"" + kRealm +
-                    "\", \"require\" => \"valid-user\"))\n");
+      testsupport::writeFile(conf,
+                             "server.document-root = \"" + www + "\"\nserver.port = " + std::to_string(port_) +
+                                 "\nserver.bind = \"127.0.0.1\"\nserver.modules = (\"mod_auth\", \"mod_authn_file\")\n"
+                                 "server.errorlog = \"" +
+                                 root +
+                                 "/error.log\"\nauth.backend = \"htdigest\"\n"
+                                 "auth.backend.htdigest.userfile = \"" +
+                                 root +
+                                 "/htdigest\"\nauth.require = (\n"
+                                 "  \"/basic/\" => (\"method\" => \"basic\", \"realm\" => \"" +
+                                 kRealm +
+                                 "\", \"require\" => \"valid-user\"),\n"
+                                 "  \"/digest/\" => (\"method\" => \"digest\", \"realm\" => \"" +
+                                 kRealm + "\", \"require\" => \"valid-user\"))\n");
       char* argv[] = {const_cast<char*>(kLighttpd), const_cast<char*>("-D"), const_cast<char*>("-f"),
                       const_cast<char*>(conf.c_str()), nullptr};
       if (posix_spawn(&pid_, kLighttpd, nullptr, nullptr, argv, environ) != 0) {
@@ -82,8 +86,8 @@ class Lighttpd {
         return false;
       }
       int status = 0;
-      const bool up = testsupport::waitFor(
-          [&] { return waitpid(pid_, &status, WNOHANG) == 0 && accepts(port_); }, std::chrono::seconds(5));
+      const bool up = testsupport::waitFor([&] { return waitpid(pid_, &status, WNOHANG) == 0 && accepts(port_); },
+                                           std::chrono::seconds(5));
       if (up) return true;
       stop();
     }

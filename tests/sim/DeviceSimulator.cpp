@@ -24,9 +24,12 @@ std::string lower(std::string text) {
 
 bool parseBool(const std::string& text, bool& out) {
   const std::string v = lower(text);
-  if (v == "true" || v == "1" || v == "yes") out = true;
-  else if (v == "false" || v == "0" || v == "no") out = false;
-  else return false;
+  if (v == "true" || v == "1" || v == "yes")
+    out = true;
+  else if (v == "false" || v == "0" || v == "no")
+    out = false;
+  else
+    return false;
   return true;
 }
 
@@ -45,22 +48,36 @@ bool parseInt(const std::string& text, long min, long max, long& out) {
 bool applyKey(SimDeviceConfig& c, const std::string& key, const std::string& value, std::string& error) {
   long number = 0;
   bool flag = false;
-  if (key == "mac") c.mac = value;
-  else if (key == "address") c.address = value;
-  else if (key == "name") c.name = value;
-  else if (key == "model") c.model = value;
-  else if (key == "softwareversion") c.softwareVersion = value;
-  else if (key == "user") c.user = value;
-  else if (key == "password") c.password = value;
-  else if (key == "httpport" && parseInt(value, 0, 65535, number)) c.httpPort = static_cast<std::uint16_t>(number);
-  else if (key == "channels" && parseInt(value, 1, 64, number)) c.channels = static_cast<int>(number);
-  else if (key == "activated" && parseBool(value, flag)) c.activated = flag;
-  else if (key == "channelimagecommands" && parseBool(value, flag)) c.channelImageCommands = flag;
+  if (key == "mac")
+    c.mac = value;
+  else if (key == "address")
+    c.address = value;
+  else if (key == "name")
+    c.name = value;
+  else if (key == "model")
+    c.model = value;
+  else if (key == "softwareversion")
+    c.softwareVersion = value;
+  else if (key == "user")
+    c.user = value;
+  else if (key == "password")
+    c.password = value;
+  else if (key == "httpport" && parseInt(value, 0, 65535, number))
+    c.httpPort = static_cast<std::uint16_t>(number);
+  else if (key == "channels" && parseInt(value, 1, 64, number))
+    c.channels = static_cast<int>(number);
+  else if (key == "activated" && parseBool(value, flag))
+    c.activated = flag;
+  else if (key == "channelimagecommands" && parseBool(value, flag))
+    c.channelImageCommands = flag;
   else if (key == "auth") {
     const std::string v = lower(value);
-    if (v == "none") c.auth = SimAuth::None;
-    else if (v == "basic") c.auth = SimAuth::Basic;
-    else if (v == "digest") c.auth = SimAuth::Digest;
+    if (v == "none")
+      c.auth = SimAuth::None;
+    else if (v == "basic")
+      c.auth = SimAuth::Basic;
+    else if (v == "digest")
+      c.auth = SimAuth::Digest;
     else {
       error = "auth must be none, basic or digest";
       return false;
@@ -154,8 +171,7 @@ bool DeviceSimulator::loadConfigFile(const std::string& path, std::vector<SimDev
   return parseConfig(text.str(), devices, error);
 }
 
-bool DeviceSimulator::parseConfig(const std::string& text, std::vector<SimDeviceConfig>& devices,
-                                  std::string& error) {
+bool DeviceSimulator::parseConfig(const std::string& text, std::vector<SimDeviceConfig>& devices, std::string& error) {
   std::vector<Section> sections;
   std::istringstream in(text);
   std::string raw;
@@ -199,8 +215,10 @@ bool DeviceSimulator::parseConfig(const std::string& text, std::vector<SimDevice
       std::string firstMac = defaults.mac;
       for (const auto& [key, value] : s.entries) {
         if (key == "count" && parseInt(value, 1, 4096, count)) continue;
-        if (key == "firstaddress") firstAddress = value;
-        else if (key == "firstmac") firstMac = value;
+        if (key == "firstaddress")
+          firstAddress = value;
+        else if (key == "firstmac")
+          firstMac = value;
         else {
           error = "[range] at line " + std::to_string(s.line) + ": unknown key or bad value: " + key;
           return false;

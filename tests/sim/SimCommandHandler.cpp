@@ -73,8 +73,8 @@ std::string decodeBase64(const std::string& text) {
     if (!std::isspace(static_cast<unsigned char>(c))) clean += c;
   if (clean.empty() || clean.size() % 4 != 0) return {};
   std::vector<unsigned char> out(clean.size() / 4 * 3 + 1);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()),
-                                static_cast<int>(clean.size()));
+  const int n =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
   if (n < 0) return {};
   std::size_t length = static_cast<std::size_t>(n);
   // EVP_DecodeBlock counts the padding as zero bytes.
@@ -104,11 +104,13 @@ std::string bitRateLists(const std::string& resolution) {
   if (pixels >= 1920 * 1080) rates.insert(rates.end(), {4096, 6144, 8192});
   std::string items;
   for (int rate : rates) items += "<item>" + std::to_string(rate) + "</item>";
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") +
-         kSimNamespace + "\"><bitRateLists type=\"list\">" + items + "</bitRateLists></config>";
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") + kSimNamespace +
+         "\"><bitRateLists type=\"list\">" + items + "</bitRateLists></config>";
 }
 
-SimReply xml(int status, std::string body) { return SimReply{status, std::move(body), "application/xml; charset=utf-8"}; }
+SimReply xml(int status, std::string body) {
+  return SimReply{status, std::move(body), "application/xml; charset=utf-8"};
+}
 
 // Set<Name> commands whose body overlays the stored document of that name.
 const char* const kMergedSettings[] = {"ImageConfig", "VideoStreamConfig", "DateAndTime", "ImageOsdConfig",
@@ -124,8 +126,8 @@ bool channelAllowed(const SimDeviceConfig& config, const std::string& suffix) {
 }  // namespace
 
 std::string SimCommandHandler::statusDocument(const std::string& status) {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") +
-         kSimNamespace + "\"><status>" + status + "</status></config>";
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") + kSimNamespace +
+         "\"><status>" + status + "</status></config>";
 }
 
 bool SimCommandHandler::mergeDocument(std::string& stored, const std::string& request) {

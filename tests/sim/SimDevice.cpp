@@ -18,16 +18,23 @@ std::string document(const std::string& inner) {
 
 std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) {
   std::map<std::string, std::string> s;
-  s["DeviceInfo"] = document(
-      "<deviceInfo><deviceName type=\"string\"><![CDATA[" + c.name + "]]></deviceName>"
-      "<deviceDescription type=\"string\">IPC</deviceDescription>"
-      "<model type=\"string\"><![CDATA[" + c.model + "]]></model>"
-      "<mac type=\"string\">" + c.mac + "</mac>"
-      "<softwareVersion type=\"string\">" + c.softwareVersion + "</softwareVersion>"
-      "<softwareBuildDate type=\"string\">2023-06-01</softwareBuildDate>"
-      "<kernelVersion type=\"string\">4.9.37</kernelVersion>"
-      "<hardwareVersion type=\"string\">V1.0</hardwareVersion></deviceInfo>");
-  s["LoadInfo"] = document("<loadInfo><supportSecurityQuestion type=\"boolean\">true</supportSecurityQuestion></loadInfo>");
+  s["DeviceInfo"] = document("<deviceInfo><deviceName type=\"string\"><![CDATA[" + c.name +
+                             "]]></deviceName>"
+                             "<deviceDescription type=\"string\">IPC</deviceDescription>"
+                             "<model type=\"string\"><![CDATA[" +
+                             c.model +
+                             "]]></model>"
+                             "<mac type=\"string\">" +
+                             c.mac +
+                             "</mac>"
+                             "<softwareVersion type=\"string\">" +
+                             c.softwareVersion +
+                             "</softwareVersion>"
+                             "<softwareBuildDate type=\"string\">2023-06-01</softwareBuildDate>"
+                             "<kernelVersion type=\"string\">4.9.37</kernelVersion>"
+                             "<hardwareVersion type=\"string\">V1.0</hardwareVersion></deviceInfo>");
+  s["LoadInfo"] =
+      document("<loadInfo><supportSecurityQuestion type=\"boolean\">true</supportSecurityQuestion></loadInfo>");
   s["ImageConfig"] = document(
       "<types><frequency><enum>50HZ</enum><enum>60HZ</enum></frequency>"
       "<IRCutMode><enum>auto</enum><enum>day</enum><enum>night</enum></IRCutMode>"
@@ -38,7 +45,8 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
       "<contrast type=\"uint32\" min=\"0\" max=\"100\" default=\"50\">50</contrast>"
       "<hue type=\"uint32\" min=\"0\" max=\"100\" default=\"50\">50</hue>"
       "<saturation type=\"uint32\" min=\"0\" max=\"100\" default=\"50\">50</saturation>"
-      "<sharpen><switch type=\"boolean\">true</switch><value type=\"uint32\" min=\"0\" max=\"255\">128</value></sharpen>"
+      "<sharpen><switch type=\"boolean\">true</switch><value type=\"uint32\" min=\"0\" "
+      "max=\"255\">128</value></sharpen>"
       "<mirrorSwitch type=\"boolean\">false</mirrorSwitch><flipSwitch type=\"boolean\">false</flipSwitch>"
       "<IRCutMode type=\"IRCutMode\">auto</IRCutMode>"
       "<illumination><illuminationMode type=\"string\">auto</illuminationMode></illumination>"
@@ -57,11 +65,14 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
       "</resolutionCaps></item></streamList>");
   const auto stream = [](int id, const char* resolution, int bitRate) {
     return "<item id=\"" + std::to_string(id) + "\"><name type=\"string\">stream" + std::to_string(id) +
-           "</name><resolution>" + resolution + "</resolution><frameRate type=\"uint32\">25</frameRate>"
+           "</name><resolution>" + resolution +
+           "</resolution><frameRate type=\"uint32\">25</frameRate>"
            "<bitRateType type=\"bitRateType\">VBR</bitRateType><maxBitRate type=\"uint32\">" +
-           std::to_string(bitRate) + "</maxBitRate><encodeType type=\"encodeType\">h264</encodeType>"
+           std::to_string(bitRate) +
+           "</maxBitRate><encodeType type=\"encodeType\">h264</encodeType>"
            "<encodeLevel type=\"encodeLevel\">mainProfile</encodeLevel><quality type=\"quality\">good</quality>"
-           "<bitRateLists><item>" + std::to_string(bitRate / 2) + "</item><item>" + std::to_string(bitRate) +
+           "<bitRateLists><item>" +
+           std::to_string(bitRate / 2) + "</item><item>" + std::to_string(bitRate) +
            "</item></bitRateLists><GOP type=\"uint32\" min=\"25\" max=\"1500\">50</GOP></item>";
   };
   s["VideoStreamConfig"] = document(
@@ -76,8 +87,8 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
       "</SpecialProtocolProduct>");
   s["ImageOsdConfig"] = document(
       "<imageOsd><time><switch type=\"boolean\">true</switch><dateFormat type=\"string\">year-month-day</dateFormat>"
-      "</time><channelName><switch type=\"boolean\">true</switch><name type=\"string\"><![CDATA[" + c.name +
-      "]]></name></channelName></imageOsd>");
+      "</time><channelName><switch type=\"boolean\">true</switch><name type=\"string\"><![CDATA[" +
+      c.name + "]]></name></channelName></imageOsd>");
   s["DateAndTime"] = document(
       "<types><synchronizeType><enum>manually</enum><enum>NTP</enum><enum>PC</enum></synchronizeType></types>"
       "<time><timezoneInfo><timeZone type=\"string\">GMT+08</timeZone><daylightSwitch type=\"boolean\">false"

@@ -19,12 +19,12 @@ enum class SimAuth { None, Basic, Digest };
 
 // Misbehaviour a test can switch on per device. All off: a well-behaved device.
 struct SimFaults {
-  bool rejectCredentials = false;    // challenge, then 401 whatever the client sends
-  int forcedStatus = 0;              // non-zero: every authorised request gets this status
-  int delayMs = 0;                   // pause before every reply
-  bool silent = false;               // read requests, never answer
-  bool closeMidReply = false;        // announce the whole body, send half of it, close
-  bool chunked = false;              // Transfer-Encoding: chunked, chunkSize bytes a chunk
+  bool rejectCredentials = false;  // challenge, then 401 whatever the client sends
+  int forcedStatus = 0;            // non-zero: every authorised request gets this status
+  int delayMs = 0;                 // pause before every reply
+  bool silent = false;             // read requests, never answer
+  bool closeMidReply = false;      // announce the whole body, send half of it, close
+  bool chunked = false;            // Transfer-Encoding: chunked, chunkSize bytes a chunk
   std::size_t chunkSize = 16;
   bool untilClose = false;           // no length: the body ends when the connection closes
   bool badXml = false;               // replies that are not well-formed
@@ -53,8 +53,8 @@ struct SimDeviceConfig {
 struct SimRequest {
   std::string protocol;  // "http"
   std::string method;
-  std::string target;    // as sent, e.g. "/GetImageConfigEx/1"
-  std::string command;   // the target without its leading slash and query
+  std::string target;                          // as sent, e.g. "/GetImageConfigEx/1"
+  std::string command;                         // the target without its leading slash and query
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   bool authorized = false;

@@ -19,8 +19,8 @@ std::string lower(std::string text) {
 
 std::string encodeBase64(const std::string& text) {
   std::vector<unsigned char> out(4 * ((text.size() + 2) / 3) + 1);
-  const int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                static_cast<int>(text.size()));
+  const int n =
+      EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n));
 }
 
@@ -93,8 +93,8 @@ bool SimHttpAuth::knownNonce(const std::string& nonce) {
   return std::find(nonces_.begin(), nonces_.end(), nonce) != nonces_.end();
 }
 
-bool SimHttpAuth::check(SimAuth scheme, const std::string& user, const std::string& password,
-                        const std::string& method, const std::string& target, const std::string& authorization) {
+bool SimHttpAuth::check(SimAuth scheme, const std::string& user, const std::string& password, const std::string& method,
+                        const std::string& target, const std::string& authorization) {
   if (scheme == SimAuth::None) return true;
   const std::size_t space = authorization.find(' ');
   if (space == std::string::npos) return false;

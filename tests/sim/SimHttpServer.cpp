@@ -72,17 +72,28 @@ bool parseHead(const std::string& text, Head& head) {
 
 const char* reason(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    default:
+      return "Status";
   }
 }
 
@@ -139,8 +150,8 @@ bool SimHttpServer::addDevice(const std::shared_ptr<SimDevice>& device, std::str
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-    const std::string why = device->address() + ":" + std::to_string(device->config().httpPort) + ": " +
-                            std::strerror(errno);
+    const std::string why =
+        device->address() + ":" + std::to_string(device->config().httpPort) + ": " + std::strerror(errno);
     ::close(fd);
     return fail(why);
   }
@@ -311,7 +322,8 @@ void SimHttpServer::serve(Connection& connection) {
     std::size_t headEnd;
     while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
       if (buffer.size() > kMaxHeadBytes) {
-        sendAll(fd, "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", {});
+        sendAll(fd, "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+                {});
         return;
       }
       if (!receiveMore(fd, buffer)) return;
@@ -367,9 +379,9 @@ void SimHttpServer::serve(Connection& connection) {
       waitForClose(fd);
       return;
     }
-    request.authorized = !faults.rejectCredentials &&
-                         auth.check(access.scheme, access.user, access.password, head.method, head.target,
-                                    header(head, "authorization"));
+    request.authorized =
+        !faults.rejectCredentials && auth.check(access.scheme, access.user, access.password, head.method, head.target,
+                                                header(head, "authorization"));
     if (access.scheme == SimAuth::None && !faults.rejectCredentials) request.authorized = true;
 
     SimReply reply;
