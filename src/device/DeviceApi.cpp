@@ -1,16 +1,13 @@
 #include "device/DeviceApi.h"
 
-#include <QFileInfo>
-#include <QSettings>
-#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string_view>
 
+#include "core/IniFile.h"
 #include "platform/log/LogObject.h"
 
 namespace {
@@ -19,36 +16,20 @@ constexpr std::size_t kLoggedTextLimit = 500;
 constexpr const char* kDefaultNamespaceHost = "www.example.com";
 constexpr const char* kDefaultNtpServer = "pool.ntp.org";
 
-// The app.ini keys this class owns, read once.
+// The app.ini keys this class owns, read once: every request document names them.
 struct ApiSettings {
-  std::string namespaceHost = kDefaultNamespaceHost;
-  std::string ntpServer = kDefaultNtpServer;
+  std::string namespaceHost;
+  std::string ntpServer;
 };
-
-std::string programFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
 
 const ApiSettings& apiSettings() {
   static const ApiSettings settings = [] {
-    ApiSettings s;
-    // The application profile is looked for in the working directory, then beside the program.
-    for (const std::string& folder : {std::string("."), programFolder()}) {
-      if (folder.empty()) continue;
-      const QString path = QString::fromStdString(folder + "/app.ini");
-      if (!QFileInfo::exists(path)) continue;
-      QSettings ini(path, QSettings::IniFormat);
-      const auto read = [&ini](const char* key, const std::string& fallback) {
-        const QString value = ini.value(QStringLiteral("CONFIG/") + QLatin1String(key)).toString().trimmed();
-        return value.isEmpty() ? fallback : value.toStdString();
-      };
-      s.namespaceHost = read("XmlNamespaceHost", s.namespaceHost);
-      s.ntpServer = read("NtpServer", s.ntpServer);
-      break;
-    }
-    return s;
+    const zyr::IniFile& ini = zyr::appIniFile();
+    const auto read = [&ini](const char* key, const char* fallback) {
+      const std::string value = ini.readStringA(key, fallback, "CONFIG");
+      return value.empty() ? std::string(fallback) : value;
+    };
+    return ApiSettings{read("XmlNamespaceHost", kDefaultNamespaceHost), read("NtpServer", kDefaultNtpServer)};
   }();
   return settings;
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "core/IniFile.h"
 #include "device/DeviceApi.h"
 
 namespace {
@@ -15,6 +16,7 @@ TEST(DeviceApiSettingsTest, NamespaceHostAndTimeServerComeFromAppIni) {
   testsupport::writeFile(dir.path().toStdString() + "/app.ini",
                          "[CONFIG]\nXmlNamespaceHost=ns.cameras.test\nNtpServer=ntp.cameras.test\n");
   ASSERT_EQ(chdir(dir.path().toLocal8Bit().constData()), 0);
+  zyr::setAppIniFile(L"app.ini");
   EXPECT_EQ(DeviceApi::xmlNamespace(), "http://ns.cameras.test/ver10");
   EXPECT_EQ(DeviceApi::ntpServer(), "ntp.cameras.test");
   const std::string request = DeviceApi::dateAndTimeRequest("2024-01-01 00:00:00");

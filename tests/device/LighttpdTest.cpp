@@ -132,8 +132,8 @@ bool LighttpdTest::started_ = false;
 
 TEST_P(LighttpdTest, AnswersTheChallengeWithTheRightPasswordOnly) {
   ASSERT_TRUE(started_) << "lighttpd did not start (is it installed? scripts/deps lists it)";
+  // The default limits: lighttpd holds back its answer to wrong credentials for a while.
   HttpRequest request("", "127.0.0.1", server_->port());
-  request.setOptions(simtest::quickOptions());
   const std::string path = std::string(GetParam()) + "/GetDeviceInfo";
 
   std::string reply;
