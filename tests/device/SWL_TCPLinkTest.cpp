@@ -459,7 +459,8 @@ struct SelfDestroyer {
   SWL_TCPLink* link = nullptr;
   std::atomic<int> messages{0};
   std::atomic<int> losses{0};
-  std::atomic<bool> destroyed{false};
+  std::atomic<bool> destroying{false};
+  std::atomic<bool> destroyed{false};  // set last: the owner may go once it reads true
   bool waitForStopFirst = false;
 
   static void callback(void* user, char* data, int /*length*/) {
@@ -474,7 +475,10 @@ struct SelfDestroyer {
         EXPECT_TRUE(waitFor([&] { return self->link->IsStopped(); }));
       }
     }
-    if (!self->destroyed.exchange(true)) SWL_TCPLink::Destroy(self->link);
+    if (!self->destroying.exchange(true)) {
+      SWL_TCPLink::Destroy(self->link);
+      self->destroyed = true;
+    }
   }
 };
 
