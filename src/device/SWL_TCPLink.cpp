@@ -285,7 +285,7 @@ int SWL_TCPLink::sendVectors(iovec* parts, int count, std::chrono::milliseconds 
 // ---- receiving ----
 
 int SWL_TCPLink::RecvExact(void* buffer, int size, int timeoutMs) {
-  if (size < 0 || (size > 0 && !buffer)) return kRecvError;
+  if (size < 0 || (size > 0 && !buffer) || stopped_) return kRecvError;
   std::lock_guard<std::mutex> lock(recvMutex_);
   auto* out = static_cast<char*>(buffer);
   int got = 0;

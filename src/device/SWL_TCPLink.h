@@ -30,8 +30,9 @@ struct SWL_LinkSettings {
   uint32_t maxMessageSize = SWL_MessageReader::kDefaultMaxMessageSize;
 };
 
-// Called with a message (the buffer is the link's and freed when the call returns), or with no
-// buffer and length -1 when the link is lost.
+// Called with a message (the buffer is the link's and freed when the call returns) on the
+// receive thread, or with no buffer and length -1 when the link is lost, on the heartbeat or
+// watchdog thread.
 using SWL_RecvCallback = void (*)(void* user, char* data, int length);
 
 class SWL_TCPLink {
