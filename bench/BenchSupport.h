@@ -12,9 +12,9 @@
 namespace benchsupport {
 
 struct Result {
-  double realTimeNs = 0;       // per iteration
-  double itemsPerSecond = 0;   // when the benchmark sets items processed
-  double bytesPerSecond = 0;   // when the benchmark sets bytes processed
+  double realTimeNs = 0;      // per iteration
+  double itemsPerSecond = 0;  // when the benchmark sets items processed
+  double bytesPerSecond = 0;  // when the benchmark sets bytes processed
   std::map<std::string, double> counters;
 };
 using Runs = std::map<std::string, Result>;
@@ -39,9 +39,12 @@ class CaptureReporter : public benchmark::BenchmarkReporter {
       Result& out = runs_[r.benchmark_name()];
       out.realTimeNs = r.GetAdjustedRealTime() * multiplier(r.time_unit);
       for (const auto& [key, counter] : r.counters) {
-        if (key == "items_per_second") out.itemsPerSecond = counter.value;
-        else if (key == "bytes_per_second") out.bytesPerSecond = counter.value;
-        else out.counters[key] = counter.value;
+        if (key == "items_per_second")
+          out.itemsPerSecond = counter.value;
+        else if (key == "bytes_per_second")
+          out.bytesPerSecond = counter.value;
+        else
+          out.counters[key] = counter.value;
       }
     }
   }
@@ -50,10 +53,14 @@ class CaptureReporter : public benchmark::BenchmarkReporter {
  private:
   static double multiplier(benchmark::TimeUnit unit) {
     switch (unit) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1;
     }
   }
   Runs runs_;

@@ -8,8 +8,8 @@ namespace {
 
 std::string reply() {
   std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\"><image>";
-  for (int i = 0; i < 200; ++i) doc += "<item" + std::to_string(i) + " type=\"int32\">" + std::to_string(i) + "</item" +
-                                       std::to_string(i) + ">";
+  for (int i = 0; i < 200; ++i)
+    doc += "<item" + std::to_string(i) + " type=\"int32\">" + std::to_string(i) + "</item" + std::to_string(i) + ">";
   return doc + "</image></config>";
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <memory>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 // Cursor-style reader and writer of one XML document, used for every device request
 // and reply. The cursor has a parent (the current level; none = the document itself),

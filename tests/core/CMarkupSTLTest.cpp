@@ -1,6 +1,6 @@
-#include "core/CMarkupSTL.h"
-
 #include <gtest/gtest.h>
+
+#include "core/CMarkupSTL.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST(CMarkupSTLTest, ForwardFindDependsOnOrderRestartFindDoesNot) {
   ASSERT_TRUE(xml.IntoElem());
   ASSERT_TRUE(xml.FindElem("a"));
   EXPECT_EQ(xml.GetData(), "1");
-  EXPECT_FALSE(xml.FindElem("b"));  // b lies before a: a forward find misses it ...
+  EXPECT_FALSE(xml.FindElem("b"));   // b lies before a: a forward find misses it ...
   EXPECT_EQ(xml.GetTagName(), "a");  // ... and does not move
   xml.ResetMainPos();
   ASSERT_TRUE(xml.FindElem("b"));  // a restart find sees the whole level

@@ -87,8 +87,8 @@ bool LogObject::setLogFolder(const std::string& folder) {
   removeOldRuns(expanded);
 
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
-  const std::string file = (std::filesystem::path(expanded) /
-                            (std::string(kFilePrefix) + stamp.toStdString() + "_" + std::to_string(::getpid()) + ".log"))
+  const std::string file = (std::filesystem::path(expanded) / (std::string(kFilePrefix) + stamp.toStdString() + "_" +
+                                                               std::to_string(::getpid()) + ".log"))
                                .string();
   std::shared_ptr<spdlog::logger> logger;
   try {
@@ -136,8 +136,10 @@ std::string LogObject::functionName(const char* prettyFunction) {
   std::size_t open = text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '<') ++depth;
-    else if (c == '>' && depth > 0) --depth;
+    if (c == '<')
+      ++depth;
+    else if (c == '>' && depth > 0)
+      --depth;
     else if (c == '(' && depth == 0) {
       if (i >= 8 && text.substr(i - 8, 8) == "operator" && i + 1 < text.size() && text[i + 1] == ')') {
         i += 1;
@@ -152,8 +154,10 @@ std::string LogObject::functionName(const char* prettyFunction) {
   depth = 0;
   for (std::size_t i = open; i-- > 0;) {
     const char c = text[i];
-    if (c == '>') ++depth;
-    else if (c == '<' && depth > 0) --depth;
+    if (c == '>')
+      ++depth;
+    else if (c == '<' && depth > 0)
+      --depth;
     else if (c == ' ' && depth == 0) {
       start = i + 1;
       break;
@@ -165,8 +169,10 @@ std::string LogObject::functionName(const char* prettyFunction) {
   depth = 0;
   for (std::size_t i = 0; i + 1 < qualified.size(); ++i) {
     const char c = qualified[i];
-    if (c == '<') ++depth;
-    else if (c == '>' && depth > 0) --depth;
+    if (c == '<')
+      ++depth;
+    else if (c == '>' && depth > 0)
+      --depth;
     else if (c == ':' && qualified[i + 1] == ':' && depth == 0) {
       seps.push_back(i);
       ++i;
@@ -183,8 +189,7 @@ void LogObject::write(const char* file, int line, int level, const char* functio
   va_end(args);
 }
 
-void LogObject::writeV(const char* file, int line, int level, const char* function, const char* format,
-                       va_list args) {
+void LogObject::writeV(const char* file, int line, int level, const char* function, const char* format, va_list args) {
   if (!admits(level) || !format) return;
   std::string text;
   va_list copy;

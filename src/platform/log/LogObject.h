@@ -62,8 +62,8 @@ class LogObject {
 LogObject* GetLogInstance();
 
 // Writes one record with the caller's file, line and function.
-#define ZYR_LOG(level, ...)                                                                   \
-  do {                                                                                        \
-    LogObject* zyrLog_ = GetLogInstance();                                                    \
+#define ZYR_LOG(level, ...)                                                                                  \
+  do {                                                                                                       \
+    LogObject* zyrLog_ = GetLogInstance();                                                                   \
     if (zyrLog_->admits(level)) zyrLog_->write(__FILE__, __LINE__, level, __PRETTY_FUNCTION__, __VA_ARGS__); \
   } while (0)

@@ -1,5 +1,3 @@
-#include "platform/log/LogObject.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/log/LogObject.h"
 
 namespace {
 
@@ -32,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FunctionNameRow{"void zyr::LockedList<T>::removeIf(P, A, unsigned int) [with T = int]",
                                       "LockedList<T>::removeIf"},
                       FunctionNameRow{"zyr::MessageThread::start()::<lambda()>", "MessageThread::start"},
-                      FunctionNameRow{"static std::map<int, std::string> a::B::table(std::pair<int, int>)",
-                                      "B::table"},
+                      FunctionNameRow{"static std::map<int, std::string> a::B::table(std::pair<int, int>)", "B::table"},
                       FunctionNameRow{"void Foo::operator()(int)", "Foo::operator()"}));
 
 TEST(LogObjectTest, ExpandsLocalAppDataToTheXdgDataFolder) {
@@ -56,7 +54,8 @@ TEST(LogObjectTest, WritesOnlyAdmittedLevelsWithTimeThreadAndPlace) {
   log.flush();
   const std::string text = testsupport::readFile(log.logFile());
   EXPECT_EQ(text.find("hidden"), std::string::npos);
-  const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] L2 DeviceApi\.cpp:43 DeviceApi::send: shown x 7)");
+  const std::regex line(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] L2 DeviceApi\.cpp:43 DeviceApi::send: shown x 7)");
   EXPECT_TRUE(std::regex_search(text, line)) << text;
 }
 
