@@ -118,19 +118,12 @@ int strCopyT(Char* destination, std::size_t size, const Char* source, std::size_
   return static_cast<int>(count);
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 template <typename Out>
 std::size_t fromHexT(std::string_view text, Out& out) {
   out.clear();
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int high = hexValue(text[i]);
-    const int low = hexValue(text[i + 1]);
+    const int high = hexDigitValue(text[i]);
+    const int low = hexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) break;
     out.push_back(static_cast<typename Out::value_type>((high << 4) | low));
   }
@@ -357,16 +350,29 @@ bool endsWith(std::wstring_view text, std::wstring_view suffix, bool ignoreCase)
   return endsWithT(text, suffix, ignoreCase);
 }
 
-std::string toHex(const void* bytes, std::size_t length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void writeHex(const void* bytes, std::size_t length, char* out, bool upperCase) {
+  static constexpr char kLower[] = "0123456789abcdef";
+  static constexpr char kUpper[] = "0123456789ABCDEF";
+  const char* digits = upperCase ? kUpper : kLower;
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < length; ++i) {
+    out[2 * i] = digits[p[i] >> 4];
+    out[2 * i + 1] = digits[p[i] & 0x0F];
+  }
+}
+
+std::string toHex(const void* bytes, std::size_t length, bool upperCase) {
   std::string out;
   if (!bytes) return out;
   out.resize(length * 2);
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  for (std::size_t i = 0; i < length; ++i) {
-    out[2 * i] = kDigits[p[i] >> 4];
-    out[2 * i + 1] = kDigits[p[i] & 0x0F];
-  }
+  writeHex(bytes, length, out.data(), upperCase);
   return out;
 }
 

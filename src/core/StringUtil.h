@@ -70,8 +70,12 @@ bool startsWith(std::wstring_view text, std::wstring_view prefix, bool ignoreCas
 bool endsWith(std::string_view text, std::string_view suffix, bool ignoreCase = false);
 bool endsWith(std::wstring_view text, std::wstring_view suffix, bool ignoreCase = false);
 
-// Two lower-case hexadecimal digits per byte, high half first.
-std::string toHex(const void* bytes, std::size_t length);
+// Two hexadecimal digits per byte, high half first (lower case unless asked otherwise).
+std::string toHex(const void* bytes, std::size_t length, bool upperCase = false);
+// Writes exactly 2 * length digits to out (no terminating zero).
+void writeHex(const void* bytes, std::size_t length, char* out, bool upperCase = false);
+// The value of one hexadecimal digit, or -1.
+int hexDigitValue(char c);
 std::string toHex(std::string_view bytes);
 void toHex(std::string_view bytes, std::string& out);
 // Decodes pairs of hexadecimal digits until the first pair that is not one; an odd last
