@@ -44,6 +44,8 @@ void ThreadPool::stop() {
     std::lock_guard guard(workers_);
     records.swap(workers_.container());
   }
+  for (const auto& record : records) record->stopRequested = true;
+  wakeAllWorkers();
   const std::thread::id self = std::this_thread::get_id();
   for (auto it = records.begin(); it != records.end();) {
     ThreadData& record = **it;
@@ -67,7 +69,8 @@ void ThreadPool::addTask(const Closure& task, int priority) {
     tasks_.pushBack(task);
   }
   wakeWorker();
-  // With every worker there, none can be added: skip the list walk.
+  // With every worker there, none can be added: skip the list walk. A worker that is about to
+  // end lowers the count before its last look at the queue (retireIfIdle).
   if (running_ && static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) spawn(false);
 }
 
@@ -118,7 +121,9 @@ void ThreadPool::sleep(const std::shared_ptr<ThreadData>& self, std::uint64_t se
   self->wakeRequested = false;
   sleeping_.push_back(self);
   ++sleepers_;
-  const auto woken = [&] { return self->wakeRequested || wakeGeneration_.load() != seen || !running_; };
+  const auto woken = [&] {
+    return self->wakeRequested || wakeGeneration_.load() != seen || !running_ || self->stopRequested;
+  };
   if (withoutLimit) {
     self->wake.wait(lock, woken);
   } else {
@@ -178,9 +183,15 @@ bool ThreadPool::spawn(bool evenWithIdleWorker) {
 bool ThreadPool::retireIfIdle(ThreadData& self) {
   std::lock_guard guard(workers_);
   if (static_cast<unsigned>(workerCount_.exchangeAdd(0)) <= minThreads_) return false;
-  if (!tasks_.empty()) return false;
-  self.state = ThreadData::kExited;
+  // Leave the count first, then look at the queue: addTask queues first, then reads the
+  // count, so either this sees its task or addTask sees the lower count and spawns (which
+  // waits for this lock).
   workerCount_.decrement();
+  if (!tasks_.empty()) {
+    workerCount_.increment();
+    return false;
+  }
+  self.state = ThreadData::kExited;
   return true;
 }
 
@@ -189,7 +200,7 @@ void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
   const auto idleTimeout = std::chrono::milliseconds(idleTimeoutMs_);
   bool idle = false;
   Clock::time_point idleSince;
-  while (running_) {
+  while (running_ && !self->stopRequested) {
     const std::uint64_t seen = wakeGeneration_.load();
     {
       // Busy before taking a task: a worker that holds a task must never be counted idle,

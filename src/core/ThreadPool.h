@@ -30,6 +30,9 @@ class ThreadPool {
     std::thread thread;  // guarded by the worker list's lock
     std::thread::id id;
     std::atomic<int> state{kStarted};
+    // Set by the stop that collects this worker; a start that overlaps the stop cannot keep
+    // the worker alive.
+    std::atomic<bool> stopRequested{false};
     // Sleeping for want of tasks: each worker has its own wake, so that one task wakes one
     // worker once instead of every added task notifying whoever sleeps.
     std::condition_variable wake;

@@ -303,6 +303,34 @@ TEST(ThreadPoolTest, StopFromATaskDoesNotHang) {
   EXPECT_EQ(pool.workerCount(), 0);
 }
 
+TEST(ThreadPoolTest, StartAndStopFromManyThreadsAtOnce) {
+  HangGuard guard("overlapping start/stop", 60s);
+  ThreadPool pool(1, 4, 0, false);
+  std::atomic<int> ran{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        switch ((i + t) % 3) {
+          case 0:
+            pool.start();
+            break;
+          case 1:
+            pool.addTask([&] { ++ran; });
+            break;
+          default:
+            pool.stop();
+            break;
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  pool.stop();
+  EXPECT_EQ(pool.workerRecordCount(), 0u);
+  EXPECT_EQ(pool.workerCount(), 0);
+  EXPECT_FALSE(pool.isRunning());
+}
+
 TEST(ThreadPoolTest, StartStopStress) {
   HangGuard guard("pool start/stop", 60s);
   ThreadPool pool(1, 4, 0, false);
