@@ -150,7 +150,8 @@ class FramelessWidgetState {
 
   void resizeTo(QWidget* widget, const QPoint& global) {
     const bool onBand = m_settings->rubberBandOnResize && m_rubberBand;
-    const QRect start = onBand ? m_rubberBand->frameGeometry() : widget->frameGeometry();
+    // The band is only ever given geometries; a frame the window system may put round it must not creep in.
+    const QRect start = onBand ? m_rubberBand->geometry() : widget->frameGeometry();
     const QRect next = NcFramelessHelper::resizedGeometry(start, m_pressedHit, global, widget->minimumSize());
     if (next.isNull()) return;
     if (onBand) {
