@@ -1,6 +1,7 @@
 #include "widgets/CModifyDlg.h"
 
 #include "widgets/CMessageDlg.h"
+#include "widgets/MaxLabelWidth.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRCheckBox.h"
 #include "widgets/ZYRLabel.h"
@@ -8,9 +9,8 @@
 
 namespace {
 
-constexpr int kLabelX = 70;
 constexpr int kEditX = 130;
-constexpr int kLabelWidth = 60;
+constexpr int kMinimumLabelWidth = 60;
 constexpr int kEditWidth = 200;
 constexpr int kRowHeight = 30;
 constexpr int kUserRowY = 75;
@@ -77,9 +77,11 @@ void CModifyDlg::slot_OK() {
 void CModifyDlg::layoutContent(QSize size) {
   const int w = size.width();
   const int h = size.height();
-  m_userLabel->setGeometry(kLabelX, kUserRowY, kLabelWidth, kRowHeight);
+  // The labels end where the edits begin; a translation wider than their 60 pixels grows to the left.
+  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, 0, {m_userLabel, m_passwordLabel});
+  m_userLabel->setGeometry(kEditX - labelWidth, kUserRowY, labelWidth, kRowHeight);
   m_userEdit->setGeometry(kEditX, kUserRowY, kEditWidth, kRowHeight);
-  m_passwordLabel->setGeometry(kLabelX, kPasswordRowY, kLabelWidth, kRowHeight);
+  m_passwordLabel->setGeometry(kEditX - labelWidth, kPasswordRowY, labelWidth, kRowHeight);
   m_passwordEdit->setGeometry(kEditX, kPasswordRowY, kEditWidth, kRowHeight);
   m_showPasswordBox->setGeometry(kEditX, kShowPasswordY, kEditWidth, kShowPasswordHeight);
   m_okButton->setGeometry(w - kOkButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);

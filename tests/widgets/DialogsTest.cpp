@@ -549,7 +549,7 @@ TEST_F(DialogTest, ExportPasswordEditsStartRightOfTheWidestLabel) {
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(child<QLineEdit>(&dialog, edits[r])->geometry(), QRect(x, 65 + 35 * r, 200, 30)) << r;
   }
-  // "Confirm password" is wider than the 60-pixel minimum.
+  // An English label is wider than the 60-pixel minimum.
   int widest = 0;
   for (ZYRLabel* label : dialog.findChildren<ZYRLabel*>()) {
     if (label->geometry().y() >= 65 && label->geometry().y() <= 135 && label->x() == 60) {
@@ -563,6 +563,53 @@ TEST_F(DialogTest, ExportPasswordEditsStartRightOfTheWidestLabel) {
   EXPECT_TRUE(tips->wordWrap());
   EXPECT_EQ(tips->geometry(), QRect(60, 170, 300, tips->heightForWidth(300)));
   EXPECT_GT(tips->height(), 30);
+}
+
+// The labels of a dialog's rows, top to bottom, found by their rows' y.
+std::vector<ZYRLabel*> rowLabels(QWidget* dialog, std::initializer_list<int> rowsY) {
+  std::vector<ZYRLabel*> labels;
+  for (int y : rowsY) {
+    for (ZYRLabel* label : dialog->findChildren<ZYRLabel*>()) {
+      if (label->y() == y && label->height() == 30) labels.push_back(label);
+    }
+  }
+  return labels;
+}
+
+TEST_F(DialogTest, CredentialLabelsEndWhereTheEditsBegin) {
+  CModifyDlg dialog(QStringLiteral("admin"), true);
+  showAndWait(&dialog);
+  const std::vector<ZYRLabel*> labels = rowLabels(&dialog, {75, 125});
+  ASSERT_EQ(labels.size(), 2u);
+  for (ZYRLabel* label : labels) {
+    EXPECT_EQ(label->geometry().right(), 129) << label->text().toStdString();
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_GE(label->width(), 60);
+  }
+}
+
+// Chinese texts fit the 60-pixel label column, which then stands where the layout puts it without translations.
+TEST(DialogChineseTest, LabelsKeepTheirSixtyPixels) {
+  ASSERT_TRUE(zyr::Language::instance().loadWithLocale(zyr::Language::kChineseSimplified,
+                                                       QString::fromUtf8(MOVANTA_RESOURCES_DIR), QString(), "zh_CN"));
+  {
+    CModifyDlg credentials(QStringLiteral("admin"), true);
+    showAndWait(&credentials);
+    const std::vector<ZYRLabel*> labels = rowLabels(&credentials, {75, 125});
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0]->geometry(), QRect(70, 75, 60, 30));
+    EXPECT_EQ(labels[1]->geometry(), QRect(70, 125, 60, 30));
+    EXPECT_EQ(labels[1]->text(), QStringLiteral("密码"));
+
+    CModExportPwdDlg exportPassword;
+    showAndWait(&exportPassword);
+    const char* const edits[] = {"currentEdit", "newEdit", "confirmEdit"};
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(child<QLineEdit>(&exportPassword, edits[r])->geometry(), QRect(130, 65 + 35 * r, 200, 30)) << r;
+    }
+    for (ZYRLabel* label : rowLabels(&exportPassword, {65, 100, 135})) EXPECT_EQ(label->width(), 60);
+  }
+  zyr::Language::instance().unload();
 }
 
 TEST(MaxLabelWidthTest, TakesTheWidestTextOrTheMinimum) {

@@ -47,5 +47,6 @@ std::vector<Section> sections();
 Section basicWidgetsSection();
 Section buttonsSection();
 Section skinImagesSection();
+Section treeAndDialogsSection();
 
 }  // namespace gallery
