@@ -329,8 +329,11 @@ TEST_F(DialogTest, AboutShowsTheBuildsVersionAndDate) {
   const QStringList lines = dialog.lineTexts();
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines[0], QStringLiteral("Name : Movanta"));
-  EXPECT_EQ(zyr::programVersion(), QStringLiteral("1.0.7.11"));
-  EXPECT_EQ(lines[1], QStringLiteral("Version : 1.0.7.11"));
+  // The project version of the build, four numbers.
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")).match(zyr::programVersion()).hasMatch())
+      << zyr::programVersion().toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("Version : ") + zyr::programVersion());
   EXPECT_TRUE(
       QRegularExpression(QStringLiteral("^Date : [A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}$")).match(lines[2]).hasMatch())
       << lines[2].toStdString();
