@@ -46,6 +46,7 @@ std::vector<Section> sections();
 
 Section basicWidgetsSection();
 Section buttonsSection();
+Section editorsSection();
 Section skinImagesSection();
 Section treeAndDialogsSection();
 

@@ -52,7 +52,7 @@ QWidget* stateTarget(QWidget* sampleWidget) {
 }
 
 std::vector<Section> sections() {
-  return {basicWidgetsSection(), buttonsSection(), skinImagesSection(), treeAndDialogsSection()};
+  return {basicWidgetsSection(), buttonsSection(), editorsSection(), skinImagesSection(), treeAndDialogsSection()};
 }
 
 }  // namespace gallery

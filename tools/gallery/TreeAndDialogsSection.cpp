@@ -15,14 +15,6 @@ namespace gallery {
 
 namespace {
 
-// The dialogs show language texts; the gallery reads the shipped English file unless a language is loaded already.
-void ensureLanguage() {
-  zyr::Language& language = zyr::Language::instance();
-  if (!language.text("IDCS_OK").isEmpty()) return;
-  language.loadWithLocale(zyr::Language::kEnglish, QString::fromUtf8(MOVANTA_RESOURCES_DIR), QString(),
-                          QStringLiteral("en_US"));
-}
-
 QWidget* deviceTree() {
   auto* tree = new VistaTreeWidget;
   auto* header = new CheckBoxHeaderView(Qt::Horizontal, tree, tree);
@@ -86,7 +78,6 @@ QWidget* message(const char* titleKey, const char* icon, const QString& text, Me
 }  // namespace
 
 Section treeAndDialogsSection() {
-  ensureLanguage();
   Section s{QStringLiteral("Device tree and dialogs"), {}};
   auto add = [&s](const char* name, std::function<QWidget*()> make) {
     s.samples.push_back({QString::fromLatin1(name), std::move(make), normalOnly()});

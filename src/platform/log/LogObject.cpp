@@ -191,12 +191,16 @@ void LogObject::write(const char* file, int line, int level, const char* functio
 
 void LogObject::writeV(const char* file, int line, int level, const char* function, const char* format, va_list args) {
   if (!admits(level) || !format) return;
-  std::string text;
+  // Most records fit the stack buffer, so they are formatted once.
+  char stackBuffer[1024];
   va_list copy;
   va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  const int length = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, copy);
   va_end(copy);
-  if (length > 0) {
+  std::string text;
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof stackBuffer) {
+    text.assign(stackBuffer, static_cast<std::size_t>(length));
+  } else if (length > 0) {
     text.resize(static_cast<std::size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<std::size_t>(length));

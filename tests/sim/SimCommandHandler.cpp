@@ -1,0 +1,209 @@
+#include "SimCommandHandler.h"
+
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+bool parse(pugi::xml_document& doc, const std::string& text) {
+  return doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration) &&
+         doc.child("config");
+}
+
+std::string print(const pugi::xml_document& doc) {
+  StringWriter writer;
+  writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  doc.child("config").print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return writer.out;
+}
+
+pugi::xml_node matching(pugi::xml_node stored, pugi::xml_node wanted, int occurrence) {
+  const pugi::xml_attribute id = wanted.attribute("id");
+  int seen = 0;
+  for (pugi::xml_node n = stored.child(wanted.name()); n; n = n.next_sibling(wanted.name())) {
+    if (id) {
+      if (std::strcmp(n.attribute("id").value(), id.value()) == 0) return n;
+    } else if (seen++ == occurrence) {
+      return n;
+    }
+  }
+  return {};
+}
+
+bool hasElementChildren(pugi::xml_node node) {
+  for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element) return true;
+  return false;
+}
+
+void overlay(pugi::xml_node stored, pugi::xml_node request) {
+  std::map<std::string, int> occurrences;
+  for (pugi::xml_node child = request.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const int occurrence = occurrences[child.name()]++;
+    pugi::xml_node target = matching(stored, child, occurrence);
+    if (!target) {
+      stored.append_copy(child);
+      continue;
+    }
+    if (hasElementChildren(child)) {
+      overlay(target, child);
+    } else {
+      while (target.first_child()) target.remove_child(target.first_child());
+      for (pugi::xml_node text = child.first_child(); text; text = text.next_sibling()) target.append_copy(text);
+    }
+  }
+}
+
+std::string decodeBase64(const std::string& text) {
+  std::string clean;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) clean += c;
+  if (clean.empty() || clean.size() % 4 != 0) return {};
+  std::vector<unsigned char> out(clean.size() / 4 * 3 + 1);
+  const int n =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+  if (n < 0) return {};
+  std::size_t length = static_cast<std::size_t>(n);
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  if (clean.size() >= 1 && clean[clean.size() - 1] == '=') --length;
+  if (clean.size() >= 2 && clean[clean.size() - 2] == '=') --length;
+  return std::string(reinterpret_cast<const char*>(out.data()), length);
+}
+
+std::map<std::string, std::string> parseForm(const std::string& body) {
+  std::map<std::string, std::string> fields;
+  std::stringstream in(body);
+  std::string pair;
+  while (std::getline(in, pair, '&')) {
+    const std::size_t eq = pair.find('=');
+    if (eq != std::string::npos) fields[pair.substr(0, eq)] = pair.substr(eq + 1);
+  }
+  return fields;
+}
+
+std::string bitRateLists(const std::string& resolution) {
+  const std::size_t x = resolution.find('x');
+  const long pixels = x == std::string::npos ? 0
+                                             : std::strtol(resolution.c_str(), nullptr, 10) *
+                                                   std::strtol(resolution.c_str() + x + 1, nullptr, 10);
+  std::vector<int> rates = {256, 512, 768, 1024};
+  if (pixels >= 1280 * 720) rates.insert(rates.end(), {1536, 2048, 3072});
+  if (pixels >= 1920 * 1080) rates.insert(rates.end(), {4096, 6144, 8192});
+  std::string items;
+  for (int rate : rates) items += "<item>" + std::to_string(rate) + "</item>";
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") + kSimNamespace +
+         "\"><bitRateLists type=\"list\">" + items + "</bitRateLists></config>";
+}
+
+SimReply xml(int status, std::string body) {
+  return SimReply{status, std::move(body), "application/xml; charset=utf-8"};
+}
+
+// Set<Name> commands whose body overlays the stored document of that name.
+const char* const kMergedSettings[] = {"ImageConfig", "VideoStreamConfig", "DateAndTime", "ImageOsdConfig",
+                                       "SecurityQuestion"};
+
+bool channelAllowed(const SimDeviceConfig& config, const std::string& suffix) {
+  if (!config.channelImageCommands || suffix.empty()) return false;
+  char* end = nullptr;
+  const long channel = std::strtol(suffix.c_str(), &end, 10);
+  return end && *end == '\0' && channel >= 1 && channel <= config.channels;
+}
+
+}  // namespace
+
+std::string SimCommandHandler::statusDocument(const std::string& status) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") + kSimNamespace +
+         "\"><status>" + status + "</status></config>";
+}
+
+bool SimCommandHandler::mergeDocument(std::string& stored, const std::string& request) {
+  pugi::xml_document incoming;
+  if (!parse(incoming, request)) return false;
+  pugi::xml_document current;
+  if (!parse(current, stored)) {
+    stored = print(incoming);
+    return true;
+  }
+  overlay(current.child("config"), incoming.child("config"));
+  stored = print(current);
+  return true;
+}
+
+SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command, bool post, const std::string& body) {
+  const SimDeviceConfig& config = device.config();
+  const std::size_t slash = command.find('/');
+  const std::string name = command.substr(0, slash);
+  const std::string suffix = slash == std::string::npos ? std::string() : command.substr(slash + 1);
+  if (slash != std::string::npos && name != "GetImageConfigEx" && name != "SetImageConfig") return xml(404, "");
+
+  if (name == "GetImageConfigEx") {
+    if (!channelAllowed(config, suffix)) return xml(404, "");
+    return xml(200, device.setting("ImageConfig"));
+  }
+  if (name == "SetImageConfig" && slash != std::string::npos && !channelAllowed(config, suffix)) return xml(404, "");
+
+  if (name == "ModifyPassword") {
+    pugi::xml_document doc;
+    if (!parse(doc, body)) return xml(400, statusDocument("bad request"));
+    const pugi::xml_node node = doc.child("config").child("userPassword");
+    const std::string oldPassword = decodeBase64(node.child("oldPassword").text().get());
+    const std::string newPassword = decodeBase64(node.child("password").text().get());
+    if (newPassword.empty()) return xml(400, statusDocument("bad request"));
+    return device.withState([&](SimDeviceState& state) {
+      if (oldPassword != state.password) return xml(403, statusDocument("wrong old password"));
+      state.password = newPassword;
+      return xml(200, statusDocument("success"));
+    });
+  }
+  if (name == "ModifyIntegrateUser") {
+    pugi::xml_document doc;
+    if (!parse(doc, body)) return xml(400, statusDocument("bad request"));
+    device.setSetting("IntegrateUser", body);
+    return xml(200, statusDocument("success"));
+  }
+  if (name == "GetBitRateLists") {
+    const auto form = parseForm(body);
+    const auto resolution = form.find("resolution");
+    if (!post || form.find("streamId") == form.end() || resolution == form.end())
+      return xml(400, statusDocument("bad request"));
+    return xml(200, bitRateLists(resolution->second));
+  }
+  if (name == "ImportSetting") {
+    if (!post || body.empty()) return xml(400, statusDocument("bad request"));
+    device.setSetting("ConfigFile", body);
+    return xml(200, statusDocument("success"));
+  }
+  if (name == "ExportSetting") return SimReply{200, device.setting("ConfigFile"), "application/octet-stream"};
+  if (name == "LoadDefault") {
+    device.restoreDefaultSettings();
+    return xml(200, statusDocument("success"));
+  }
+  if (name.rfind("Get", 0) == 0) {
+    const std::string document = device.setting(name.substr(3));
+    if (document.empty()) return xml(404, "");
+    return xml(200, document);
+  }
+  if (name.rfind("Set", 0) == 0 && post) {
+    const std::string key = name.substr(3);
+    for (const char* merged : kMergedSettings) {
+      if (key != merged) continue;
+      const bool ok = device.withState([&](SimDeviceState& state) { return mergeDocument(state.settings[key], body); });
+      return ok ? xml(200, statusDocument("success")) : xml(400, statusDocument("bad request"));
+    }
+  }
+  return xml(404, "");
+}

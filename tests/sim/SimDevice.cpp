@@ -1,0 +1,193 @@
+#include "SimDevice.h"
+
+#include <algorithm>
+
+const char* const kSimNamespace = "http://www.example.com/ver10";
+
+namespace {
+
+// A long-running simulator keeps only the latest requests.
+constexpr std::size_t kMaxLoggedRequests = 10000;
+
+std::string document(const std::string& inner) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") + kSimNamespace +
+         "\">" + inner + "</config>";
+}
+
+}  // namespace
+
+std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) {
+  std::map<std::string, std::string> s;
+  s["DeviceInfo"] = document("<deviceInfo><deviceName type=\"string\"><![CDATA[" + c.name +
+                             "]]></deviceName>"
+                             "<deviceDescription type=\"string\">IPC</deviceDescription>"
+                             "<model type=\"string\"><![CDATA[" +
+                             c.model +
+                             "]]></model>"
+                             "<mac type=\"string\">" +
+                             c.mac +
+                             "</mac>"
+                             "<softwareVersion type=\"string\">" +
+                             c.softwareVersion +
+                             "</softwareVersion>"
+                             "<softwareBuildDate type=\"string\">2023-06-01</softwareBuildDate>"
+                             "<kernelVersion type=\"string\">4.9.37</kernelVersion>"
+                             "<hardwareVersion type=\"string\">V1.0</hardwareVersion></deviceInfo>");
+  s["LoadInfo"] =
+      document("<loadInfo><supportSecurityQuestion type=\"boolean\">true</supportSecurityQuestion></loadInfo>");
+  s["ImageConfig"] = document(
+      "<types><frequency><enum>50HZ</enum><enum>60HZ</enum></frequency>"
+      "<IRCutMode><enum>auto</enum><enum>day</enum><enum>night</enum></IRCutMode>"
+      "<whitebalanceMode><enum>auto</enum><enum>manual</enum></whitebalanceMode>"
+      "<configFileType><enum>normal</enum><enum>day</enum><enum>night</enum></configFileType></types>"
+      "<image><frequency type=\"frequency\" default=\"50HZ\">50HZ</frequency>"
+      "<bright type=\"uint32\" min=\"0\" max=\"100\" default=\"50\">50</bright>"
+      "<contrast type=\"uint32\" min=\"0\" max=\"100\" default=\"50\">50</contrast>"
+      "<hue type=\"uint32\" min=\"0\" max=\"100\" default=\"50\">50</hue>"
+      "<saturation type=\"uint32\" min=\"0\" max=\"100\" default=\"50\">50</saturation>"
+      "<sharpen><switch type=\"boolean\">true</switch><value type=\"uint32\" min=\"0\" "
+      "max=\"255\">128</value></sharpen>"
+      "<mirrorSwitch type=\"boolean\">false</mirrorSwitch><flipSwitch type=\"boolean\">false</flipSwitch>"
+      "<IRCutMode type=\"IRCutMode\">auto</IRCutMode>"
+      "<illumination><illuminationMode type=\"string\">auto</illuminationMode></illumination>"
+      "<whiteBalance><mode type=\"whitebalanceMode\">auto</mode></whiteBalance></image>"
+      "<cfgFile type=\"configFileType\">normal</cfgFile>");
+  s["StreamCaps"] = document(
+      "<types><resolution><enum>1920x1080</enum><enum>1280x720</enum><enum>704x480</enum><enum>640x360</enum>"
+      "</resolution></types><streamList type=\"list\" count=\"2\">"
+      "<item id=\"1\"><encodeTypeCaps><item>h264</item><item>h265</item></encodeTypeCaps>"
+      "<encodeLevelCaps><item>baseLineProfile</item><item>mainProfile</item><item>highProfile</item></encodeLevelCaps>"
+      "<resolutionCaps><item maxFrameRate=\"30\">1920x1080</item><item maxFrameRate=\"30\">1280x720</item>"
+      "</resolutionCaps></item>"
+      "<item id=\"2\"><encodeTypeCaps><item>h264</item><item>h265</item></encodeTypeCaps>"
+      "<encodeLevelCaps><item>baseLineProfile</item><item>mainProfile</item></encodeLevelCaps>"
+      "<resolutionCaps><item maxFrameRate=\"30\">704x480</item><item maxFrameRate=\"30\">640x360</item>"
+      "</resolutionCaps></item></streamList>");
+  const auto stream = [](int id, const char* resolution, int bitRate) {
+    return "<item id=\"" + std::to_string(id) + "\"><name type=\"string\">stream" + std::to_string(id) +
+           "</name><resolution>" + resolution +
+           "</resolution><frameRate type=\"uint32\">25</frameRate>"
+           "<bitRateType type=\"bitRateType\">VBR</bitRateType><maxBitRate type=\"uint32\">" +
+           std::to_string(bitRate) +
+           "</maxBitRate><encodeType type=\"encodeType\">h264</encodeType>"
+           "<encodeLevel type=\"encodeLevel\">mainProfile</encodeLevel><quality type=\"quality\">good</quality>"
+           "<bitRateLists><item>" +
+           std::to_string(bitRate / 2) + "</item><item>" + std::to_string(bitRate) +
+           "</item></bitRateLists><GOP type=\"uint32\" min=\"25\" max=\"1500\">50</GOP></item>";
+  };
+  s["VideoStreamConfig"] = document(
+      "<types><bitRateType><enum>VBR</enum><enum>CBR</enum></bitRateType>"
+      "<quality><enum>lowest</enum><enum>lower</enum><enum>medium</enum><enum>good</enum><enum>better</enum>"
+      "<enum>best</enum></quality><encodeType><enum>h264</enum><enum>h265</enum></encodeType>"
+      "<encodeLevel><enum>baseLineProfile</enum><enum>mainProfile</enum><enum>highProfile</enum></encodeLevel>"
+      "</types><streams type=\"list\" count=\"2\">" +
+      stream(1, "1920x1080", 4096) + stream(2, "704x480", 1024) + "</streams>");
+  s["SpecialProtocolProduct"] = document(
+      "<SpecialProtocolProduct><mainResolutionList><enum>1920x1080</enum><enum>1280x720</enum></mainResolutionList>"
+      "</SpecialProtocolProduct>");
+  s["ImageOsdConfig"] = document(
+      "<imageOsd><time><switch type=\"boolean\">true</switch><dateFormat type=\"string\">year-month-day</dateFormat>"
+      "</time><channelName><switch type=\"boolean\">true</switch><name type=\"string\"><![CDATA[" +
+      c.name + "]]></name></channelName></imageOsd>");
+  s["DateAndTime"] = document(
+      "<types><synchronizeType><enum>manually</enum><enum>NTP</enum><enum>PC</enum></synchronizeType></types>"
+      "<time><timezoneInfo><timeZone type=\"string\">GMT+08</timeZone><daylightSwitch type=\"boolean\">false"
+      "</daylightSwitch></timezoneInfo><synchronizeInfo><type type=\"synchronizeType\">NTP</type>"
+      "<ntpServer type=\"string\" maxLen=\"127\"><![CDATA[time.example.com]]></ntpServer>"
+      "<ntpSyncInterval type=\"uint32\" max=\"10080\" min=\"30\">1440</ntpSyncInterval>"
+      "<currentTime type=\"string\"><![CDATA[2024-01-01 12:00:00]]></currentTime></synchronizeInfo></time>");
+  s["Users"] = document("<user type=\"list\" count=\"1\"><item><userName type=\"string\"><![CDATA[" + c.user +
+                        "]]></userName><userType type=\"userType\">administrator</userType></item></user>");
+  s["SecurityQuestion"] = document(
+      "<types><questionType><enum value=\"Your first pet's name?\">1</enum><enum value=\"Your home town?\">2</enum>"
+      "<enum value=\"Your favourite colour?\">3</enum></questionType></types>"
+      "<securityQuestion><question type=\"list\" count=\"3\"><item><questionID>1</questionID><answer/></item>"
+      "<item><questionID>2</questionID><answer/></item><item><questionID>3</questionID><answer/></item></question>"
+      "</securityQuestion>");
+  s["HardwareResetStatus"] = document("<HardwareReset><status type=\"string\">normal</status></HardwareReset>");
+  s["ConfigFile"] = "[config]\nmodel=" + c.model + "\nname=" + c.name + "\n";
+  return s;
+}
+
+SimDevice::SimDevice(SimDeviceConfig config) : config_(std::move(config)), httpPort_(config_.httpPort) {
+  state_.user = config_.user;
+  state_.password = config_.password;
+  state_.auth = config_.auth;
+  state_.activated = config_.activated;
+  state_.settings = simDefaultSettings(config_);
+}
+
+SimDeviceState SimDevice::state() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_;
+}
+
+SimFaults SimDevice::faults() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_.faults;
+}
+
+void SimDevice::setFaults(const SimFaults& faults) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  state_.faults = faults;
+}
+
+std::string SimDevice::password() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_.password;
+}
+
+void SimDevice::setPassword(const std::string& password) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  state_.password = password;
+}
+
+void SimDevice::setAuth(SimAuth auth) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  state_.auth = auth;
+}
+
+std::string SimDevice::setting(const std::string& name) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto it = state_.settings.find(name);
+  return it == state_.settings.end() ? std::string() : it->second;
+}
+
+void SimDevice::setSetting(const std::string& name, const std::string& document) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  state_.settings[name] = document;
+}
+
+void SimDevice::restoreDefaultSettings() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  state_.settings = simDefaultSettings(config_);
+}
+
+void SimDevice::record(const SimRequest& request) {
+  std::lock_guard<std::mutex> guard(logMutex_);
+  if (requests_.size() >= kMaxLoggedRequests) requests_.erase(requests_.begin());
+  requests_.push_back(request);
+}
+
+std::vector<SimRequest> SimDevice::requests() const {
+  std::lock_guard<std::mutex> guard(logMutex_);
+  return requests_;
+}
+
+std::vector<SimRequest> SimDevice::requests(const std::string& command) const {
+  std::lock_guard<std::mutex> guard(logMutex_);
+  std::vector<SimRequest> out;
+  std::copy_if(requests_.begin(), requests_.end(), std::back_inserter(out),
+               [&command](const SimRequest& r) { return r.command == command; });
+  return out;
+}
+
+std::size_t SimDevice::requestCount() const {
+  std::lock_guard<std::mutex> guard(logMutex_);
+  return requests_.size();
+}
+
+void SimDevice::clearRequests() {
+  std::lock_guard<std::mutex> guard(logMutex_);
+  requests_.clear();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One simulated camera as the device itself sees it: identity, credentials, activation,
+// settings kept as XML documents, fault switches and the log of every request it got.
+// Protocol front ends (HTTP now) parse the wire and call into it; the model knows no socket.
+// Thread-safe: front ends serve connections on their own threads while tests read and change
+// the state.
+
+enum class SimAuth { None, Basic, Digest };
+
+// Misbehaviour a test can switch on per device. All off: a well-behaved device.
+struct SimFaults {
+  bool rejectCredentials = false;  // challenge, then 401 whatever the client sends
+  int forcedStatus = 0;            // non-zero: every authorised request gets this status
+  int delayMs = 0;                 // pause before every reply
+  bool silent = false;             // read requests, never answer
+  bool closeMidReply = false;      // announce the whole body, send half of it, close
+  bool chunked = false;            // Transfer-Encoding: chunked, chunkSize bytes a chunk
+  std::size_t chunkSize = 16;
+  bool untilClose = false;           // no length: the body ends when the connection closes
+  bool badXml = false;               // replies that are not well-formed
+  bool absurdContentLength = false;  // a Content-Length no body could have
+  std::size_t segmentSize = 0;       // non-zero: the reply leaves in pieces of this size...
+  int segmentDelayMs = 0;            // ...with this pause between them
+};
+
+struct SimDeviceConfig {
+  std::string mac = "00:16:5E:00:10:01";
+  std::string name = "IPC";
+  std::string model = "IPC-3240";
+  std::string softwareVersion = "5.2.0.1";
+  std::string address = "127.0.0.2";
+  std::uint16_t httpPort = 0;  // 0: any free port
+  std::string user = "admin";
+  std::string password = "Sim-Pass-1";
+  SimAuth auth = SimAuth::Digest;
+  bool activated = true;
+  int channels = 1;
+  // Whether GetImageConfigEx/N and SetImageConfig/N are known (older firmware answers 404).
+  bool channelImageCommands = true;
+};
+
+// One request as it reached the device.
+struct SimRequest {
+  std::string protocol;  // "http"
+  std::string method;
+  std::string target;                          // as sent, e.g. "/GetImageConfigEx/1"
+  std::string command;                         // the target without its leading slash and query
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  bool authorized = false;
+  int status = 0;
+};
+
+struct SimReply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/xml; charset=utf-8";
+};
+
+// The mutable part of a device, changed only under the device's lock (SimDevice::withState).
+struct SimDeviceState {
+  std::string user;
+  std::string password;
+  SimAuth auth = SimAuth::Digest;
+  bool activated = true;
+  // Documents by name ("ImageConfig", "DeviceInfo", ...); "ConfigFile" is the exported
+  // configuration, any bytes.
+  std::map<std::string, std::string> settings;
+  SimFaults faults;
+};
+
+class SimDevice {
+ public:
+  explicit SimDevice(SimDeviceConfig config);
+
+  const SimDeviceConfig& config() const { return config_; }
+  const std::string& mac() const { return config_.mac; }
+  const std::string& address() const { return config_.address; }
+  // The port the HTTP front end bound (the configured one, or the one the system chose).
+  std::uint16_t httpPort() const { return httpPort_.load(); }
+  void setHttpPort(std::uint16_t port) { httpPort_.store(port); }
+
+  template <typename F>
+  auto withState(F&& f) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return f(state_);
+  }
+  SimDeviceState state() const;
+  SimFaults faults() const;
+  void setFaults(const SimFaults& faults);
+  std::string password() const;
+  void setPassword(const std::string& password);
+  void setAuth(SimAuth auth);
+  std::string setting(const std::string& name) const;
+  void setSetting(const std::string& name, const std::string& document);
+  // Back to the factory documents; credentials stay.
+  void restoreDefaultSettings();
+
+  void record(const SimRequest& request);
+  std::vector<SimRequest> requests() const;
+  // The requests whose command is the given one.
+  std::vector<SimRequest> requests(const std::string& command) const;
+  std::size_t requestCount() const;
+  void clearRequests();
+
+ private:
+  const SimDeviceConfig config_;
+  std::atomic<std::uint16_t> httpPort_{0};
+  mutable std::mutex mutex_;
+  SimDeviceState state_;
+  mutable std::mutex logMutex_;
+  std::vector<SimRequest> requests_;
+};
+
+// The factory documents of a device.
+std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& config);
+// Namespace of the documents the simulator writes.
+extern const char* const kSimNamespace;

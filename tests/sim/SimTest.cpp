@@ -1,0 +1,77 @@
+// The simulator's own pieces that the device tests do not reach.
+#include <gtest/gtest.h>
+
+#include "DeviceSimulator.h"
+#include "SimCommandHandler.h"
+#include "SimHttpAuth.h"
+
+namespace {
+
+TEST(SimConfigTest, BuildsRangesAndDevicesOnTopOfDefaults) {
+  const std::string text =
+      "# comment\n[defaults]\npassword = pw1\nauth = basic\nhttpPort = 8080\n"
+      "[range]\ncount = 3\nfirstAddress = 127.0.0.254\nfirstMac = 00:16:5E:00:10:FF\n"
+      "[device]\nmac = AA:BB:CC:DD:EE:01\naddress = 127.9.0.1\nauth = none ; inline comment\n";
+  std::vector<SimDeviceConfig> devices;
+  std::string error;
+  ASSERT_TRUE(DeviceSimulator::parseConfig(text, devices, error)) << error;
+  ASSERT_EQ(devices.size(), 4u);
+  EXPECT_EQ(devices[0].address, "127.0.0.254");
+  EXPECT_EQ(devices[2].address, "127.0.1.0");
+  EXPECT_EQ(devices[1].mac, "00:16:5E:00:11:00");
+  EXPECT_EQ(devices[2].password, "pw1");
+  EXPECT_EQ(devices[2].httpPort, 8080);
+  EXPECT_EQ(devices[0].auth, SimAuth::Basic);
+  EXPECT_EQ(devices[3].mac, "AA:BB:CC:DD:EE:01");
+  EXPECT_EQ(devices[3].auth, SimAuth::None);
+  EXPECT_EQ(devices[3].password, "pw1");
+}
+
+TEST(SimConfigTest, NamesTheBadLine) {
+  std::vector<SimDeviceConfig> devices;
+  std::string error;
+  EXPECT_FALSE(DeviceSimulator::parseConfig("[device]\nhttpPort = 70000\n", devices, error));
+  EXPECT_NE(error.find("httpport"), std::string::npos) << error;
+  EXPECT_FALSE(DeviceSimulator::parseConfig("key = value\n", devices, error));
+  EXPECT_FALSE(DeviceSimulator::parseConfig("[nonsense]\n", devices, error));
+}
+
+TEST(SimCommandTest, SetOverlaysTheStoredDocument) {
+  std::string stored =
+      "<config><image><bright>50</bright><contrast>50</contrast></image><streams><item id=\"1\"><GOP>50</GOP></item>"
+      "<item id=\"2\"><GOP>50</GOP></item></streams></config>";
+  ASSERT_TRUE(SimCommandHandler::mergeDocument(
+      stored,
+      "<config><image><bright>70</bright><hue>3</hue></image><streams><item id=\"2\"><GOP>25</GOP></item>"
+      "</streams></config>"));
+  EXPECT_NE(stored.find("<bright>70</bright><contrast>50</contrast><hue>3</hue>"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<item id=\"1\"><GOP>50</GOP></item><item id=\"2\"><GOP>25</GOP></item>"), std::string::npos)
+      << stored;
+  EXPECT_FALSE(SimCommandHandler::mergeDocument(stored, "<config><broken"));
+}
+
+TEST(SimCommandTest, ChannelFormsFollowTheFirmware) {
+  SimDeviceConfig config;
+  config.channels = 2;
+  SimDevice device(config);
+  EXPECT_EQ(SimCommandHandler::handle(device, "GetImageConfigEx/2", false, "").status, 200);
+  EXPECT_EQ(SimCommandHandler::handle(device, "GetImageConfigEx/3", false, "").status, 404);
+  config.channelImageCommands = false;
+  SimDevice old(config);
+  EXPECT_EQ(SimCommandHandler::handle(old, "GetImageConfigEx/1", false, "").status, 404);
+  EXPECT_EQ(SimCommandHandler::handle(old, "GetImageConfig", false, "").status, 200);
+  EXPECT_EQ(SimCommandHandler::handle(old, "NoSuchCommand", false, "").status, 404);
+}
+
+TEST(SimAuthTest, ParsesDigestParameters) {
+  const auto p = SimHttpAuth::parseParameters(
+      "username=\"admin\", realm=\"IP Camera\", nonce=\"abc\", uri=\"/x?a=1,b\", nc=00000001, qop=auth, "
+      "response=\"r\"");
+  EXPECT_EQ(p.at("username"), "admin");
+  EXPECT_EQ(p.at("uri"), "/x?a=1,b");
+  EXPECT_EQ(p.at("nc"), "00000001");
+  EXPECT_EQ(p.at("qop"), "auth");
+  EXPECT_EQ(SimHttpAuth::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+}  // namespace
