@@ -48,5 +48,6 @@ Section basicWidgetsSection();
 Section buttonsSection();
 Section editorsSection();
 Section skinImagesSection();
+Section treeAndDialogsSection();
 
 }  // namespace gallery

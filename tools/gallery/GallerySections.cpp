@@ -52,7 +52,7 @@ QWidget* stateTarget(QWidget* sampleWidget) {
 }
 
 std::vector<Section> sections() {
-  return {basicWidgetsSection(), buttonsSection(), editorsSection(), skinImagesSection()};
+  return {basicWidgetsSection(), buttonsSection(), editorsSection(), skinImagesSection(), treeAndDialogsSection()};
 }
 
 }  // namespace gallery
