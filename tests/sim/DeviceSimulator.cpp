@@ -58,6 +58,8 @@ bool applyKey(SimDeviceConfig& c, const std::string& key, const std::string& val
     c.model = value;
   else if (key == "softwareversion")
     c.softwareVersion = value;
+  else if (key == "series")
+    c.series = value;
   else if (key == "user")
     c.user = value;
   else if (key == "password")
@@ -135,7 +137,15 @@ std::vector<std::shared_ptr<SimDevice>> DeviceSimulator::devices() const {
   return out;
 }
 
-void DeviceSimulator::stop() { http_.stop(); }
+bool DeviceSimulator::startDiscovery(const SimDiscoveryConfig& config, std::string* error) {
+  return discovery_.start(
+      config, [this] { return devices(); }, error);
+}
+
+void DeviceSimulator::stop() {
+  discovery_.stop();
+  http_.stop();
+}
 
 std::string DeviceSimulator::loopbackAddress(int index, const std::string& first) {
   in_addr address{};

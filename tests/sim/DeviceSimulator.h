@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SimDevice.h"
+#include "SimDiscoveryResponder.h"
 #include "SimHttpServer.h"
 
 // Many simulated devices in one process, each on its own loopback address (127.0.0.2,
@@ -27,6 +28,10 @@ class DeviceSimulator {
   void removeDevice(const std::string& mac);
   std::shared_ptr<SimDevice> device(const std::string& mac) const;
   std::vector<std::shared_ptr<SimDevice>> devices() const;
+  // Starts the discovery front end for every device of the simulator (multicast on one interface;
+  // run it inside a network namespace of its own, see tests/netns-run).
+  bool startDiscovery(const SimDiscoveryConfig& config, std::string* error = nullptr);
+  SimDiscoveryResponder& discovery() { return discovery_; }
   void stop();
 
   // The n-th address of the simulator's range: 0 gives 127.0.0.2. Tests pass their own base
@@ -42,4 +47,5 @@ class DeviceSimulator {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SimDevice>> devices_;
   SimHttpServer http_;
+  SimDiscoveryResponder discovery_;
 };

@@ -1,6 +1,7 @@
 #include "SimDevice.h"
 
 #include <algorithm>
+#include <chrono>
 
 const char* const kSimNamespace = "http://www.example.com/ver10";
 
@@ -109,7 +110,24 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
   return s;
 }
 
-SimDevice::SimDevice(SimDeviceConfig config) : config_(std::move(config)), httpPort_(config_.httpPort) {
+namespace {
+
+long steadySeconds() {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+SimNetwork defaultNetwork(const SimDeviceConfig& config) {
+  SimNetwork network;
+  network.ip = config.address;
+  return network;
+}
+
+}  // namespace
+
+SimDevice::SimDevice(SimDeviceConfig config)
+    : config_(std::move(config)), startedAt_(steadySeconds()), httpPort_(config_.httpPort) {
+  state_.network = defaultNetwork(config_);
   state_.user = config_.user;
   state_.password = config_.password;
   state_.auth = config_.auth;
@@ -161,7 +179,20 @@ void SimDevice::setSetting(const std::string& name, const std::string& document)
 void SimDevice::restoreDefaultSettings() {
   std::lock_guard<std::mutex> guard(mutex_);
   state_.settings = simDefaultSettings(config_);
+  state_.network = defaultNetwork(config_);
 }
+
+SimNetwork SimDevice::network() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_.network;
+}
+
+bool SimDevice::activated() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_.activated;
+}
+
+long SimDevice::runningSeconds() const { return steadySeconds() - startedAt_; }
 
 void SimDevice::record(const SimRequest& request) {
   std::lock_guard<std::mutex> guard(logMutex_);
