@@ -356,7 +356,7 @@ void SimFramedServer::serve(Connection& c) {
   ::shutdown(c.fd, SHUT_RDWR);
 }
 
-bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string& data, bool& loggedIn, bool& silent) {
+bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string& data, bool& loggedIn, bool silent) {
   SimDevice& device = *c.listener->device;
   const SimDeviceConfig& config = device.config();
   const SimFramedFaults f = device.framedFaults();
@@ -385,8 +385,8 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
     device.record(request);
     return false;
   }
-  if (f.silentFrom != SimFramedStage::Never && f.silentFrom <= stage) silent = true;
-  if (silent) {
+  // A connection that never greeted stays silent; later stages follow the switch as it is now.
+  if (silent || (f.silentFrom != SimFramedStage::Never && f.silentFrom <= stage)) {
     device.record(request);
     return true;
   }

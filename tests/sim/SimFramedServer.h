@@ -61,8 +61,8 @@ class SimFramedServer {
   void serve(Connection& c);
   void streamLoop(Connection& c);
   void stopStream(Connection& c);
-  // One command from the client; false ends the connection.
-  bool handle(Connection& c, std::uint32_t id, const std::string& data, bool& loggedIn, bool& silent);
+  // One command from the client; false ends the connection. silent: the connection never greeted.
+  bool handle(Connection& c, std::uint32_t id, const std::string& data, bool& loggedIn, bool silent);
   // Sends a message with the device's current length, mark and chunk faults; false when the
   // connection is gone.
   bool send(Connection& c, std::uint32_t id, const std::string& data, std::uint32_t status = 0);
