@@ -59,6 +59,10 @@ int remainingMs(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
+// The replies that end a data request: its data, or its refusal.
+constexpr std::initializer_list<std::uint32_t> kDataReplies = {CMD_REPLY_DATA_401, CMD_REPLY_DATA_405,
+                                                               CMD_REPLY_DATA_REFUSED};
+
 bool isMediaOrEvent(std::uint32_t id) { return id == CMD_REPLY_STREAM_DATA || id == CMD_REPLY_DATA_C03; }
 
 // A field of a login request: the text copied, at most the field's size (without its zero when
@@ -606,24 +610,27 @@ int CNetDVSDevice::exchange(std::uint32_t command, std::size_t length, const voi
   return end == WaitEnd::Done ? kNetOk : end == WaitEnd::LinkLost ? kNetLinkFailure : kNetTimeout;
 }
 
-int CNetDVSDevice::pollRequest(std::uint32_t command, std::size_t length, const void* data, int limitMs,
-                               int* sendCode) {
+int CNetDVSDevice::pollRequest(std::uint32_t command, std::size_t length, const void* data, int limitMs, int* sendCode,
+                               std::initializer_list<std::uint32_t> replies) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (linkLost_) return kLost;
     statusEvent_ = false;
     commandState_ = kWaiting;
+    awaited_.assign(replies.begin(), replies.end());
   }
   const int sent = SendCommand(command, length, data);
   if (sent != kNetOk) {
     if (sendCode) *sendCode = sent;
     std::lock_guard<std::mutex> lock(mutex_);
     statusEvent_ = true;
+    awaited_.clear();
     return -1;
   }
   const WaitEnd end = waitUntil(limitMs, [this] { return commandState_ != kWaiting; });
   std::lock_guard<std::mutex> lock(mutex_);
   statusEvent_ = true;
+  awaited_.clear();
   if (end == WaitEnd::LinkLost) return kLost;
   if (end == WaitEnd::TimedOut) {
     ZYR_LOG(2, "no reply to 0x%X, mac: %s", command, mac_.c_str());
@@ -642,6 +649,11 @@ void CNetDVSDevice::ProcRecvCmd(const CMD_HEADER& header, const std::uint8_t* da
     if (size >= bytes) return true;
     ZYR_LOG(2, "reply 0x%08X too short: %zu bytes, mac: %s", id, size, mac_.c_str());
     return false;
+  };
+  // Only a reply the waiting request asked for moves its state: a late or stray reply of
+  // another request leaves it waiting.
+  const auto settle = [this, id](int state) {
+    if (awaited_.empty() || std::find(awaited_.begin(), awaited_.end(), id) != awaited_.end()) commandState_ = state;
   };
   const auto update = [this](const std::function<void()>& change) {
     {
@@ -674,7 +686,7 @@ void CNetDVSDevice::ProcRecvCmd(const CMD_HEADER& header, const std::uint8_t* da
       if (!holds(4)) return;
       update([&] {
         replyMap_[id] = static_cast<std::int32_t>(word(0));
-        commandState_ = kReplied;
+        settle(kReplied);
       });
       return;
     case CMD_REPLY_ACTIVE_DEVICE:
@@ -697,21 +709,21 @@ void CNetDVSDevice::ProcRecvCmd(const CMD_HEADER& header, const std::uint8_t* da
       if (!holds(4)) return;
       update([&] {
         value302_ = static_cast<std::int32_t>(word(0));
-        commandState_ = kReplied;
+        settle(kReplied);
       });
       return;
     case CMD_REPLY_DATA_401:
     case CMD_REPLY_DATA_405:
       update([&] {
         replyData_.assign(data, data + size);
-        commandState_ = kReplied;
+        settle(kReplied);
       });
       return;
     case CMD_REPLY_DATA_REFUSED:
       if (!holds(12)) return;
       update([&] {
         failureCode_ = word(2);
-        commandState_ = kRefused;
+        settle(kRefused);
         ++refusals_;
       });
       return;
@@ -740,12 +752,12 @@ void CNetDVSDevice::ProcRecvCmd(const CMD_HEADER& header, const std::uint8_t* da
       return;
     case CMD_REPLY_UPGRADE_CHECK_OK:
     case CMD_REPLY_TALK_OK:
-      update([&] { commandState_ = kReplied; });
+      update([&] { settle(kReplied); });
       return;
     case CMD_REPLY_UPGRADE_CHECK_REFUSED:
     case CMD_REPLY_TALK_REFUSED:
       update([&] {
-        commandState_ = kRefused;
+        settle(kRefused);
         ++refusals_;
       });
       return;
@@ -766,7 +778,7 @@ void CNetDVSDevice::ProcRecvCmd(const CMD_HEADER& header, const std::uint8_t* da
       ZYR_LOG(1, "CMD_REPLY_UPDATE_MODE %d, mac: %s", static_cast<int>(word(0)), mac_.c_str());
       update([&] {
         replyMap_[id] = static_cast<std::int32_t>(word(0));
-        commandState_ = kReplied;
+        settle(kReplied);
         statusEvent_ = true;
       });
       return;
@@ -890,7 +902,7 @@ int CNetDVSDevice::SendStreamSwitch(bool on) {
 int CNetDVSDevice::GetDeviceData(void* buffer, int* length) {
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
   int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_DEVICE_DATA, 0, nullptr, limits().pollMs, &sendCode);
+  const int state = pollRequest(CMD_REQUEST_DEVICE_DATA, 0, nullptr, limits().pollMs, &sendCode, kDataReplies);
   if (state < 0) return sendCode;
   std::lock_guard<std::mutex> lock(mutex_);
   switch (state) {
@@ -921,8 +933,8 @@ int CNetDVSDevice::ReadConfigItems(const void* data, int length, std::vector<std
   if (length < 0) return kNetLinkFailure;
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
   int sendCode = kNetLinkFailure;
-  const int state =
-      pollRequest(CMD_REQUEST_READ_CONFIG, static_cast<std::size_t>(length), data, limits().pollMs, &sendCode);
+  const int state = pollRequest(CMD_REQUEST_READ_CONFIG, static_cast<std::size_t>(length), data, limits().pollMs,
+                                &sendCode, kDataReplies);
   if (state < 0) return sendCode;
   std::lock_guard<std::mutex> lock(mutex_);
   if (state == kReplied) {
@@ -936,7 +948,7 @@ int CNetDVSDevice::GetChannelData(std::vector<std::uint8_t>& reply) {
   reply.clear();
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
   int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_CHANNEL_DATA, 0, nullptr, limits().pollMs, &sendCode);
+  const int state = pollRequest(CMD_REQUEST_CHANNEL_DATA, 0, nullptr, limits().pollMs, &sendCode, kDataReplies);
   if (state < 0) return sendCode;
   std::lock_guard<std::mutex> lock(mutex_);
   if (state == kReplied) {
@@ -987,7 +999,8 @@ int CNetDVSDevice::RequestData401(std::uint32_t, void* buffer, int* length) {
 int CNetDVSDevice::QueryValue30D(int* value) {
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
   int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_VALUE_30D, 0, nullptr, limits().pollMs, &sendCode);
+  const int state = pollRequest(CMD_REQUEST_VALUE_30D, 0, nullptr, limits().pollMs, &sendCode,
+                                {CMD_REPLY_VALUE_302, CMD_REPLY_DATA_REFUSED});
   if (state < 0) return sendCode;
   std::lock_guard<std::mutex> lock(mutex_);
   if (state == kReplied) {
@@ -1139,7 +1152,8 @@ int CNetDVSDevice::SendPictureQuery() { return SendCommand(CMD_REQUEST_PICTURE_Q
 int CNetDVSDevice::StartTalk() {
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
   int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_TALK_START, 0, nullptr, limits().pollMs, &sendCode);
+  const int state = pollRequest(CMD_REQUEST_TALK_START, 0, nullptr, limits().pollMs, &sendCode,
+                                {CMD_REPLY_TALK_OK, CMD_REPLY_TALK_REFUSED});
   if (state < 0) return sendCode;
   return state == kReplied   ? kNetOk
          : state == kRefused ? kNetTalkRefused
@@ -1305,7 +1319,8 @@ int CNetDVSDevice::SetQrCode(const char* text, int length, std::uint32_t* result
     replyMap_.erase(CMD_REPLY_20F);
   }
   int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_QR_CODE, static_cast<std::size_t>(length), text, limits().qrMs, &sendCode);
+  const int state =
+      pollRequest(CMD_REQUEST_QR_CODE, static_cast<std::size_t>(length), text, limits().qrMs, &sendCode, {});
   if (state < 0) return sendCode;
   std::lock_guard<std::mutex> lock(mutex_);
   if (state == kReplied) {
@@ -1465,7 +1480,8 @@ int CNetDVSDevice::ResetUpgradeQuery() {
 int CNetDVSDevice::CheckUpgrade() {
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
   int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_UPGRADE_CHECK, 0, nullptr, limits().pollMs, &sendCode);
+  const int state = pollRequest(CMD_REQUEST_UPGRADE_CHECK, 0, nullptr, limits().pollMs, &sendCode,
+                                {CMD_REPLY_UPGRADE_CHECK_OK, CMD_REPLY_UPGRADE_CHECK_REFUSED});
   if (state < 0) return sendCode;
   return state == kReplied   ? kNetOk
          : state == kRefused ? kNetFailed
@@ -1480,6 +1496,7 @@ int CNetDVSDevice::SetUpgradeMode(std::uint32_t mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     replyMap_[CMD_REPLY_UPDATE_MODE] = 255;
     commandState_ = kWaiting;
+    awaited_.assign({CMD_REPLY_UPDATE_MODE});
     statusEvent_ = false;
     limit = timeouts_.replyMs;
   }
@@ -1488,10 +1505,13 @@ int CNetDVSDevice::SetUpgradeMode(std::uint32_t mode) {
   const int sent = SendCommand(CMD_REQUEST_UPDATE_MODE, sizeof data, data);
   if (sent != kNetOk) {
     ZYR_LOG(2, "set upgrade mode failed %d, mac: %s", sent, mac_.c_str());
+    std::lock_guard<std::mutex> lock(mutex_);
+    awaited_.clear();
     return sent;
   }
   const WaitEnd end = waitUntil(limit, [this] { return statusEvent_; });
   std::lock_guard<std::mutex> lock(mutex_);
+  awaited_.clear();
   if (end == WaitEnd::TimedOut) {
     ZYR_LOG(2, "set upgrade mode timeout, mac: %s", mac_.c_str());
     return kNetTimeout;

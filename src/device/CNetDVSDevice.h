@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -226,9 +227,11 @@ class CNetDVSDevice : public CNetDevice {
   int exchange(std::uint32_t command, std::size_t length, const void* data, Catcher& catcher, int limitMs);
   int sendPacket(const void* data, std::size_t length);
 
-  // A request whose reply sets the command state; the state it ended in (kLost on link loss,
-  // kWaiting on time-out), or -1 when the send failed (*sendCode then holds the code).
-  int pollRequest(std::uint32_t command, std::size_t length, const void* data, int limitMs, int* sendCode);
+  // A request whose reply sets the command state; replies: the ids that may end it (empty: any).
+  // The state it ended in (kLost on link loss, kWaiting on time-out), or -1 when the send failed
+  // (*sendCode then holds the code).
+  int pollRequest(std::uint32_t command, std::size_t length, const void* data, int limitMs, int* sendCode,
+                  std::initializer_list<std::uint32_t> replies);
   int apiExchange(const std::vector<std::uint8_t>& request, std::string* reply);
   int blockingWord(std::uint32_t command, const void* data, int length, std::uint32_t* word);
 
@@ -258,7 +261,8 @@ class CNetDVSDevice : public CNetDevice {
   int linkState_ = kNetLinkFailure;
   bool linkLost_ = false;
   int commandState_ = kIdle;
-  std::uint64_t refusals_ = 0;  // counts refusal replies, so event waits can end on one
+  std::vector<std::uint32_t> awaited_;  // the replies that may end the waiting request; empty: any
+  std::uint64_t refusals_ = 0;          // counts refusal replies, so event waits can end on one
   std::uint32_t failureCode_ = 0;
   std::vector<std::uint8_t> replyData_;
   std::vector<std::uint8_t> eventData_;

@@ -29,7 +29,8 @@ class CNetDevice {
   virtual int StartLiveStream(int streamType, int streamIndex) = 0;
   virtual int StopLiveStream(int streamType, int streamIndex) = 0;
   virtual int SendLiveStreamIndex(std::uint32_t value) = 0;
-  // *length: the buffer's capacity in, the reply's length out.
+  // *length: the buffer's capacity in, the reply's length out; a reply larger than the buffer is
+  // not copied (4).
   virtual int GetDeviceData(void* buffer, int* length);
   virtual int WriteConfigItems(const void* data, int length);
   virtual int ReadConfigItems(const void* data, int length, std::vector<std::uint8_t>& reply);

@@ -418,6 +418,23 @@ TEST_F(ScriptedDeviceTest, DropsMessagesWhoseLengthsDisagreeOrAreTooShort) {
   EXPECT_EQ(table[0], 128);
 }
 
+TEST_F(ScriptedDeviceTest, AStrayReplyOfAnotherRequestDoesNotEndTheWait) {
+  CNetDVSDevice& device = make();
+  device.SetTimeouts(slowTimeouts());
+  char buffer[16] = {};
+  int length = sizeof buffer;
+  auto call = std::async(std::launch::async, [&] { return device.GetDeviceData(buffer, &length); });
+  peer_.expect(0x405);
+  peer_.say(0x1000302, word(1));  // late answer to a query that gave up
+  peer_.say(0x1000507, "");
+  peer_.say(0x1000A06, word(1));
+  EXPECT_EQ(call.wait_for(300ms), std::future_status::timeout);
+  peer_.say(0x1000405, "mine");
+  ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(call.get(), kNetOk);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "mine");
+}
+
 TEST_F(ScriptedDeviceTest, LoginOnlyEndsOnALoginReply) {
   CNetDVSDevice& device = make(false);
   auto answer = std::async(std::launch::async, [&] {
