@@ -13,6 +13,7 @@
 #include "core/Digest.h"
 #include "core/EncryptRegistry.h"
 #include "core/NetworkAdapter.h"
+#include "core/StringUtil.h"
 #include "device/CommandCipher.h"
 #include "device/SWL_ConnectProc.h"
 #include "device/SWL_TCPLink.h"
@@ -319,15 +320,19 @@ int CNetDVSDevice::BuildLoginRequest(const DEVICE_HELLO& hello, std::string_view
   if (hello.loginMode == kLoginPlain) return kNetOk;
 
   // The digest: SHA-1 of the password's upper-case MD5 digits followed by the device number.
+  // Every intermediate stays in buffers of this frame, wiped before it returns.
   const std::string_view plain = password.substr(0, password.find('\0'));
-  SecretText text;
-  text.text() = zyr::md5Hex(plain.data(), plain.size(), false);
+  std::array<std::uint8_t, zyr::kMd5Size> md5{};
+  char text[2 * zyr::kMd5Size + 16] = {};
+  bool digested = zyr::md5Digest(plain.data(), plain.size(), md5);
+  zyr::writeHex(md5.data(), md5.size(), text, true);
   char number[16];
   std::snprintf(number, sizeof number, "%08d", static_cast<int>(hello.deviceNumber));
-  text.text() += number;
+  std::memcpy(text + 2 * zyr::kMd5Size, number, 8);
   std::array<std::uint8_t, zyr::kSha1Size> digest{};
-  const bool digested = zyr::sha1Digest(text.text().data(), text.text().size(), digest);
-  text.wipe();
+  digested = digested && zyr::sha1Digest(text, 2 * zyr::kMd5Size + 8, digest);
+  OPENSSL_cleanse(md5.data(), md5.size());
+  OPENSSL_cleanse(text, sizeof text);
   std::memset(passwordField, 0, kField);
   if (digested) std::memcpy(passwordField, digest.data(), digest.size());
   OPENSSL_cleanse(digest.data(), digest.size());
