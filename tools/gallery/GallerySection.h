@@ -46,6 +46,8 @@ std::vector<Section> sections();
 
 Section basicWidgetsSection();
 Section buttonsSection();
+Section editorsSection();
 Section skinImagesSection();
+Section treeAndDialogsSection();
 
 }  // namespace gallery

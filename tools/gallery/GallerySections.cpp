@@ -51,6 +51,8 @@ QWidget* stateTarget(QWidget* sampleWidget) {
   return target ? target : sampleWidget;
 }
 
-std::vector<Section> sections() { return {basicWidgetsSection(), buttonsSection(), skinImagesSection()}; }
+std::vector<Section> sections() {
+  return {basicWidgetsSection(), buttonsSection(), editorsSection(), skinImagesSection(), treeAndDialogsSection()};
+}
 
 }  // namespace gallery

@@ -9,6 +9,7 @@
 
 #include "GallerySection.h"
 #include "GalleryWindow.h"
+#include "core/Language.h"
 #include "widgets/Skin.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   zyr::applySkin(app);
+  // Texts as the program shows them, from the language files of the source tree.
+  zyr::Language::instance().load(0, QStringLiteral(MOVANTA_RESOURCES_DIR), QString());
   std::vector<gallery::Section> sections = gallery::sections();
   if (parser.isSet(sectionOption)) {
     const QString wanted = parser.value(sectionOption);

@@ -257,6 +257,25 @@ QImage sidePanelToggle(bool panelShown) {
   });
 }
 
+// ---- the calendar's month arrows: four 26 by 26 frames on its dark navigation bar ----
+
+const QColor kCalendarText(172, 172, 172);
+const QColor kCalendarHover(66, 71, 74);
+const QColor kCalendarPressed(26, 69, 85);
+const QColor kCalendarDisabled(58, 58, 58);
+
+QImage calendarArrow(bool next) {
+  return strip(4, QSize(26, 26), [next](QPainter& p, QSizeF f, State s) {
+    if (s == Hover || s == Pressed) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(s == Hover ? kCalendarHover : kCalendarPressed);
+      p.drawRoundedRect(QRectF(1, 1, f.width() - 2, f.height() - 2), 4, 4);
+    }
+    const QColor c = s == Disabled ? kCalendarDisabled : s == Normal ? kCalendarText : QColor(Qt::white);
+    chevronSide(p, QPointF(f.width() / 2, f.height() / 2), 5, next, c, 2);
+  });
+}
+
 // ---- message icons, 47 by 47 ----
 
 QImage errorIcon() {
@@ -509,6 +528,8 @@ int main(int argc, char** argv) {
       {"help.png", titleButton(helpGlyph, false)},
       {"divide_close.png", sidePanelToggle(true)},
       {"divide_open.png", sidePanelToggle(false)},
+      {"calendar_prev.png", calendarArrow(false)},
+      {"calendar_next.png", calendarArrow(true)},
       {"Error.png", errorIcon()},
       {"Warning.png", warningIcon(QSize(47, 47))},
       {"Information.png", infoIcon(QSize(47, 47), 2.5)},

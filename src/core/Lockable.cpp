@@ -1,0 +1,15 @@
+#include "core/Lockable.h"
+
+#include "platform/log/LogObject.h"
+
+namespace zyr::detail {
+
+void logDroppedException(const char* where, const std::exception* error) {
+  if (error) {
+    ZYR_LOG(3, "%s: exception dropped: %s", where, error->what());
+  } else {
+    ZYR_LOG(3, "%s: unknown exception dropped", where);
+  }
+}
+
+}  // namespace zyr::detail

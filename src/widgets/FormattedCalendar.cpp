@@ -1,0 +1,28 @@
+#include "widgets/FormattedCalendar.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+FormattedCalendar::FormattedCalendar(QWidget* parent) : QCalendarWidget(parent) {}
+
+void FormattedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+  const auto* view = findChild<QAbstractItemView*>("qt_calendar_calendarview");
+  const QModelIndex index = view != nullptr ? view->indexAt(rect.center()) : QModelIndex();
+  if (!index.isValid()) {
+    QCalendarWidget::paintCell(painter, rect, date);
+    return;
+  }
+  // The model has already merged the day-of-week and date formats and greyed the days of other months.
+  const QPalette& palette = view->palette();
+  const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+  const bool selected = date == selectedDate();
+  painter->save();
+  painter->fillRect(
+      rect, selected ? palette.brush(group, QPalette::Highlight) : index.data(Qt::BackgroundRole).value<QBrush>());
+  const QVariant font = index.data(Qt::FontRole);
+  if (font.isValid()) painter->setFont(font.value<QFont>());
+  painter->setPen(selected ? palette.color(group, QPalette::HighlightedText)
+                           : index.data(Qt::ForegroundRole).value<QBrush>().color());
+  painter->drawText(rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+  painter->restore();
+}
