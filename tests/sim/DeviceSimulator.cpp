@@ -64,6 +64,18 @@ bool applyKey(SimDeviceConfig& c, const std::string& key, const std::string& val
     c.password = value;
   else if (key == "httpport" && parseInt(value, 0, 65535, number))
     c.httpPort = static_cast<std::uint16_t>(number);
+  else if (key == "dataport" && parseInt(value, 0, 65535, number))
+    c.dataPort = static_cast<std::uint16_t>(number);
+  else if (key == "protocolversion" && parseInt(value, 0, 0x7FFFFFFF, number))
+    c.protocolVersion = static_cast<std::uint32_t>(number);
+  else if (key == "encrypttype" && parseInt(value, 0, 0x7FFFFFFF, number))
+    c.encryptType = static_cast<std::uint32_t>(number);
+  else if (key == "loginmode" && parseInt(value, 0, 2, number))
+    c.loginMode = static_cast<int>(number);
+  else if (key == "devicenumber" && parseInt(value, 0, 0xFFFFFF, number))
+    c.deviceNumber = static_cast<std::uint32_t>(number);
+  else if (key == "dvr" && parseBool(value, flag))
+    c.dvr = flag;
   else if (key == "channels" && parseInt(value, 1, 64, number))
     c.channels = static_cast<int>(number);
   else if (key == "activated" && parseBool(value, flag))
@@ -111,6 +123,10 @@ std::shared_ptr<SimDevice> DeviceSimulator::addDevice(const SimDeviceConfig& con
   }
   auto device = std::make_shared<SimDevice>(config);
   if (!http_.addDevice(device, error)) return nullptr;
+  if (!framed_.addDevice(device, error)) {
+    http_.removeDevice(config.mac);
+    return nullptr;
+  }
   std::lock_guard<std::mutex> guard(mutex_);
   devices_[config.mac] = device;
   return device;
@@ -118,6 +134,7 @@ std::shared_ptr<SimDevice> DeviceSimulator::addDevice(const SimDeviceConfig& con
 
 void DeviceSimulator::removeDevice(const std::string& mac) {
   http_.removeDevice(mac);
+  framed_.removeDevice(mac);
   std::lock_guard<std::mutex> guard(mutex_);
   devices_.erase(mac);
 }
@@ -135,7 +152,10 @@ std::vector<std::shared_ptr<SimDevice>> DeviceSimulator::devices() const {
   return out;
 }
 
-void DeviceSimulator::stop() { http_.stop(); }
+void DeviceSimulator::stop() {
+  http_.stop();
+  framed_.stop();
+}
 
 std::string DeviceSimulator::loopbackAddress(int index, const std::string& first) {
   in_addr address{};

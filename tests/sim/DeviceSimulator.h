@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "SimDevice.h"
+#include "SimFramedServer.h"
 #include "SimHttpServer.h"
 
 // Many simulated devices in one process, each on its own loopback address (127.0.0.2,
 // 127.0.0.3, ...; any 127/8 address works without set-up) with its own ports, credentials,
 // state and faults. Tests link it; movanta_sim runs it from a config file. The devices are
-// reached through per-protocol front ends; each device is served by all of them.
+// reached through per-protocol front ends (HTTP on the HTTP port, the framed protocol on the
+// data port); each device is served by all of them from the same state.
 class DeviceSimulator {
  public:
   DeviceSimulator();
@@ -29,6 +31,9 @@ class DeviceSimulator {
   std::vector<std::shared_ptr<SimDevice>> devices() const;
   void stop();
 
+  // The framed protocol front end: events pushed to a device's open connections.
+  SimFramedServer& framed() { return framed_; }
+
   // The n-th address of the simulator's range: 0 gives 127.0.0.2. Tests pass their own base
   // (e.g. 127.31.x.2) so that parallel test programs never meet.
   static std::string loopbackAddress(int index, const std::string& first = "127.0.0.2");
@@ -42,4 +47,5 @@ class DeviceSimulator {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SimDevice>> devices_;
   SimHttpServer http_;
+  SimFramedServer framed_;
 };

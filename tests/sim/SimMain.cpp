@@ -1,8 +1,8 @@
 // movanta_sim: simulated devices for trying the program without cameras.
 //   movanta_sim [--count N] [CONFIG]
 // Starts the devices of CONFIG (see devices.example.ini) or N devices with the built-in
-// defaults on 127.0.0.2, 127.0.0.3, ... port 80, prints where each listens and runs until
-// interrupted.
+// defaults on 127.0.0.2, 127.0.0.3, ... (HTTP port 80, data port 9008), prints where each
+// listens and runs until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
       c.mac = DeviceSimulator::macAddress(i);
       c.name = "IPC-" + std::to_string(i + 1);
       c.httpPort = 80;
+      c.dataPort = 9008;
       configs.push_back(c);
     }
   }
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "movanta_sim: %s: %s\n", c.mac.c_str(), error.c_str());
       return 1;
     }
-    std::printf("%s http://%s:%u/ user %s\n", c.mac.c_str(), c.address.c_str(), device->httpPort(), c.user.c_str());
+    std::printf("%s http://%s:%u/ framed %s:%u user %s\n", c.mac.c_str(), c.address.c_str(), device->httpPort(),
+                c.address.c_str(), device->dataPort(), c.user.c_str());
   }
   std::printf("%zu devices; Ctrl-C stops.\n", configs.size());
   std::fflush(stdout);
