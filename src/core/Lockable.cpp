@@ -12,4 +12,12 @@ void logDroppedException(const char* where, const std::exception* error) {
   }
 }
 
+void logDroppedException(const char* type, const char* operation, const std::exception* error) {
+  if (error) {
+    ZYR_LOG(3, "%s::%s: exception dropped: %s", type, operation, error->what());
+  } else {
+    ZYR_LOG(3, "%s::%s: unknown exception dropped", type, operation);
+  }
+}
+
 }  // namespace zyr::detail

@@ -34,6 +34,7 @@ namespace detail {
 // can go on with the next element without hiding the fault. `error` is null for an exception
 // that is not a std::exception.
 void logDroppedException(const char* where, const std::exception* error);
+void logDroppedException(const char* type, const char* operation, const std::exception* error);
 
 // Runs one step of a walk; an exception is logged and dropped. True when the step finished.
 template <typename Step>
@@ -45,6 +46,20 @@ bool guardedStep(const char* where, Step&& step) {
     logDroppedException(where, &error);
   } catch (...) {
     logDroppedException(where, nullptr);
+  }
+  return false;
+}
+
+// The same, for a walk of a container that names its type and operation in the log.
+template <typename Step>
+bool guardedStep(const char* type, const char* operation, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::exception& error) {
+    logDroppedException(type, operation, &error);
+  } catch (...) {
+    logDroppedException(type, operation, nullptr);
   }
   return false;
 }

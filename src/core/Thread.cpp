@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/CrashDump.h"
 #include "platform/log/LogObject.h"
 
 namespace zyr {
@@ -128,6 +129,7 @@ void Thread::run() {
 }
 
 void Thread::body() {
+  prepareCrashDumpThread();
   running_ = true;
   run();
   running_ = false;

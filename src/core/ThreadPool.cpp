@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/CrashDump.h"
 #include "core/ScopedLock.h"
 #include "platform/log/LogObject.h"
 
@@ -196,6 +197,7 @@ bool ThreadPool::retireIfIdle(ThreadData& self) {
 }
 
 void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
+  prepareCrashDumpThread();
   self->state = ThreadData::kStarted;
   const auto idleTimeout = std::chrono::milliseconds(idleTimeoutMs_);
   bool idle = false;

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/CrashDump.h"
 #include "device/SWL_Portable.h"
 #include "device/SWL_TCPLink.h"
 
@@ -108,6 +109,7 @@ int SWL_ConnectProc::AsyncConnect(SocketCallback callback, void* user, int timeo
 
 int SWL_ConnectProc::startAsync(bool wantLink, LinkCallback linkCallback, SocketCallback socketCallback, void* user,
                                 int timeoutMs) {
+  zyr::prepareCrashDumpThread();
   std::lock_guard<std::mutex> lock(asyncStartMutex_);
   if (busy_ || cancel_) return kAsyncBusy;
   // The previous worker has finished (it was not busy any more); collect it.

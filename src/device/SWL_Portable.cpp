@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/CrashDump.h"
+
 namespace {
 
 // 1601-01-01 to 1970-01-01 in 100-ns units.
@@ -17,7 +19,10 @@ constexpr uint32_t kMinimumSleepMs = 10;
 SWL_ThreadHandle SWL_StartThread(SWL_ThreadProc proc, void* argument, std::atomic<uint8_t>* running) {
   if (running) running->store(1);
   try {
-    return std::make_unique<std::thread>([proc, argument] { proc(argument); });
+    return std::make_unique<std::thread>([proc, argument] {
+      zyr::prepareCrashDumpThread();
+      proc(argument);
+    });
   } catch (const std::system_error&) {
     if (running) running->store(0);
     return nullptr;

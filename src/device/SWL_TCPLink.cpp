@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/CrashDump.h"
 #include "device/SWL_Portable.h"
 
 namespace {
@@ -498,6 +499,7 @@ void SWL_TCPLink::closeGate() {
 // ---- threads ----
 
 void SWL_TCPLink::runThread(void (SWL_TCPLink::*body)()) {
+  zyr::prepareCrashDumpThread();
   (this->*body)();
   if (deleteOnThreadExit_) delete this;
 }

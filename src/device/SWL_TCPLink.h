@@ -80,6 +80,8 @@ class SWL_TCPLink {
   int StopRecvThread();
 
   int GetPeer(uint32_t* address, uint16_t* port) const;
+  // The socket the link owns; for queries such as its local address, never for reading or writing.
+  SWL_socket_t Socket() const { return socket_; }
   // True once the link is dead: an error, a time-out, the watchdog or a protocol error.
   bool IsStopped() const { return stopped_.load(); }
   const SWL_LinkSettings& Settings() const { return settings_; }

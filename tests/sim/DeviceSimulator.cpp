@@ -66,6 +66,18 @@ bool applyKey(SimDeviceConfig& c, const std::string& key, const std::string& val
     c.password = value;
   else if (key == "httpport" && parseInt(value, 0, 65535, number))
     c.httpPort = static_cast<std::uint16_t>(number);
+  else if (key == "dataport" && parseInt(value, 0, 65535, number))
+    c.dataPort = static_cast<std::uint16_t>(number);
+  else if (key == "protocolversion" && parseInt(value, 0, 0x7FFFFFFF, number))
+    c.protocolVersion = static_cast<std::uint32_t>(number);
+  else if (key == "encrypttype" && parseInt(value, 0, 0x7FFFFFFF, number))
+    c.encryptType = static_cast<std::uint32_t>(number);
+  else if (key == "loginmode" && parseInt(value, 0, 2, number))
+    c.loginMode = static_cast<int>(number);
+  else if (key == "devicenumber" && parseInt(value, 0, 0xFFFFFF, number))
+    c.deviceNumber = static_cast<std::uint32_t>(number);
+  else if (key == "dvr" && parseBool(value, flag))
+    c.dvr = flag;
   else if (key == "channels" && parseInt(value, 1, 64, number))
     c.channels = static_cast<int>(number);
   else if (key == "activated" && parseBool(value, flag))
@@ -113,6 +125,10 @@ std::shared_ptr<SimDevice> DeviceSimulator::addDevice(const SimDeviceConfig& con
   }
   auto device = std::make_shared<SimDevice>(config);
   if (!http_.addDevice(device, error)) return nullptr;
+  if (!framed_.addDevice(device, error)) {
+    http_.removeDevice(config.mac);
+    return nullptr;
+  }
   std::lock_guard<std::mutex> guard(mutex_);
   devices_[config.mac] = device;
   return device;
@@ -120,6 +136,7 @@ std::shared_ptr<SimDevice> DeviceSimulator::addDevice(const SimDeviceConfig& con
 
 void DeviceSimulator::removeDevice(const std::string& mac) {
   http_.removeDevice(mac);
+  framed_.removeDevice(mac);
   std::lock_guard<std::mutex> guard(mutex_);
   devices_.erase(mac);
 }
@@ -145,6 +162,7 @@ bool DeviceSimulator::startDiscovery(const SimDiscoveryConfig& config, std::stri
 void DeviceSimulator::stop() {
   discovery_.stop();
   http_.stop();
+  framed_.stop();
 }
 
 std::string DeviceSimulator::loopbackAddress(int index, const std::string& first) {

@@ -8,12 +8,14 @@
 
 #include "SimDevice.h"
 #include "SimDiscoveryResponder.h"
+#include "SimFramedServer.h"
 #include "SimHttpServer.h"
 
 // Many simulated devices in one process, each on its own loopback address (127.0.0.2,
 // 127.0.0.3, ...; any 127/8 address works without set-up) with its own ports, credentials,
 // state and faults. Tests link it; movanta_sim runs it from a config file. The devices are
-// reached through per-protocol front ends; each device is served by all of them.
+// reached through per-protocol front ends (HTTP on the HTTP port, the framed protocol on the
+// data port); each device is served by all of them from the same state.
 class DeviceSimulator {
  public:
   DeviceSimulator();
@@ -34,6 +36,9 @@ class DeviceSimulator {
   SimDiscoveryResponder& discovery() { return discovery_; }
   void stop();
 
+  // The framed protocol front end: events pushed to a device's open connections.
+  SimFramedServer& framed() { return framed_; }
+
   // The n-th address of the simulator's range: 0 gives 127.0.0.2. Tests pass their own base
   // (e.g. 127.31.x.2) so that parallel test programs never meet.
   static std::string loopbackAddress(int index, const std::string& first = "127.0.0.2");
@@ -48,4 +53,5 @@ class DeviceSimulator {
   std::map<std::string, std::shared_ptr<SimDevice>> devices_;
   SimHttpServer http_;
   SimDiscoveryResponder discovery_;
+  SimFramedServer framed_;
 };

@@ -107,6 +107,12 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
       "</securityQuestion>");
   s["HardwareResetStatus"] = document("<HardwareReset><status type=\"string\">normal</status></HardwareReset>");
   s["ConfigFile"] = "[config]\nmodel=" + c.model + "\nname=" + c.name + "\n";
+  // What the framed protocol's data requests answer with: opaque bytes of the device.
+  s["FramedDeviceData"] = std::string("device-data:") + c.mac + std::string(1, '\0') + "\x01\x02";
+  s["FramedConfig"] = std::string("config-items:") + c.name;
+  s["FramedChannels"] = "channel-data:1";
+  s["FramedData401"] = "data-401:" + c.model;
+  s["FramedRecord"] = "record:" + c.mac;
   return s;
 }
 
@@ -126,7 +132,7 @@ SimNetwork defaultNetwork(const SimDeviceConfig& config) {
 }  // namespace
 
 SimDevice::SimDevice(SimDeviceConfig config)
-    : config_(std::move(config)), startedAt_(steadySeconds()), httpPort_(config_.httpPort) {
+    : config_(std::move(config)), startedAt_(steadySeconds()), httpPort_(config_.httpPort), dataPort_(config_.dataPort) {
   state_.network = defaultNetwork(config_);
   state_.user = config_.user;
   state_.password = config_.password;
@@ -148,6 +154,16 @@ SimFaults SimDevice::faults() const {
 void SimDevice::setFaults(const SimFaults& faults) {
   std::lock_guard<std::mutex> guard(mutex_);
   state_.faults = faults;
+}
+
+SimFramedFaults SimDevice::framedFaults() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_.framedFaults;
+}
+
+void SimDevice::setFramedFaults(const SimFramedFaults& faults) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  state_.framedFaults = faults;
 }
 
 std::string SimDevice::password() const {

@@ -48,6 +48,40 @@ struct SimNetwork {
   bool dhcp = false;
 };
 
+// Where in a framed connection a fault starts.
+enum class SimFramedStage { Never, Greeting, Login, Commands };
+
+// How the framed front end spoils the length fields of what it sends.
+enum class SimFramedLength {
+  Normal,
+  HeaderLonger,   // the command header announces more data than the message carries
+  HeaderShorter,  // ... less
+  ShortData,      // replies cut to 2 data bytes, with a header that agrees
+  Oversized,      // a link header announcing far more than any message may be
+};
+
+// Misbehaviour of the framed protocol front end; read again for every message, so a test may
+// change it between requests. All off: a well-behaved device.
+struct SimFramedFaults {
+  SimFramedStage silentFrom = SimFramedStage::Never;  // from there on nothing is sent; reads go on
+  SimFramedStage closeAt = SimFramedStage::Never;     // the connection is closed there
+  int delayMs = 0;                                    // before the greeting and every reply
+  std::uint32_t refuseLogin = 0;                      // non-zero: logins refused with this code
+  bool refuseCommands = false;                        // requests get their refusal replies
+  SimFramedLength length = SimFramedLength::Normal;
+  bool badMark = false;                       // messages carry "1112" in place of "1111"
+  std::size_t chunkSize = 0;                  // non-zero: messages leave as chunks of this many bytes
+  bool unexpectedFirst = false;               // an alarm and a heartbeat go before the login reply
+  bool noLoginReply = false;                  // the login is answered by other messages only
+  std::uint32_t activateResult = 0xFFFFFFFF;  // the activation reply's word; all ones: by state
+  std::uint32_t upgradeModeResult = 1;
+  std::uint32_t upgradeError = 0;     // non-zero: upgrade data is answered with this failure
+  std::uint32_t dataRefusalCode = 6;  // the failure code of a refused data request
+  std::uint32_t apiHeaderStatus = 0;  // the command-header status of API replies
+  std::string apiReplyText;           // non-empty: the API tunnel answers exactly this text
+  int frameIntervalMs = 10;           // between media frames while a stream runs
+};
+
 struct SimDeviceConfig {
   std::string mac = "00:16:5E:00:10:01";
   std::string name = "IPC";
@@ -64,11 +98,23 @@ struct SimDeviceConfig {
   int channels = 1;
   // Whether GetImageConfigEx/N and SetImageConfig/N are known (older firmware answers 404).
   bool channelImageCommands = true;
+
+  // The framed protocol: its port (0: any free one) and what the greeting announces.
+  std::uint16_t dataPort = 0;
+  std::uint32_t deviceType = 0x1;
+  std::uint32_t productType = 0x3240;
+  std::uint32_t protocolVersion = 3;
+  std::uint32_t greetingWord = 0x16;
+  std::uint32_t encryptType = 0;  // 0x10000: the XOR cipher
+  std::uint32_t loginKey = 0x5A3C9617;
+  std::uint32_t deviceNumber = 1234567;  // 24 bits
+  int loginMode = 0;                     // 0 plain, 1 digest, 2 digest with scrambled user name
+  bool dvr = false;                      // a recorder: its own login and upgrade replies
 };
 
 // One request as it reached the device.
 struct SimRequest {
-  std::string protocol;  // "http"
+  std::string protocol;  // "http" or "framed"
   std::string method;
   std::string target;                          // as sent, e.g. "/GetImageConfigEx/1"
   std::string command;                         // the target without its leading slash and query
@@ -76,6 +122,7 @@ struct SimRequest {
   std::string body;
   bool authorized = false;
   int status = 0;
+  std::uint32_t commandId = 0;  // framed: the command id; the command is then its name or "0x..."
 };
 
 struct SimReply {
@@ -96,6 +143,7 @@ struct SimDeviceState {
   SimFaults faults;
   SimNetwork network;
   bool onvifPasswordSet = false;  // the last activation also set the ONVIF password
+  SimFramedFaults framedFaults;
 };
 
 class SimDevice {
@@ -108,6 +156,9 @@ class SimDevice {
   // The port the HTTP front end bound (the configured one, or the one the system chose).
   std::uint16_t httpPort() const { return httpPort_.load(); }
   void setHttpPort(std::uint16_t port) { httpPort_.store(port); }
+  // The port the framed front end bound.
+  std::uint16_t dataPort() const { return dataPort_.load(); }
+  void setDataPort(std::uint16_t port) { dataPort_.store(port); }
 
   template <typename F>
   auto withState(F&& f) {
@@ -117,6 +168,8 @@ class SimDevice {
   SimDeviceState state() const;
   SimFaults faults() const;
   void setFaults(const SimFaults& faults);
+  SimFramedFaults framedFaults() const;
+  void setFramedFaults(const SimFramedFaults& faults);
   std::string password() const;
   void setPassword(const std::string& password);
   void setAuth(SimAuth auth);
@@ -140,6 +193,7 @@ class SimDevice {
   const SimDeviceConfig config_;
   const long startedAt_;
   std::atomic<std::uint16_t> httpPort_{0};
+  std::atomic<std::uint16_t> dataPort_{0};
   mutable std::mutex mutex_;
   SimDeviceState state_;
   mutable std::mutex logMutex_;

@@ -133,7 +133,7 @@ std::string SimDiscoveryResponder::searchResult(const SimDevice& device) {
   text(tcpIp, "dns2", n.dns2);
   text(tcpIp, "encryptType", "none");
   pugi::xml_node port = root.append_child("port");
-  text(port, "dataPort", "9008");
+  text(port, "dataPort", std::to_string(device.dataPort()));
   text(port, "httpPort", std::to_string(device.httpPort()));
   text(root, "httpType", "0");
   pugi::xml_node info = root.append_child("productInfo");

@@ -2,10 +2,10 @@
 //   movanta_sim [--count N] [--search-interface NAME] [--search-group G] [--search-port P]
 //               [--reply-port P] [--reply-spread MS] [--no-discovery] [CONFIG]
 // Starts the devices of CONFIG (see devices.example.ini) or N devices with the built-in
-// defaults on 127.0.0.2, 127.0.0.3, ... port 80, prints where each listens and runs until
-// interrupted. The devices also answer search passes (multicast on one interface, "lo" unless
-// told otherwise); the loopback interface carries multicast only where it is set so, for example
-// in a namespace of its own: tests/netns-run movanta_sim ...
+// defaults on 127.0.0.2, 127.0.0.3, ... (HTTP port 80, data port 9008), prints where each
+// listens and runs until interrupted. The devices also answer search passes (multicast on one
+// interface, "lo" unless told otherwise); the loopback interface carries multicast only where it
+// is set so, for example in a namespace of its own: tests/netns-run movanta_sim ...
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
       c.mac = DeviceSimulator::macAddress(i);
       c.name = "IPC-" + std::to_string(i + 1);
       c.httpPort = 80;
+      c.dataPort = 9008;
       configs.push_back(c);
     }
   }
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "movanta_sim: %s: %s\n", c.mac.c_str(), error.c_str());
       return 1;
     }
-    std::printf("%s http://%s:%u/ user %s\n", c.mac.c_str(), c.address.c_str(), device->httpPort(), c.user.c_str());
+    std::printf("%s http://%s:%u/ framed %s:%u user %s\n", c.mac.c_str(), c.address.c_str(), device->httpPort(),
+                c.address.c_str(), device->dataPort(), c.user.c_str());
   }
   if (withDiscovery) {
     if (simulator.startDiscovery(discovery, &error))

@@ -27,6 +27,23 @@ TEST(SimConfigTest, BuildsRangesAndDevicesOnTopOfDefaults) {
   EXPECT_EQ(devices[3].password, "pw1");
 }
 
+TEST(SimConfigTest, ReadsTheFramedProtocolKeys) {
+  const std::string text =
+      "[device]\ndataPort = 9010\nprotocolVersion = 4\nencryptType = 65536\nloginMode = 2\n"
+      "deviceNumber = 4242\ndvr = true\n";
+  std::vector<SimDeviceConfig> devices;
+  std::string error;
+  ASSERT_TRUE(DeviceSimulator::parseConfig(text, devices, error)) << error;
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].dataPort, 9010);
+  EXPECT_EQ(devices[0].protocolVersion, 4u);
+  EXPECT_EQ(devices[0].encryptType, 0x10000u);
+  EXPECT_EQ(devices[0].loginMode, 2);
+  EXPECT_EQ(devices[0].deviceNumber, 4242u);
+  EXPECT_TRUE(devices[0].dvr);
+  EXPECT_FALSE(DeviceSimulator::parseConfig("[device]\nloginMode = 3\n", devices, error));
+}
+
 TEST(SimConfigTest, NamesTheBadLine) {
   std::vector<SimDeviceConfig> devices;
   std::string error;

@@ -1,0 +1,569 @@
+#include "SimFramedServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "SimCommandHandler.h"
+#include "SimFramedCodec.h"
+
+namespace {
+
+using namespace SimFramedCodec;
+
+constexpr int kPollSliceMs = 50;
+constexpr std::size_t kMaxMessage = 64u << 20;
+
+// Command and reply ids the device side knows.
+enum : std::uint32_t {
+  kLogin = 0x101,
+  kStreamStart = 0x201,
+  kStreamStop = 0x202,
+  kDeviceRecord = 0x206,
+  kChannelData = 0x208,
+  kQrCode = 0x212,
+  kActivate = 0x213,
+  kPictureSet = 0x301,
+  kPictureQuery = 0x302,
+  kValue30D = 0x30D,
+  kData401 = 0x401,
+  kDeviceData = 0x405,
+  kReadConfig = 0x407,
+  kWriteConfig = 0x408,
+  kRecord40E = 0x40E,
+  kApi = 0x411,
+  kUpgradeReset = 0x504,
+  kUpgradeCheck = 0x505,
+  kTalkStart = 0x701,
+  kUpgradeData801 = 0x801,
+  kUpgradeData802 = 0x802,
+  kUpgradeData805 = 0x805,
+  kUpgradeStart = 0xA01,
+  kUpgradeData = 0xA02,
+  kUpgradeDataA04 = 0xA04,
+  kDvrUpgradeQuery = 0xA05,
+  kUpgradeMode = 0xA06,
+  kD01 = 0xD01,
+  kD03 = 0xD03,
+  kD04 = 0xD04,
+};
+
+const char* reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    default:
+      return "Status";
+  }
+}
+
+std::string hexId(std::uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", id);
+  return text;
+}
+
+std::string cstr(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+bool isUpgradeData(std::uint32_t id) {
+  return id == kUpgradeData || id == kUpgradeData801 || id == kUpgradeData802 || id == kUpgradeData805 ||
+         id == kUpgradeDataA04;
+}
+
+}  // namespace
+
+SimFramedServer::SimFramedServer() {
+  if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+SimFramedServer::~SimFramedServer() { stop(); }
+
+bool SimFramedServer::addDevice(const std::shared_ptr<SimDevice>& device, std::string* error) {
+  const auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!device) return fail("no device");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(device->config().dataPort);
+  if (::inet_pton(AF_INET, device->address().c_str(), &address.sin_addr) != 1)
+    return fail("bad address " + device->address());
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(std::strerror(errno));
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
+    const std::string why =
+        device->address() + ":" + std::to_string(device->config().dataPort) + ": " + std::strerror(errno);
+    ::close(fd);
+    return fail(why);
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  device->setDataPort(ntohs(address.sin_port));
+  auto listener = std::make_shared<Listener>();
+  listener->device = device;
+  listener->fd = fd;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    listeners_.push_back(std::move(listener));
+  }
+  if (wake_[1] >= 0) (void)!::write(wake_[1], "a", 1);
+  return true;
+}
+
+void SimFramedServer::removeDevice(const std::string& mac) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (const auto& listener : listeners_) {
+    if (listener->device->mac() != mac || listener->removed) continue;
+    listener->removed = true;
+    ::shutdown(listener->fd, SHUT_RDWR);
+  }
+  // The device is off the network: its open connections end too.
+  for (auto& c : connections_)
+    if (c->listener->device->mac() == mac) ::shutdown(c->fd, SHUT_RDWR);
+  if (wake_[1] >= 0) (void)!::write(wake_[1], "r", 1);
+}
+
+void SimFramedServer::stop() {
+  if (stopping_.exchange(true)) return;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stopSignal_.notify_all();
+  }
+  if (wake_[1] >= 0) (void)!::write(wake_[1], "s", 1);
+  if (acceptor_.joinable()) acceptor_.join();
+  std::list<std::unique_ptr<Connection>> connections;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+    connections.swap(connections_);
+  }
+  for (auto& c : connections) {
+    if (c->thread.joinable()) c->thread.join();
+    ::close(c->fd);
+  }
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (auto& listener : listeners_) ::close(listener->fd);
+  listeners_.clear();
+  for (int& fd : wake_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+int SimFramedServer::push(const std::string& mac, std::uint32_t id, const std::string& data, std::uint32_t status) {
+  std::vector<Connection*> targets;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& c : connections_)
+      if (!c->closed && c->listener->device->mac() == mac) targets.push_back(c.get());
+    int reached = 0;
+    for (Connection* c : targets)
+      if (send(*c, id, data, status)) ++reached;
+    return reached;
+  }
+}
+
+int SimFramedServer::connectionCount(const std::string& mac) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  int count = 0;
+  for (auto& c : connections_)
+    if (!c->closed && c->listener->device->mac() == mac) ++count;
+  return count;
+}
+
+void SimFramedServer::reapConnections() {
+  std::list<std::unique_ptr<Connection>> finished;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if ((*it)->done.load()) {
+        finished.push_back(std::move(*it));
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : finished) {
+    c->thread.join();
+    ::close(c->fd);
+  }
+}
+
+void SimFramedServer::acceptLoop() {
+  std::vector<pollfd> fds;
+  std::vector<std::shared_ptr<Listener>> polled;
+  while (!stopping_.load()) {
+    fds.clear();
+    polled.clear();
+    fds.push_back({wake_[0], POLLIN, 0});
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      for (auto it = listeners_.begin(); it != listeners_.end();) {
+        if ((*it)->removed) {
+          ::close((*it)->fd);
+          it = listeners_.erase(it);
+          continue;
+        }
+        fds.push_back({(*it)->fd, POLLIN, 0});
+        polled.push_back(*it);
+        ++it;
+      }
+    }
+    const int ready = ::poll(fds.data(), fds.size(), 200);
+    reapConnections();
+    if (ready <= 0) continue;
+    if (fds[0].revents) {
+      char drain[64];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      const int client = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      auto connection = std::make_unique<Connection>();
+      connection->fd = client;
+      connection->listener = polled[i - 1];
+      Connection* raw = connection.get();
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (stopping_.load() || raw->listener->removed) {
+        ::close(client);
+        continue;
+      }
+      raw->thread = std::thread([this, raw] {
+        serve(*raw);
+        raw->done.store(true);
+      });
+      connections_.push_back(std::move(connection));
+    }
+  }
+}
+
+bool SimFramedServer::pause(int ms) {
+  if (ms <= 0) return !stopping_.load();
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+}
+
+bool SimFramedServer::readExact(Connection& c, char* out, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    if (stopping_.load()) return false;
+    pollfd p{c.fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kPollSliceMs);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    const ssize_t n = ::recv(c.fd, out + got, size - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SimFramedServer::sendRaw(Connection& c, const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(c.writeMutex);
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const ssize_t n = ::send(c.fd, bytes.data() + pos, bytes.size() - pos, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    pos += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SimFramedServer::send(Connection& c, std::uint32_t id, const std::string& data, std::uint32_t status) {
+  if (c.closed) return false;
+  const SimFramedFaults f = c.listener->device->framedFaults();
+  std::string payload = message(id, data, status);
+  switch (f.length) {
+    case SimFramedLength::HeaderLonger:
+      put32(payload, 12, static_cast<std::uint32_t>(data.size() + 8));
+      break;
+    case SimFramedLength::HeaderShorter:
+      put32(payload, 12, static_cast<std::uint32_t>(data.empty() ? 1 : data.size() - 1));
+      break;
+    case SimFramedLength::ShortData:
+      payload = message(id, data.substr(0, 2), status);
+      break;
+    case SimFramedLength::Normal:
+    case SimFramedLength::Oversized:
+      break;
+  }
+  std::string wire;
+  if (f.length == SimFramedLength::Oversized) {
+    wire = "1111";
+    put32(wire, 4, 0x7FFFFFF0u);
+    wire += payload;
+  } else if (f.chunkSize > 0) {
+    std::lock_guard<std::mutex> guard(c.writeMutex);
+    wire = chunked(payload, f.chunkSize, c.chunkId++);
+  } else {
+    wire = linkFrame(payload);
+  }
+  if (f.badMark) wire[3] = '2';
+  return sendRaw(c, wire);
+}
+
+void SimFramedServer::serve(Connection& c) {
+  SimDevice& device = *c.listener->device;
+  const SimFramedFaults f = device.framedFaults();
+  bool silent = f.silentFrom == SimFramedStage::Greeting;
+  if (f.closeAt == SimFramedStage::Greeting) {
+    ::shutdown(c.fd, SHUT_RDWR);
+    c.closed = true;
+    return;
+  }
+  if (!silent && (!pause(f.delayMs) || !sendRaw(c, greeting(device.config())))) {
+    c.closed = true;
+    return;
+  }
+  bool loggedIn = false;
+  for (;;) {
+    char head[8];
+    if (!readExact(c, head, sizeof head) || std::memcmp(head, "1111", 4) != 0) break;
+    const std::uint32_t length = get32(std::string(head, sizeof head), 4);
+    if (length == 0) continue;  // a heartbeat
+    if (length > kMaxMessage) break;
+    std::string payload(length, '\0');
+    if (!readExact(c, payload.data(), length)) break;
+    if (length < kCommandHeaderSize) continue;
+    const std::uint32_t id = get32(payload, 0);
+    if (!handle(c, id, payload.substr(kCommandHeaderSize), loggedIn, silent)) break;
+  }
+  stopStream(c);
+  c.closed = true;
+  ::shutdown(c.fd, SHUT_RDWR);
+}
+
+bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string& data, bool& loggedIn, bool silent) {
+  SimDevice& device = *c.listener->device;
+  const SimDeviceConfig& config = device.config();
+  const SimFramedFaults f = device.framedFaults();
+  const bool encrypted = config.loginMode != 0;
+
+  SimRequest request;
+  request.protocol = "framed";
+  request.method = hexId(id);
+  request.command = id == kLogin ? "Login" : hexId(id);
+  request.commandId = id;
+  request.body = data;
+  std::string apiName;
+  std::string apiBody;
+  if (id == kApi) {
+    std::string plain = encrypted ? aes(false, data, config.deviceNumber) : data;
+    apiName = cstr(plain.substr(0, 64));
+    apiBody = plain.size() > 64 ? plain.substr(64) : std::string();
+    if (encrypted)
+      while (!apiBody.empty() && apiBody.back() == '\0') apiBody.pop_back();
+    request.command = apiName;
+    request.body = apiBody;
+  }
+
+  const SimFramedStage stage = id == kLogin ? SimFramedStage::Login : SimFramedStage::Commands;
+  if (f.closeAt != SimFramedStage::Never && f.closeAt <= stage) {
+    device.record(request);
+    return false;
+  }
+  // A connection that never greeted stays silent; later stages follow the switch as it is now.
+  if (silent || (f.silentFrom != SimFramedStage::Never && f.silentFrom <= stage)) {
+    device.record(request);
+    return true;
+  }
+  if (!pause(f.delayMs)) return false;
+
+  const bool refuse = f.refuseCommands;
+  const auto dataRefusal = [&] {
+    std::string refusal = word(0) + word(0) + word(f.dataRefusalCode);
+    return send(c, 0x1000402, refusal);
+  };
+
+  if (id == kLogin) {
+    if (f.unexpectedFirst || f.noLoginReply) {
+      send(c, 0x1000B01, word(7) + word(8));
+      sendRaw(c, heartbeat());
+    }
+    const Login login = decodeLogin(config, data);
+    const auto credentials = device.withState([](SimDeviceState& s) { return std::make_pair(s.user, s.password); });
+    const bool matches = loginMatches(config, login, credentials.first, credentials.second);
+    request.authorized = matches && f.refuseLogin == 0;
+    device.record(request);
+    if (f.noLoginReply) return true;
+    const std::uint32_t failId = config.dvr ? 0x10002 : 0x1000102;
+    if (f.refuseLogin != 0) return send(c, failId, word(f.refuseLogin));
+    if (!matches) return send(c, failId, word(2));
+    loggedIn = true;
+    return send(c, config.dvr ? 0x10001 : 0x1000101, config.dvr ? word(0) : loginReply(config));
+  }
+  device.record(request);
+
+  if (config.dvr && (id == kUpgradeStart || id == kUpgradeData || id == kDvrUpgradeQuery)) {
+    if (id == kUpgradeStart) return send(c, refuse ? 0xA0002 : 0xA0001, word(0));
+    if (id == kDvrUpgradeQuery) return send(c, 0xA0004, std::string(1, static_cast<char>(100)) + std::string(3, '\0'));
+    // A packet: size, block number and block length, then the block.
+    const std::uint32_t block = get32(data, 4);
+    device.withState([&](SimDeviceState& s) {
+      s.settings["Firmware"] += data.size() > 12 ? data.substr(12) : std::string();
+      return 0;
+    });
+    if (f.upgradeError != 0) return send(c, 0xA0003, word(f.upgradeError));
+    return send(c, 0xA0004, std::string(1, static_cast<char>(block)) + std::string(3, '\0'));
+  }
+
+  switch (id) {
+    case kStreamStart: {
+      std::lock_guard<std::mutex> guard(c.streamMutex);
+      if (!c.streaming.exchange(true)) {
+        if (c.streamer.joinable()) c.streamer.join();
+        c.streamer = std::thread([this, &c] { streamLoop(c); });
+      }
+      return true;
+    }
+    case kStreamStop:
+      stopStream(c);
+      return true;
+    case kDeviceData:
+      return refuse ? dataRefusal() : send(c, 0x1000405, device.setting("FramedDeviceData"));
+    case kReadConfig:
+      return refuse ? dataRefusal() : send(c, 0x1000401, device.setting("FramedConfig"));
+    case kWriteConfig:
+      device.setSetting("FramedConfig", data);
+      return true;
+    case kChannelData:
+      return refuse ? dataRefusal() : send(c, 0x1000401, device.setting("FramedChannels"));
+    case kData401:
+      return refuse ? dataRefusal() : send(c, 0x1000406, device.setting("FramedData401"));
+    case kDeviceRecord: {
+      if (refuse) return dataRefusal();
+      std::string record = device.setting("FramedRecord");
+      record.resize(260, '\0');
+      return send(c, 0x1000201, record);
+    }
+    case kD04:
+      return refuse ? dataRefusal() : send(c, 0x100020A, word(0x20A20A));
+    case kValue30D:
+      return refuse ? dataRefusal() : send(c, 0x1000302, word(0x302));
+    case kQrCode:
+      return send(c, 0x1000214, word(static_cast<std::uint32_t>(data.size())));
+    case kActivate: {
+      const std::uint32_t length = get32(data, 0);
+      const std::string secret = data.substr(4, std::min<std::size_t>(length, 64));
+      const std::uint32_t result = device.withState([&](SimDeviceState& s) {
+        std::uint32_t r = f.activateResult;
+        if (r == 0xFFFFFFFF) r = s.activated ? 1 : 0;
+        if (r == 0) {
+          // The activation data is the device's first password.
+          s.activated = true;
+          s.password = secret;
+        }
+        return r;
+      });
+      return send(c, 0x1000211, word(result));
+    }
+    case kUpgradeMode:
+      return send(c, 0x1000A06, word(f.upgradeModeResult));
+    case kUpgradeStart:
+      return true;
+    case kUpgradeReset:
+      return send(c, 0x1000504, std::string());
+    case kUpgradeCheck:
+      return send(c, refuse ? 0x1000508 : 0x1000507, std::string());
+    case kTalkStart:
+      return send(c, refuse ? 0x1000702 : 0x1000701, std::string());
+    case kPictureSet:
+      device.setSetting("FramedPicture", data);
+      return true;
+    case kPictureQuery: {
+      std::string words = device.setting("FramedPicture");
+      if (words.size() < 16) words = word(50) + word(60) + word(70) + word(80);
+      return send(c, 0x1000301, words.substr(0, 16));
+    }
+    case kRecord40E:
+      return send(c, 0x100040E, std::string(160, 'R'));
+    case kD01:
+    case kD03:
+      return send(c, 0x1000000 + id + 1, word(static_cast<std::uint32_t>(data.size())));
+    case kApi: {
+      std::string text = f.apiReplyText;
+      if (text.empty()) {
+        const bool post = !apiBody.empty() && apiBody != apiName;
+        const SimReply reply = SimCommandHandler::handle(device, apiName, post, post ? apiBody : std::string());
+        text = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
+               "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+               "\r\n\r\n" + reply.body;
+      }
+      return send(c, 0x100040F, encrypted ? aes(true, text, config.deviceNumber) : text, f.apiHeaderStatus);
+    }
+    default:
+      break;
+  }
+  if (isUpgradeData(id)) {
+    const int blocks = device.withState([&](SimDeviceState& s) {
+      s.settings["Firmware"] += data;
+      std::string& count = s.settings["FirmwareBlocks"];
+      const int n = (count.empty() ? 0 : std::stoi(count)) + 1;
+      count = std::to_string(n);
+      return n;
+    });
+    const bool old = id == kUpgradeData801 || id == kUpgradeData802;
+    if (f.upgradeError != 0) return send(c, old ? 0x1000801 : 0x1000A03, word(f.upgradeError));
+    return send(c, old ? 0x1000802 : 0x1000A04, word(static_cast<std::uint32_t>(std::min(blocks, 100))));
+  }
+  return true;
+}
+
+void SimFramedServer::streamLoop(Connection& c) {
+  SimDevice& device = *c.listener->device;
+  const SimDeviceConfig& config = device.config();
+  const bool encrypted = config.loginMode != 0;
+  std::uint32_t seq = 0;
+  while (c.streaming && !c.closed && !stopping_) {
+    // A key frame, a short key frame now and then, an inter frame and an audio frame.
+    const std::uint32_t step = seq % 4;
+    std::string frame;
+    if (step == 0)
+      frame = mediaFrame(0, 1, seq, 200, encrypted, config.deviceNumber);
+    else if (step == 1)
+      frame = mediaFrame(0, 1, seq, 40, encrypted, config.deviceNumber);
+    else if (step == 2)
+      frame = mediaFrame(0, 0, seq, 96, false, config.deviceNumber);
+    else
+      frame = mediaFrame(1, 0, seq, 160, encrypted, config.deviceNumber);
+    if (!send(c, 0x1000C01, frame)) break;
+    ++seq;
+    std::unique_lock<std::mutex> lock(c.streamMutex);
+    c.streamWake.wait_for(lock, std::chrono::milliseconds(device.framedFaults().frameIntervalMs),
+                          [&c] { return !c.streaming.load(); });
+  }
+}
+
+void SimFramedServer::stopStream(Connection& c) {
+  std::thread streamer;
+  {
+    std::lock_guard<std::mutex> guard(c.streamMutex);
+    c.streaming = false;
+    streamer.swap(c.streamer);
+  }
+  c.streamWake.notify_all();
+  if (streamer.joinable()) streamer.join();
+}

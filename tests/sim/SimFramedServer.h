@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimDevice.h"
+
+// The framed protocol front end of the simulator: one listening socket per device on the
+// device's own loopback address and data port, one acceptor thread for all of them, a thread
+// per connection and one more while a media stream runs. It greets, checks logins in every
+// form the greeting can ask for, answers the commands from the device's state (the API tunnel
+// through the same SimCommandHandler as the HTTP side), streams media frames (enciphered when
+// the login mode says so) and plays the device's framed fault switches. Every message it gets
+// is recorded on its device.
+class SimFramedServer {
+ public:
+  SimFramedServer();
+  ~SimFramedServer();
+  SimFramedServer(const SimFramedServer&) = delete;
+  SimFramedServer& operator=(const SimFramedServer&) = delete;
+
+  bool addDevice(const std::shared_ptr<SimDevice>& device, std::string* error = nullptr);
+  void removeDevice(const std::string& mac);
+  void stop();
+
+  // Sends a message (command header and data) to every open connection of the device; the
+  // number of connections reached.
+  int push(const std::string& mac, std::uint32_t id, const std::string& data, std::uint32_t status = 0);
+  // Connections of the device that are open now.
+  int connectionCount(const std::string& mac);
+
+ private:
+  struct Listener {
+    std::shared_ptr<SimDevice> device;
+    int fd = -1;
+    bool removed = false;
+  };
+  struct Connection {
+    int fd = -1;
+    std::shared_ptr<Listener> listener;
+    std::thread thread;
+    std::thread streamer;
+    std::atomic<bool> done{false};
+    std::atomic<bool> closed{false};
+    std::atomic<bool> streaming{false};
+    std::mutex writeMutex;
+    std::uint32_t chunkId = 1;
+    std::mutex streamMutex;
+    std::condition_variable streamWake;
+  };
+
+  void acceptLoop();
+  void reapConnections();
+  void serve(Connection& c);
+  void streamLoop(Connection& c);
+  void stopStream(Connection& c);
+  // One command from the client; false ends the connection. silent: the connection never greeted.
+  bool handle(Connection& c, std::uint32_t id, const std::string& data, bool& loggedIn, bool silent);
+  // Sends a message with the device's current length, mark and chunk faults; false when the
+  // connection is gone.
+  bool send(Connection& c, std::uint32_t id, const std::string& data, std::uint32_t status = 0);
+  bool sendRaw(Connection& c, const std::string& bytes);
+  bool readExact(Connection& c, char* out, std::size_t size);
+  bool pause(int ms);
+
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Listener>> listeners_;
+  std::list<std::unique_ptr<Connection>> connections_;
+  std::condition_variable stopSignal_;
+  std::atomic<bool> stopping_{false};
+  int wake_[2] = {-1, -1};
+  std::thread acceptor_;
+};
