@@ -120,7 +120,10 @@ CDrelixManage::CDrelixManage() {
   autoPeriod_ = zyr::userIniFile().readInt(kAutoSearchKey, appPeriod, kConfigSection);
 }
 
-CDrelixManage::~CDrelixManage() { Quit(); }
+CDrelixManage::~CDrelixManage() {
+  // The library must not call into a wrapper that is gone.
+  if (started_) Quit();
+}
 
 CDrelixManage& CDrelixManage::Instance() {
   static CDrelixManage instance;
@@ -135,10 +138,15 @@ std::int64_t CDrelixManage::now() const {
 
 int CDrelixManage::Initial() {
   devices_.clear();
-  return DRELIX_SEARCH_Initial(&CDrelixManage::OnSearchResult, this, kSearchFlags);
+  const int result = DRELIX_SEARCH_Initial(&CDrelixManage::OnSearchResult, this, kSearchFlags);
+  if (result == kDrelixOk) started_ = true;
+  return result;
 }
 
-int CDrelixManage::Quit() { return DRELIX_SEARCH_Quit(); }
+int CDrelixManage::Quit() {
+  started_ = false;
+  return DRELIX_SEARCH_Quit();
+}
 
 void CDrelixManage::StartAutoSearch(int periodSeconds) {
   DRELIX_SEARCH_StopAuto();

@@ -97,7 +97,9 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
   zyr::LockedList<std::shared_ptr<const _device_s_info_>> devices_{true};
   std::atomic<bool> autoSearch_{true};
   std::atomic<int> autoPeriod_{kDefaultAutoSearchSeconds};
-  std::atomic<std::int64_t> manualStamp_{0};  // ms of the clock when the last manual search began
+  std::atomic<std::int64_t> manualStamp_{0};
+  std::atomic<bool> started_{
+      false};  // this wrapper started the library  // ms of the clock when the last manual search began
   Clock clock_;
 };
 

@@ -71,8 +71,10 @@ int ackResult(int status) {
 }  // namespace
 
 DrelixSearchEngine& DrelixSearchEngine::instance() {
-  static DrelixSearchEngine engine;
-  return engine;
+  // Never destroyed: wrappers destroyed at exit still call Quit, and no static destructor may
+  // race the thread.
+  static DrelixSearchEngine* const engine = new DrelixSearchEngine;
+  return *engine;
 }
 
 DrelixSearchEngine::~DrelixSearchEngine() {
