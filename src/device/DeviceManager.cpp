@@ -5,6 +5,7 @@
 #include "core/CMarkupSTL.h"
 #include "core/MacAddress.h"
 #include "core/XmlRead.h"
+#include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace zyr {
@@ -26,9 +27,13 @@ void readPort(CMarkupSTL& doc, const char* name, std::uint16_t& out) {
 
 }  // namespace
 
-DeviceManager::DeviceManager() = default;
+DeviceManager::DeviceManager() {
+  // The process-wide manager is destroyed at exit and logs while it stops: the log must be made
+  // first so that it goes last.
+  GetLogInstance();
+}
 
-DeviceManager::~DeviceManager() { worker_.stop(false); }
+DeviceManager::~DeviceManager() { stop(); }
 
 DeviceManager& DeviceManager::instance() {
   static DeviceManager manager;
