@@ -212,7 +212,8 @@ class DeviceManager {
   // Runs the operation on a fresh document on the worker and hands both to the callback.
   int postRequest(const std::string& mac, DeviceApiCallback callback, std::function<int(CMarkupSTL&)> operation);
   bool postTask(Closure task);
-  // A logged-in framed connection's code and the connection; used by login and the QR import.
+  // Connects and logs in over the framed protocol, then runs logged (when set) on the connection:
+  // the first failing code, or logged's result. Blocks for the connection's deadlines.
   int withLogin(const DeviceInfoPtr& device, const std::string& user, const std::string& password,
                 const std::function<int(::CNetDVSDevice&)>& logged);
 
