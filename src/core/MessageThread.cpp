@@ -1,5 +1,6 @@
 #include "core/MessageThread.h"
 
+#include <chrono>
 #include <utility>
 
 #include "platform/log/LogObject.h"
@@ -25,12 +26,18 @@ bool MessageThread::post(unsigned msg, WParam w, LParam l) {
 bool MessageThread::postTask(const Closure& task, bool autoStart) { return postTask(Closure(task), autoStart); }
 
 bool MessageThread::postTask(Closure&& task, bool autoStart) {
-  if (autoStart && !isRunning()) start(kAutoStartWaitMs);
+  if (autoStart) {
+    if (!isRunning()) start(kAutoStartWaitMs);
+    // Another poster may have started the thread a moment ago: wait until its loop takes
+    // messages rather than losing the task.
+    std::unique_lock lock(queueMutex_);
+    acceptingChanged_.wait_for(lock, std::chrono::milliseconds(kAutoStartWaitMs),
+                               [this] { return accepting_ || isStopRequested(); });
+  }
   return enqueue(Message{kTaskMessage, 0, 0, std::move(task)});
 }
 
 bool MessageThread::enqueue(Message&& message) {
-  if (!isRunning()) return false;
   bool wake = false;
   {
     std::lock_guard lock(queueMutex_);
@@ -52,6 +59,7 @@ void MessageThread::requestStop() {
   // is about to wait sees the flag, and one that already waits gets the wake.
   { std::lock_guard lock(queueMutex_); }
   queueWake_.notify_all();
+  acceptingChanged_.notify_all();
 }
 
 void MessageThread::run() {
@@ -59,6 +67,7 @@ void MessageThread::run() {
     std::lock_guard lock(queueMutex_);
     accepting_ = true;
   }
+  acceptingChanged_.notify_all();
   signalStarted();
   // The loop takes everything queued at once and hands it out message by message, so that
   // posters and the loop meet at the lock once per batch instead of once per message.

@@ -64,9 +64,10 @@ class MessageThread : public Thread {
 
   std::mutex queueMutex_;
   std::condition_variable queueWake_;
-  std::deque<Message> queue_;  // guarded by queueMutex_
-  bool accepting_ = false;     // guarded by queueMutex_: the loop takes messages
-  bool waiting_ = false;       // guarded by queueMutex_: the loop sleeps on queueWake_
+  std::condition_variable acceptingChanged_;  // the loop began taking messages, or a stop came
+  std::deque<Message> queue_;                 // guarded by queueMutex_
+  bool accepting_ = false;                    // guarded by queueMutex_: the loop takes messages
+  bool waiting_ = false;                      // guarded by queueMutex_: the loop sleeps on queueWake_
   LockedMap<int, Handler> handlers_{true};
 };
 

@@ -261,6 +261,29 @@ TEST(MessageThreadTest, PostTaskStartsOnDemandOrDropsItsCopy) {
   EXPECT_TRUE(ran.pass());
 }
 
+TEST(MessageThreadTest, FirstTasksPostedAtOnceFromManyThreadsAllRun) {
+  // Several posters that find the thread stopped race to start it; none may lose its task.
+  HangGuard guard("racing auto start");
+  constexpr int kRounds = 50;
+  constexpr int kPosters = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    zyr::MessageThread worker;
+    std::atomic<int> ran{0};
+    std::atomic<int> accepted{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p)
+      posters.emplace_back([&] {
+        while (!go.load()) std::this_thread::yield();
+        if (worker.postTask([&ran] { ++ran; }, true)) ++accepted;
+      });
+    go = true;
+    for (auto& t : posters) t.join();
+    ASSERT_EQ(accepted.load(), kPosters) << "round " << round;
+    ASSERT_TRUE(testsupport::waitFor([&] { return ran.load() == kPosters; })) << "round " << round;
+  }
+}
+
 TEST(MessageThreadTest, QuitMessageEndsTheLoop) {
   HangGuard guard("quit message");
   zyr::MessageThread worker;
