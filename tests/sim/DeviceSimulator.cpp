@@ -109,7 +109,28 @@ struct Section {
 
 }  // namespace
 
-DeviceSimulator::DeviceSimulator() = default;
+DeviceSimulator::DeviceSimulator() {
+  framed_.setPresenceListener(
+      [this](const std::shared_ptr<SimDevice>& device, bool online) { presenceChanged(device, online); });
+}
+
+void DeviceSimulator::setPresenceListener(SimFramedServer::PresenceListener listener) {
+  std::lock_guard<std::mutex> guard(presenceMutex_);
+  presence_ = std::move(listener);
+}
+
+void DeviceSimulator::presenceChanged(const std::shared_ptr<SimDevice>& device, bool online) {
+  SimFramedServer::PresenceListener listener;
+  {
+    std::lock_guard<std::mutex> guard(presenceMutex_);
+    listener = presence_;
+  }
+  if (listener) listener(device, online);
+}
+
+void DeviceSimulator::rebootDevice(const std::string& mac, int downMs, bool newVersion) {
+  if (const std::shared_ptr<SimDevice> d = device(mac)) framed_.reboot(d, 0, downMs, true, newVersion);
+}
 
 DeviceSimulator::~DeviceSimulator() { stop(); }
 

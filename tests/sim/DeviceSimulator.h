@@ -34,6 +34,13 @@ class DeviceSimulator {
   // The framed protocol front end: events pushed to a device's open connections.
   SimFramedServer& framed() { return framed_; }
 
+  // Told when a device goes away to restart (false) and when it is back (true), as a device
+  // list fed by search would be; called on the restart's own thread.
+  void setPresenceListener(SimFramedServer::PresenceListener listener);
+  // The device restarts now: data port closed for downMs, then back with the version its
+  // upgrade settings give (newVersion) or the one it had.
+  void rebootDevice(const std::string& mac, int downMs, bool newVersion);
+
   // The n-th address of the simulator's range: 0 gives 127.0.0.2. Tests pass their own base
   // (e.g. 127.31.x.2) so that parallel test programs never meet.
   static std::string loopbackAddress(int index, const std::string& first = "127.0.0.2");
@@ -44,8 +51,12 @@ class DeviceSimulator {
   static bool parseConfig(const std::string& text, std::vector<SimDeviceConfig>& devices, std::string& error);
 
  private:
+  void presenceChanged(const std::shared_ptr<SimDevice>& device, bool online);
+
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SimDevice>> devices_;
+  std::mutex presenceMutex_;
+  SimFramedServer::PresenceListener presence_;
   SimHttpServer http_;
   SimFramedServer framed_;
 };
