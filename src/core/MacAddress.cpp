@@ -71,6 +71,31 @@ std::uint8_t* macFromString(const char* text, std::span<std::uint8_t, kMacSize> 
   return out.data();
 }
 
+bool normalizeMacText(std::string_view text, std::string& out) {
+  char separator = '\0';
+  if (text.size() == 17) {
+    separator = text[2];
+    if (separator != ':' && separator != '-') return false;
+  } else if (text.size() != 12) {
+    return false;
+  }
+  const std::size_t stride = separator ? 3 : 2;
+  std::string result;
+  result.reserve(17);
+  for (std::size_t field = 0; field < kMacSize; ++field) {
+    const std::size_t at = field * stride;
+    if (field > 0 && separator && text[at - 1] != separator) return false;
+    const int high = hexDigitValue(text[at]);
+    const int low = hexDigitValue(text[at + 1]);
+    if (high < 0 || low < 0) return false;
+    if (field > 0) result += ':';
+    result += "0123456789ABCDEF"[high];
+    result += "0123456789ABCDEF"[low];
+  }
+  out = std::move(result);
+  return true;
+}
+
 std::uint64_t macToInt64(const std::uint8_t* mac) {
   if (!mac) return 0;
   std::uint64_t value = 0;

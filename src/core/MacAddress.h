@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zyr {
 
@@ -22,6 +23,11 @@ std::string macToString(std::span<const std::uint8_t, kMacSize> mac, char separa
 // is 0); characters after the sixth field are ignored. out.data(), or null when six fields cannot
 // be read (out is then untouched).
 std::uint8_t* macFromString(const char* text, std::span<std::uint8_t, kMacSize> out, char separator);
+
+// The one form a MAC text takes inside the program: "AA:BB:CC:DD:EE:FF". Accepts 12 hexadecimal
+// digits in either case, with ':' or '-' between every pair (one kind throughout) or with no
+// separator at all; false (out untouched) for anything else.
+bool normalizeMacText(std::string_view text, std::string& out);
 
 // The 6 bytes as a 48-bit number, first byte most significant; 0 for null.
 std::uint64_t macToInt64(const std::uint8_t* mac);

@@ -69,6 +69,32 @@ TEST(MacAddressTest, ReadsTextWithOrWithoutSeparator) {
   EXPECT_EQ(zyr::macFromString(nullptr, out, ':'), nullptr);
 }
 
+TEST(MacAddressTest, NormalisesMacTexts) {
+  struct Row {
+    const char* text;
+    const char* normal;  // null: refused
+  };
+  const Row rows[] = {
+      {"00:16:5e:0a:bc:01", "00:16:5E:0A:BC:01"},
+      {"00-16-5E-0A-BC-01", "00:16:5E:0A:BC:01"},
+      {"00165e0abc01", "00:16:5E:0A:BC:01"},
+      {"00:16:5E:0A:BC:01", "00:16:5E:0A:BC:01"},
+      {"00:16-5E:0A:BC:01", nullptr},
+      {"00:16:5E:0A:BC:0", nullptr},
+      {"00:16:5E:0A:BC:0G", nullptr},
+      {"0:16:5E:0A:BC:01:", nullptr},
+      {"00:16:5E:0A:BC:01 ", nullptr},
+      {"", nullptr},
+      {"00.16.5E.0A.BC.01", nullptr},
+      {"00165E0ABC0", nullptr},
+  };
+  for (const Row& row : rows) {
+    std::string out = "untouched";
+    EXPECT_EQ(zyr::normalizeMacText(row.text, out), row.normal != nullptr) << row.text;
+    EXPECT_EQ(out, row.normal ? row.normal : "untouched") << row.text;
+  }
+}
+
 TEST(MacAddressTest, ConvertsIpv4Texts) {
   const std::int64_t address = zyr::ipv4FromString("192.168.1.10", AF_INET);
   ASSERT_NE(address, -1);

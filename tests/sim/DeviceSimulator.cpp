@@ -58,6 +58,8 @@ bool applyKey(SimDeviceConfig& c, const std::string& key, const std::string& val
     c.model = value;
   else if (key == "softwareversion")
     c.softwareVersion = value;
+  else if (key == "series")
+    c.series = value;
   else if (key == "user")
     c.user = value;
   else if (key == "password")
@@ -125,6 +127,8 @@ void DeviceSimulator::presenceChanged(const std::shared_ptr<SimDevice>& device, 
     std::lock_guard<std::mutex> guard(presenceMutex_);
     listener = presence_;
   }
+  // Back from a restart, a device announces itself as it does after any change.
+  if (online && discoveryRunning_) discovery_.announce(device);
   if (listener) listener(device, online);
 }
 
@@ -173,7 +177,16 @@ std::vector<std::shared_ptr<SimDevice>> DeviceSimulator::devices() const {
   return out;
 }
 
+bool DeviceSimulator::startDiscovery(const SimDiscoveryConfig& config, std::string* error) {
+  const bool started = discovery_.start(
+      config, [this] { return devices(); }, error);
+  if (started) discoveryRunning_ = true;
+  return started;
+}
+
 void DeviceSimulator::stop() {
+  discoveryRunning_ = false;
+  discovery_.stop();
   http_.stop();
   framed_.stop();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "SimDevice.h"
+#include "SimDiscoveryResponder.h"
 #include "SimFramedServer.h"
 #include "SimHttpServer.h"
 
@@ -29,6 +31,10 @@ class DeviceSimulator {
   void removeDevice(const std::string& mac);
   std::shared_ptr<SimDevice> device(const std::string& mac) const;
   std::vector<std::shared_ptr<SimDevice>> devices() const;
+  // Starts the discovery front end for every device of the simulator (multicast on one interface;
+  // run it inside a network namespace of its own, see tests/netns-run).
+  bool startDiscovery(const SimDiscoveryConfig& config, std::string* error = nullptr);
+  SimDiscoveryResponder& discovery() { return discovery_; }
   void stop();
 
   // The framed protocol front end: events pushed to a device's open connections.
@@ -57,6 +63,8 @@ class DeviceSimulator {
   std::map<std::string, std::shared_ptr<SimDevice>> devices_;
   std::mutex presenceMutex_;
   SimFramedServer::PresenceListener presence_;
+  std::atomic<bool> discoveryRunning_{false};
   SimHttpServer http_;
+  SimDiscoveryResponder discovery_;
   SimFramedServer framed_;
 };

@@ -1,6 +1,8 @@
 #include "SimCommandHandler.h"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -123,7 +125,82 @@ bool channelAllowed(const SimDeviceConfig& config, const std::string& suffix) {
   return end && *end == '\0' && channel >= 1 && channel <= config.channels;
 }
 
+// Every simulated device uses one activation key pair, made once: key generation is slow.
+EVP_PKEY* activationKey() {
+  static EVP_PKEY* const key = EVP_RSA_gen(2048);
+  return key;
+}
+
+std::string activationPublicKeyPem() {
+  static const std::string pem = [] {
+    std::string out;
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (bio && PEM_write_bio_PUBKEY(bio, activationKey()) == 1) {
+      char* data = nullptr;
+      const long length = BIO_get_mem_data(bio, &data);
+      out.assign(data, static_cast<std::size_t>(length));
+    }
+    BIO_free(bio);
+    return out;
+  }();
+  return pem;
+}
+
+bool activationDecrypt(const std::string& cipher, std::string& plain) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(activationKey(), nullptr);
+  bool ok = ctx && EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1;
+  std::size_t length = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(cipher.data());
+  ok = ok && EVP_PKEY_decrypt(ctx, nullptr, &length, in, cipher.size()) == 1;
+  std::vector<unsigned char> out(length);
+  ok = ok && EVP_PKEY_decrypt(ctx, out.data(), &length, in, cipher.size()) == 1;
+  EVP_PKEY_CTX_free(ctx);
+  if (ok) plain.assign(reinterpret_cast<const char*>(out.data()), length);
+  return ok;
+}
+
+SimReply activationKeyReply(SimDevice& device) {
+  const bool activated = device.activated();
+  return xml(200, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") +
+                      kSimNamespace + "\"><activationKey><activated type=\"boolean\">" +
+                      (activated ? "true" : "false") + "</activated><publicKey><![CDATA[" + activationPublicKeyPem() +
+                      "]]></publicKey></activationKey></config>");
+}
+
+// HTTP statuses of the activation protocol.
+constexpr int kWeakPassword = 406;
+constexpr int kAlreadyActivated = 409;
+constexpr int kVersionMismatch = 412;
+constexpr std::size_t kMinPasswordLength = 8;
+
+SimReply activate(SimDevice& device, const std::string& body) {
+  pugi::xml_document doc;
+  if (!parse(doc, body)) return xml(400, SimCommandHandler::statusDocument("bad request"));
+  const pugi::xml_node node = doc.child("config").child("activate");
+  if (std::string(node.child("softwareVersion").text().get()) != device.config().softwareVersion)
+    return xml(kVersionMismatch, SimCommandHandler::statusDocument("version mismatch"));
+  if (std::string(node.child("password").attribute("encryptType").value()) != "rsa")
+    return xml(400, SimCommandHandler::statusDocument("bad request"));
+  std::string password;
+  if (!activationDecrypt(decodeBase64(node.child("password").text().get()), password))
+    return xml(400, SimCommandHandler::statusDocument("bad request"));
+  if (password.size() < kMinPasswordLength)
+    return xml(kWeakPassword, SimCommandHandler::statusDocument("weak password"));
+  const bool onvif = std::string(node.child("onvifPassword").text().get()) == "true";
+  return device.withState([&](SimDeviceState& state) {
+    if (state.activated) return xml(kAlreadyActivated, SimCommandHandler::statusDocument("already activated"));
+    state.activated = true;
+    state.password = password;
+    state.onvifPasswordSet = onvif;
+    return xml(200, SimCommandHandler::statusDocument("success"));
+  });
+}
+
 }  // namespace
+
+bool SimCommandHandler::isOpenCommand(const std::string& command) {
+  return command == "GetActivationKey" || command == "ActivateDevice";
+}
 
 std::string SimCommandHandler::statusDocument(const std::string& status) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") + kSimNamespace +
@@ -156,6 +233,8 @@ SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command
   }
   if (name == "SetImageConfig" && slash != std::string::npos && !channelAllowed(config, suffix)) return xml(404, "");
 
+  if (name == "GetActivationKey") return activationKeyReply(device);
+  if (name == "ActivateDevice") return post ? activate(device, body) : xml(400, statusDocument("bad request"));
   if (name == "ModifyPassword") {
     pugi::xml_document doc;
     if (!parse(doc, body)) return xml(400, statusDocument("bad request"));

@@ -11,6 +11,9 @@ class SimCommandHandler {
   // command: the name as addressed, e.g. "GetImageConfigEx/1"; post: whether a body came.
   static SimReply handle(SimDevice& device, const std::string& command, bool post, const std::string& body);
 
+  // Commands a device answers without credentials (activation of a new device).
+  static bool isOpenCommand(const std::string& command);
+
   // A short reply document with a status text.
   static std::string statusDocument(const std::string& status);
   // Overlays the values of a request document on a stored one: elements are matched by name

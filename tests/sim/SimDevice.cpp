@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 const char* const kSimNamespace = "http://www.example.com/ver10";
@@ -118,14 +119,34 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
   return s;
 }
 
+namespace {
+
+long steadySeconds() {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+SimNetwork defaultNetwork(const SimDeviceConfig& config) {
+  SimNetwork network;
+  network.ip = config.address;
+  return network;
+}
+
+}  // namespace
+
 SimDevice::SimDevice(SimDeviceConfig config)
-    : config_(std::move(config)), httpPort_(config_.httpPort), dataPort_(config_.dataPort) {
+    : config_(std::move(config)),
+      startedAt_(steadySeconds()),
+      httpPort_(config_.httpPort),
+      dataPort_(config_.dataPort) {
+  state_.network = defaultNetwork(config_);
   state_.user = config_.user;
   state_.password = config_.password;
   state_.auth = config_.auth;
   state_.activated = config_.activated;
   state_.settings = simDefaultSettings(config_);
   firmwareVersion_ = config_.softwareVersion;
+  firmwareBuild_ = config_.build;
 }
 
 std::string SimDevice::softwareVersion() const {
@@ -269,7 +290,20 @@ void SimDevice::setSetting(const std::string& name, const std::string& document)
 void SimDevice::restoreDefaultSettings() {
   std::lock_guard<std::mutex> guard(mutex_);
   state_.settings = simDefaultSettings(config_);
+  state_.network = defaultNetwork(config_);
 }
+
+SimNetwork SimDevice::network() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_.network;
+}
+
+bool SimDevice::activated() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return state_.activated;
+}
+
+long SimDevice::runningSeconds() const { return steadySeconds() - startedAt_; }
 
 void SimDevice::record(const SimRequest& request) {
   std::lock_guard<std::mutex> guard(logMutex_);

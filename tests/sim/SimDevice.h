@@ -36,6 +36,21 @@ struct SimFaults {
   bool absurdContentLength = false;  // a Content-Length no body could have
   std::size_t segmentSize = 0;       // non-zero: the reply leaves in pieces of this size...
   int segmentDelayMs = 0;            // ...with this pause between them
+  // Discovery (UDP): the device ignores search passes, or set-IP and restore requests.
+  bool searchSilent = false;
+  bool requestsSilent = false;
+};
+
+// The network settings a device reports in its search answer and takes from "searchSetIP".
+struct SimNetwork {
+  std::string ip;  // the configured address until a set-IP changes it
+  std::string mask = "255.0.0.0";
+  std::string gateway = "0.0.0.0";
+  std::string ip2;  // after a change: the address the device still serves on
+  std::string mask2;
+  std::string dns1 = "8.8.8.8";
+  std::string dns2 = "0.0.0.0";
+  bool dhcp = false;
 };
 
 // Where in a framed connection a fault starts.
@@ -77,6 +92,8 @@ struct SimDeviceConfig {
   std::string name = "IPC";
   std::string model = "IPC-3240";
   std::string softwareVersion = "5.2.0.1";
+  std::string series = "ZYR-IPC";
+  int build = 230601;
   std::string address = "127.0.0.2";
   std::uint16_t httpPort = 0;  // 0: any free port
   std::string user = "admin";
@@ -129,6 +146,8 @@ struct SimDeviceState {
   // configuration, any bytes.
   std::map<std::string, std::string> settings;
   SimFaults faults;
+  SimNetwork network;
+  bool onvifPasswordSet = false;  // the last activation also set the ONVIF password
   SimFramedFaults framedFaults;
 };
 
@@ -177,8 +196,12 @@ class SimDevice {
   void setAuth(SimAuth auth);
   std::string setting(const std::string& name) const;
   void setSetting(const std::string& name, const std::string& document);
-  // Back to the factory documents; credentials stay.
+  // Back to the factory documents and network settings; credentials stay.
   void restoreDefaultSettings();
+  SimNetwork network() const;
+  bool activated() const;
+  // Seconds since the device was made (the running time of its search answer).
+  long runningSeconds() const;
 
   void record(const SimRequest& request);
   std::vector<SimRequest> requests() const;
@@ -189,6 +212,7 @@ class SimDevice {
 
  private:
   const SimDeviceConfig config_;
+  const long startedAt_;
   std::atomic<std::uint16_t> httpPort_{0};
   std::atomic<std::uint16_t> dataPort_{0};
   std::atomic<bool> online_{true};

@@ -383,6 +383,7 @@ void SimHttpServer::serve(Connection& connection) {
         !faults.rejectCredentials && auth.check(access.scheme, access.user, access.password, head.method, head.target,
                                                 header(head, "authorization"));
     if (access.scheme == SimAuth::None && !faults.rejectCredentials) request.authorized = true;
+    if (SimCommandHandler::isOpenCommand(request.command)) request.authorized = true;
 
     SimReply reply;
     if (!request.authorized) {

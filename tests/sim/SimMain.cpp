@@ -1,8 +1,11 @@
 // movanta_sim: simulated devices for trying the program without cameras.
-//   movanta_sim [--count N] [CONFIG]
+//   movanta_sim [--count N] [--search-interface NAME] [--search-group G] [--search-port P]
+//               [--reply-port P] [--reply-spread MS] [--no-discovery] [CONFIG]
 // Starts the devices of CONFIG (see devices.example.ini) or N devices with the built-in
 // defaults on 127.0.0.2, 127.0.0.3, ... (HTTP port 80, data port 9008), prints where each
-// listens and runs until interrupted.
+// listens and runs until interrupted. The devices also answer search passes (multicast on one
+// interface, "lo" unless told otherwise); the loopback interface carries multicast only where it
+// is set so, for example in a namespace of its own: tests/netns-run movanta_sim ...
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,21 +18,46 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: movanta_sim [--count N] [CONFIG]\n");
+  std::fprintf(stderr,
+               "usage: movanta_sim [--count N] [--search-interface NAME] [--search-group G] [--search-port P]\n"
+               "                   [--reply-port P] [--reply-spread MS] [--no-discovery] [CONFIG]\n");
   return 2;
+}
+
+bool number(const char* text, long min, long max, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text, &end, 10);
+  return end && !*end && out >= min && out <= max;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long count = 1;
+  long value = 0;
   std::string configPath;
+  SimDiscoveryConfig discovery;
+  bool withDiscovery = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--count" && i + 1 < argc) {
-      char* end = nullptr;
-      count = std::strtol(argv[++i], &end, 10);
-      if (!end || *end || count < 1 || count > 4096) return usage();
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--count" && hasValue) {
+      if (!number(argv[++i], 1, 4096, count)) return usage();
+    } else if (arg == "--search-interface" && hasValue) {
+      discovery.interfaceName = argv[++i];
+    } else if (arg == "--search-group" && hasValue) {
+      discovery.group = argv[++i];
+    } else if (arg == "--search-port" && hasValue) {
+      if (!number(argv[++i], 1, 65535, value)) return usage();
+      discovery.searchPort = static_cast<std::uint16_t>(value);
+    } else if (arg == "--reply-port" && hasValue) {
+      if (!number(argv[++i], 1, 65535, value)) return usage();
+      discovery.replyPort = static_cast<std::uint16_t>(value);
+    } else if (arg == "--reply-spread" && hasValue) {
+      if (!number(argv[++i], 0, 5000, value)) return usage();
+      discovery.replySpreadMs = static_cast<int>(value);
+    } else if (arg == "--no-discovery") {
+      withDiscovery = false;
     } else if (arg == "-h" || arg == "--help") {
       return usage();
     } else if (configPath.empty() && arg[0] != '-') {
@@ -74,6 +102,14 @@ int main(int argc, char** argv) {
     }
     std::printf("%s http://%s:%u/ framed %s:%u user %s\n", c.mac.c_str(), c.address.c_str(), device->httpPort(),
                 c.address.c_str(), device->dataPort(), c.user.c_str());
+  }
+  if (withDiscovery) {
+    if (simulator.startDiscovery(discovery, &error))
+      std::printf("search answered on %s, group %s, ports %u/%u\n", discovery.interfaceName.c_str(),
+                  discovery.group.c_str(), static_cast<unsigned>(discovery.searchPort),
+                  static_cast<unsigned>(discovery.replyPort));
+    else
+      std::fprintf(stderr, "movanta_sim: no search answers: %s\n", error.c_str());
   }
   std::printf("%zu devices; Ctrl-C stops.\n", configs.size());
   std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -90,6 +91,20 @@ int runProgram(const std::vector<std::string>& argv, std::string* output, std::c
   if (output) *output = text;
   if (timedOut || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+std::string privateNetworkProblem() {
+  if (const char* why = std::getenv("MOVANTA_NETNS_UNAVAILABLE")) return why;
+  const char* inside = std::getenv("MOVANTA_NETNS");
+  if (!inside || std::string(inside) != "1") return "not run through tests/netns-run";
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "cannot list the interfaces";
+  std::string other;
+  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+    if (entry->ifa_name && std::string(entry->ifa_name) != "lo") other = entry->ifa_name;
+  freeifaddrs(list);
+  if (!other.empty()) return "interface " + other + " is not private to this test";
+  return {};
 }
 
 }  // namespace testsupport

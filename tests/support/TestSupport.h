@@ -23,4 +23,9 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr,
                std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+// Empty when the program runs inside the private network namespace of tests/netns-run (only a
+// loopback interface, multicast on it); otherwise why not, for GTEST_SKIP. Tests that send search
+// or multicast traffic run only where this is empty, so nothing leaves through a real interface.
+std::string privateNetworkProblem();
+
 }  // namespace testsupport

@@ -1,0 +1,223 @@
+// 1000 simulated devices answer a search pass inside a private network namespace: the time from
+// DRELIX_SEARCH_Manual until every device was reported found (and until the end of the pass),
+// events lost and the library thread's CPU time, against a bare UDP socket that sends the same
+// request and receives the same 1000 answers. Rounds alternate so that machine load falls on both.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "DeviceSimulator.h"
+#include "core/IniFile.h"
+#include "platform/search/DrelixSearch.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDevices = 1000;
+constexpr int kRounds = 7;
+constexpr int kBufferBytes = 8 * 1024 * 1024;
+constexpr const char* kGroup = "239.255.77.9";
+constexpr std::uint16_t kSearchPort = 46601;
+constexpr std::uint16_t kReplyPort = 46602;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Recorder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> found;
+  int foundEvents = 0;
+  bool ended = false;
+  Clock::time_point allFoundAt;
+  Clock::time_point endAt;
+  double cpuAtEndMs = 0;
+
+  static void callback(const char* mac, int code, const char*, void* user) {
+    auto* self = static_cast<Recorder*>(user);
+    std::lock_guard guard(self->mutex);
+    if (code == kDrelixDeviceFound) {
+      ++self->foundEvents;
+      self->found.insert(mac);
+      if (self->found.size() == kDevices) self->allFoundAt = Clock::now();
+    } else if (code == kDrelixPassEnd) {
+      self->ended = true;
+      self->endAt = Clock::now();
+      self->cpuAtEndMs = threadCpuMs();
+      self->changed.notify_all();
+    }
+  }
+};
+
+struct BareResult {
+  double allReceivedMs = -1;
+  double cpuMs = 0;
+  int distinct = 0;
+};
+
+BareResult bareSocketPass() {
+  BareResult result;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kBufferBytes, sizeof kBufferBytes) != 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(kReplyPort);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  ip_mreqn membership{};
+  inet_pton(AF_INET, kGroup, &membership.imr_multiaddr);
+  membership.imr_ifindex = 1;  // lo, the only interface of the namespace
+  setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
+  ip_mreqn via{};
+  via.imr_ifindex = 1;
+  setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via);
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(kSearchPort);
+  inet_pton(AF_INET, kGroup, &target.sin_addr);
+  const std::string request = "SEARCH DRS/1\r\nRequest: 1\r\n\r\n";
+  std::set<std::string> macs;
+  std::vector<char> buffer(65536);
+  const double cpuStart = threadCpuMs();
+  const auto start = Clock::now();
+  ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+  while (static_cast<int>(macs.size()) < kDevices && Clock::now() - start < std::chrono::seconds(5)) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      const std::string_view datagram(buffer.data(), static_cast<std::size_t>(n));
+      const std::size_t at = datagram.find("Mac: ");
+      if (at != std::string_view::npos) macs.insert(std::string(datagram.substr(at + 5, 17)));
+    }
+  }
+  if (static_cast<int>(macs.size()) == kDevices) result.allReceivedMs = ms(Clock::now() - start);
+  result.cpuMs = threadCpuMs() - cpuStart;
+  result.distinct = static_cast<int>(macs.size());
+  ::close(fd);
+  return result;
+}
+
+int runInNamespace() {
+  QTemporaryDir dir;
+  const std::string profile = dir.path().toStdString() + "/app.ini";
+  if (FILE* f = std::fopen(profile.c_str(), "w")) {
+    std::fprintf(f, "[Search]\nMulticastGroup=%s\nSearchPort=%u\nReplyPort=%u\n", kGroup, kSearchPort, kReplyPort);
+    std::fclose(f);
+  }
+  zyr::setAppIniFile(std::wstring(profile.begin(), profile.end()));
+
+  DeviceSimulator simulator;
+  for (int i = 0; i < kDevices; ++i) {
+    SimDeviceConfig c;
+    c.address = DeviceSimulator::loopbackAddress(i);
+    c.mac = DeviceSimulator::macAddress(i);
+    c.name = "IPC-" + std::to_string(i + 1);
+    if (!simulator.addDevice(c)) {
+      std::printf("search bench: device %d did not start\n", i);
+      return 1;
+    }
+  }
+  SimDiscoveryConfig discovery;
+  discovery.group = kGroup;
+  discovery.searchPort = kSearchPort;
+  discovery.replyPort = kReplyPort;
+  std::string error;
+  if (!simulator.startDiscovery(discovery, &error)) {
+    std::printf("search bench: %s\n", error.c_str());
+    return 1;
+  }
+
+  Recorder recorder;
+  if (DRELIX_SEARCH_Initial(&Recorder::callback, &recorder, 0) != kDrelixOk) return 1;
+  std::vector<double> oursFound, oursEnd, oursCpu, bareFound, bareCpu;
+  int lost = 0;
+  double lastCpu = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const BareResult bare = bareSocketPass();
+    if (bare.allReceivedMs >= 0) bareFound.push_back(bare.allReceivedMs);
+    bareCpu.push_back(bare.cpuMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    {
+      std::lock_guard guard(recorder.mutex);
+      recorder.found.clear();
+      recorder.foundEvents = 0;
+      recorder.ended = false;
+    }
+    DRELIX_SEARCH_ClearDeviceInfo();
+    const auto start = Clock::now();
+    DRELIX_SEARCH_Manual();
+    std::unique_lock lock(recorder.mutex);
+    recorder.changed.wait_for(lock, std::chrono::seconds(6), [&] { return recorder.ended; });
+    const int missing = kDevices - static_cast<int>(recorder.found.size());
+    lost += missing + (recorder.foundEvents - static_cast<int>(recorder.found.size()));
+    if (missing == 0) oursFound.push_back(ms(recorder.allFoundAt - start));
+    if (recorder.ended) oursEnd.push_back(ms(recorder.endAt - start));
+    if (round > 0) oursCpu.push_back(recorder.cpuAtEndMs - lastCpu);
+    lastCpu = recorder.cpuAtEndMs;
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  DRELIX_SEARCH_Quit();
+  simulator.stop();
+
+  benchsupport::figure("search 1000 devices all found", median(oursFound), "ms");
+  benchsupport::figure("search 1000 devices end of pass", median(oursEnd), "ms");
+  benchsupport::figure("search 1000 devices events lost", lost, "events");
+  benchsupport::figure("search 1000 devices library thread cpu", median(oursCpu), "ms");
+  benchsupport::figure("bare socket 1000 answers received", median(bareFound), "ms");
+  benchsupport::figure("bare socket 1000 answers cpu", median(bareCpu), "ms");
+  benchsupport::figure("search rounds complete", static_cast<double>(oursFound.size()), "of 7");
+  benchsupport::ratio("search 1000 devices all found", median(oursFound), median(bareFound));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* inside = std::getenv("MOVANTA_NETNS");
+  if (inside && std::string(inside) == "1") return runInNamespace();
+  if (const char* why = std::getenv("MOVANTA_NETNS_UNAVAILABLE")) {
+    std::printf("search bench skipped: %s\n", why);
+    return 0;
+  }
+  // Search traffic never leaves through a real interface: the bench runs in a namespace of its own.
+  std::vector<char*> args = {const_cast<char*>(MOVANTA_NETNS_RUN)};
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  execv(MOVANTA_NETNS_RUN, args.data());
+  std::printf("search bench skipped: cannot run %s: %s\n", MOVANTA_NETNS_RUN, std::strerror(errno));
+  return 0;
+}

@@ -1,0 +1,420 @@
+#include "platform/search/DrelixSearchEngine.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "core/CMarkupSTL.h"
+#include "core/IniFile.h"
+#include "core/MacAddress.h"
+#include "core/StringUtil.h"
+#include "platform/log/LogObject.h"
+#include "platform/search/DrelixActivation.h"
+#include "platform/search/DrelixWireMessage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBatch = 32;                 // datagrams taken with one system call
+constexpr std::size_t kMaxDatagramsPerTurn = 512;  // then timers and callbacks get their turn
+
+int msUntil(Clock::time_point now, Clock::time_point then) {
+  if (then <= now) return 0;
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count()) + 1;
+}
+
+// The running time grows with every answer; it alone is no change of the device.
+std::string signatureOf(const std::string& document) {
+  const std::size_t open = document.find("<runningTime");
+  if (open == std::string::npos) return document;
+  const std::size_t close = document.find("</runningTime>", open);
+  if (close == std::string::npos) return document;
+  std::string signature = document;
+  signature.erase(open, close - open);
+  return signature;
+}
+
+bool isSearchResult(const std::string& document) {
+  CMarkupSTL doc;
+  if (!doc.SetDoc(document)) return false;
+  doc.ResetPos();
+  return doc.FindElem("multicastSearchResult");
+}
+
+std::string newRequestId() {
+  static std::mutex mutex;
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::lock_guard guard(mutex);
+  const std::uint64_t value = generator();
+  return zyr::toHex(&value, sizeof value);
+}
+
+int ackResult(int status) {
+  switch (status) {
+    case DrelixWireMessage::kAckOk:
+      return kDrelixOk;
+    case DrelixWireMessage::kAckWrongPassword:
+      return kDrelixWrongPassword;
+    case DrelixWireMessage::kAckRefused:
+      return kDrelixRefused;
+    default:
+      return kDrelixProtocolError;
+  }
+}
+
+}  // namespace
+
+DrelixSearchEngine& DrelixSearchEngine::instance() {
+  // Never destroyed: wrappers destroyed at exit still call Quit, and no static destructor may
+  // race the thread.
+  static DrelixSearchEngine* const engine = new DrelixSearchEngine;
+  return *engine;
+}
+
+DrelixSearchEngine::~DrelixSearchEngine() {
+  quit();
+  if (ended_.joinable()) ended_.join();
+}
+
+int DrelixSearchEngine::initial(DRELIX_SEARCH_CALLBACK callback, void* user) {
+  std::lock_guard life(lifecycle_);
+  if (onEngineThread()) return kDrelixAlreadyInitialised;
+  if (ended_.joinable()) ended_.join();
+  std::unique_lock lock(mutex_);
+  if (initialised_) return kDrelixAlreadyInitialised;
+  if (!callback) return kDrelixBadArgument;
+  releaseLocked();
+  settings_ = DrelixSearchSettings::fromProfile(zyr::appIniFile());
+  if (!socket_.open(settings_.replyPort, settings_.receiveBufferBytes, settings_.ttl)) return kDrelixSendFailed;
+  // Announcements of devices are heard from the start, not only after the first pass.
+  socket_.join(settings_.multicastGroup, DrelixMulticastSocket::select(adapter_));
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0) {
+    socket_.close();
+    return kDrelixSendFailed;
+  }
+  callback_ = callback;
+  user_ = user;
+  autoPeriodMs_ = 0;
+  manualPending_ = false;
+  pass_ = Pass{};
+  devices_.clear();
+  stop_ = false;
+  initialised_ = true;
+  thread_ = std::thread([this] { run(); });
+  ZYR_LOG(1, "search started, group %s, ports %u/%u", settings_.multicastGroup.c_str(),
+          static_cast<unsigned>(settings_.searchPort), static_cast<unsigned>(settings_.replyPort));
+  return kDrelixOk;
+}
+
+int DrelixSearchEngine::quit() {
+  std::lock_guard life(lifecycle_);
+  std::thread thread;
+  {
+    std::lock_guard lock(mutex_);
+    if (!initialised_) return kDrelixNotInitialised;
+    initialised_ = false;
+    stop_ = true;
+    thread = std::move(thread_);
+  }
+  wake();
+  if (onEngineThread()) {
+    // Asked from a callback: the thread ends once that callback returns; it cannot wait for itself.
+    ended_ = std::move(thread);
+    return kDrelixOk;
+  }
+  if (thread.joinable()) thread.join();
+  std::lock_guard lock(mutex_);
+  releaseLocked();
+  return kDrelixOk;
+}
+
+void DrelixSearchEngine::releaseLocked() {
+  socket_.close();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeFd_ = -1;
+  devices_.clear();
+  pass_ = Pass{};
+  callback_ = nullptr;
+  user_ = nullptr;
+}
+
+int DrelixSearchEngine::startAuto(int periodSeconds) {
+  std::lock_guard lock(mutex_);
+  if (!initialised_) return kDrelixNotInitialised;
+  if (periodSeconds <= 0 || periodSeconds > 24 * 3600) return kDrelixBadArgument;
+  autoPeriodMs_ = periodSeconds * 1000;
+  nextAutoPass_ = Clock::now();
+  for (auto& [mac, device] : devices_) device.reportAgain = true;
+  wake();
+  return kDrelixOk;
+}
+
+int DrelixSearchEngine::stopAuto() {
+  std::lock_guard lock(mutex_);
+  if (!initialised_) return kDrelixNotInitialised;
+  autoPeriodMs_ = 0;
+  wake();
+  return kDrelixOk;
+}
+
+int DrelixSearchEngine::clearDevices() {
+  std::lock_guard lock(mutex_);
+  if (!initialised_) return kDrelixNotInitialised;
+  devices_.clear();
+  return kDrelixOk;
+}
+
+int DrelixSearchEngine::manual() {
+  std::lock_guard lock(mutex_);
+  if (!initialised_) return kDrelixNotInitialised;
+  manualPending_ = true;
+  wake();
+  return kDrelixOk;
+}
+
+int DrelixSearchEngine::setAdapter(const char* adapter) {
+  const std::string name = adapter ? adapter : "";
+  if (!name.empty() && !DrelixMulticastSocket::exists(name)) return kDrelixBadArgument;
+  std::lock_guard lock(mutex_);
+  if (!initialised_) return kDrelixNotInitialised;
+  adapter_ = name;
+  socket_.join(settings_.multicastGroup, DrelixMulticastSocket::select(adapter_));
+  for (auto& [mac, device] : devices_) device.reportAgain = true;
+  return kDrelixOk;
+}
+
+void DrelixSearchEngine::wake() {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void DrelixSearchEngine::run() {
+  engineThreadId_ = std::this_thread::get_id();
+  int socketFd = -1;
+  int wakeFd = -1;
+  {
+    std::lock_guard lock(mutex_);
+    socketFd = socket_.fd();
+    wakeFd = wakeFd_;
+  }
+  std::vector<char> buffers(kBatch * DrelixWireMessage::kMaxDatagram);
+  mmsghdr headers[kBatch];
+  iovec vectors[kBatch];
+  std::vector<Event> events;
+  while (!stop_) {
+    int timeoutMs = -1;
+    {
+      std::lock_guard lock(mutex_);
+      timeoutMs = runTimersLocked(Clock::now(), events);
+    }
+    deliver(events);
+    if (stop_) break;
+    pollfd fds[2] = {{socketFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeoutMs);
+    if (ready < 0 && errno != EINTR) {
+      ZYR_LOG(3, "poll failed: %s", std::strerror(errno));
+      break;
+    }
+    if (ready <= 0) continue;
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
+    }
+    if (!(fds[0].revents & POLLIN)) continue;
+    for (std::size_t taken = 0; taken < kMaxDatagramsPerTurn && !stop_;) {
+      for (std::size_t i = 0; i < kBatch; ++i) {
+        vectors[i] = {buffers.data() + i * DrelixWireMessage::kMaxDatagram, DrelixWireMessage::kMaxDatagram};
+        headers[i] = {};
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+      }
+      const int n = ::recvmmsg(socketFd, headers, kBatch, MSG_DONTWAIT, nullptr);
+      if (n <= 0) break;
+      const Clock::time_point now = Clock::now();
+      {
+        std::lock_guard lock(mutex_);
+        for (int i = 0; i < n; ++i) {
+          if (headers[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
+          handleDatagramLocked(std::string_view(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len), now,
+                               events);
+        }
+      }
+      taken += static_cast<std::size_t>(n);
+      deliver(events);
+    }
+  }
+  events.clear();
+  engineThreadId_ = std::thread::id();
+}
+
+int DrelixSearchEngine::runTimersLocked(Clock::time_point now, std::vector<Event>& events) {
+  if (pass_.active) {
+    const auto start = pass_.start;
+    const auto quietSince = std::max(pass_.start, pass_.lastAnswer);
+    const auto hardEnd = start + std::chrono::milliseconds(settings_.passMaxMs);
+    const auto softEnd = std::max(start + std::chrono::milliseconds(settings_.passMinMs),
+                                  quietSince + std::chrono::milliseconds(settings_.passQuietMs));
+    if (now >= hardEnd || now >= softEnd) endPassLocked(events);
+  }
+  if (manualPending_) {
+    // A manual pass replaces one under way; that one ends unannounced and counts no misses.
+    manualPending_ = false;
+    startPassLocked(now);
+  } else if (!pass_.active && autoPeriodMs_ > 0 && now >= nextAutoPass_) {
+    nextAutoPass_ = now + std::chrono::milliseconds(autoPeriodMs_);
+    startPassLocked(now);
+  }
+  if (pass_.active) {
+    const auto quietSince = std::max(pass_.start, pass_.lastAnswer);
+    const auto hardEnd = pass_.start + std::chrono::milliseconds(settings_.passMaxMs);
+    const auto softEnd = std::max(pass_.start + std::chrono::milliseconds(settings_.passMinMs),
+                                  quietSince + std::chrono::milliseconds(settings_.passQuietMs));
+    return msUntil(now, std::min(hardEnd, softEnd));
+  }
+  if (autoPeriodMs_ > 0) return msUntil(now, nextAutoPass_);
+  return -1;
+}
+
+void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
+  const auto interfaces = DrelixMulticastSocket::select(adapter_);
+  socket_.join(settings_.multicastGroup, interfaces);
+  for (auto& [mac, device] : devices_) device.seenThisPass = false;
+  pass_ = Pass{};
+  pass_.active = true;
+  pass_.start = now;
+  pass_.lastAnswer = now;
+  DrelixWireMessage request;
+  request.kind = DrelixWireMessage::kSearch;
+  request.requestId = newRequestId();
+  const int sent = socket_.send(settings_.multicastGroup, settings_.searchPort, request.serialize(), interfaces);
+  pass_.sent = sent > 0;
+  if (!pass_.sent)
+    ZYR_LOG(2, "search request not sent: %s", interfaces.empty() ? "no usable adapter" : "every send failed");
+}
+
+void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {
+  pass_.active = false;
+  if (pass_.sent) {
+    for (auto it = devices_.begin(); it != devices_.end();) {
+      Device& device = it->second;
+      if (!device.seenThisPass && ++device.missedPasses >= settings_.missedPassesForGone) {
+        events.push_back({kDrelixDeviceGone, it->first, std::move(device.document)});
+        it = devices_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  events.push_back({kDrelixPassEnd, std::string(), std::string()});
+}
+
+void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::time_point now,
+                                              std::vector<Event>& events) {
+  DrelixWireMessage message;
+  if (!DrelixWireMessage::parse(datagram, message)) return;
+  if (message.kind != DrelixWireMessage::kResult || message.mac.empty()) return;
+  if (!isSearchResult(message.body)) {
+    ZYR_LOG(2, "answer of %s is no search result", message.mac.c_str());
+    return;
+  }
+  std::string signature = signatureOf(message.body);
+  auto [it, added] = devices_.try_emplace(message.mac);
+  Device& device = it->second;
+  int code = 0;
+  if (added || device.reportAgain)
+    code = kDrelixDeviceFound;
+  else if (signature != device.signature)
+    code = kDrelixDeviceChanged;
+  device.reportAgain = false;
+  device.missedPasses = 0;
+  device.seenThisPass = true;
+  device.signature = std::move(signature);
+  device.document = std::move(message.body);
+  if (pass_.active) pass_.lastAnswer = now;
+  if (code != 0) events.push_back({code, it->first, device.document});
+}
+
+void DrelixSearchEngine::deliver(std::vector<Event>& events) {
+  DRELIX_SEARCH_CALLBACK callback = nullptr;
+  void* user = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    callback = callback_;
+    user = user_;
+  }
+  for (const Event& event : events) {
+    if (stop_ || !callback) break;
+    callback(event.mac.c_str(), event.code, event.xml.c_str(), user);
+  }
+  events.clear();
+}
+
+int DrelixSearchEngine::sendRequest(const char* kind, const unsigned char mac[6], const std::string& body) {
+  if (!mac) return kDrelixBadArgument;
+  DrelixSearchSettings settings;
+  std::string adapter;
+  {
+    std::lock_guard lock(mutex_);
+    if (!initialised_) return kDrelixNotInitialised;
+    settings = settings_;
+    adapter = adapter_;
+  }
+  const auto interfaces = DrelixMulticastSocket::select(adapter);
+  if (interfaces.empty()) return kDrelixSendFailed;
+  // A socket of its own hears the answer, so a caller on the library's thread never waits for it.
+  DrelixMulticastSocket socket;
+  if (!socket.open(settings.replyPort, 256 * 1024, settings.ttl)) return kDrelixSendFailed;
+  socket.join(settings.multicastGroup, interfaces);
+  DrelixWireMessage request;
+  request.kind = kind;
+  request.mac = zyr::macToString(std::span<const std::uint8_t, 6>(mac, 6), ':', false);
+  request.requestId = newRequestId();
+  request.body = body;
+  const std::string datagram = request.serialize();
+  if (datagram.size() > DrelixWireMessage::kMaxDatagram) return kDrelixBadArgument;
+
+  const auto deadline = Clock::now() + std::chrono::milliseconds(settings.requestTimeoutMs);
+  auto nextSend = Clock::now();
+  bool everSent = false;
+  std::vector<char> buffer(DrelixWireMessage::kMaxDatagram + 1);
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= deadline) break;
+    if (now >= nextSend) {
+      everSent = socket.send(settings.multicastGroup, settings.searchPort, datagram, interfaces) > 0 || everSent;
+      nextSend = now + std::chrono::milliseconds(settings.requestRetryMs);
+    }
+    pollfd fd{socket.fd(), POLLIN, 0};
+    const int ready = ::poll(&fd, 1, msUntil(now, std::min(deadline, nextSend)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    for (;;) {
+      const ssize_t n = ::recv(socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n <= 0) break;
+      DrelixWireMessage answer;
+      if (!DrelixWireMessage::parse(std::string_view(buffer.data(), static_cast<std::size_t>(n)), answer)) continue;
+      if (answer.kind == DrelixWireMessage::kAck && answer.mac == request.mac && answer.requestId == request.requestId)
+        return ackResult(answer.status);
+    }
+  }
+  return everSent ? kDrelixNoAnswer : kDrelixSendFailed;
+}
+
+int DrelixSearchEngine::activate(const char* softwareVersion, const char* address, std::uint16_t httpPort,
+                                 const char* password, bool onvif) {
+  int timeoutMs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!initialised_) return kDrelixNotInitialised;
+    timeoutMs = settings_.activateTimeoutMs;
+  }
+  return DrelixActivation::activate(softwareVersion, address, httpPort, password, onvif, timeoutMs);
+}

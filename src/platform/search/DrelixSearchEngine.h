@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/search/DrelixMulticastSocket.h"
+#include "platform/search/DrelixSearch.h"
+#include "platform/search/DrelixSearchSettings.h"
+
+// The inside of the search library: one thread that sends the search requests, reads every
+// answer, keeps what it knows of each device and calls the callback. The public calls change the
+// state under one lock and wake the thread; the callback always runs without that lock, so it may
+// call back into the library.
+class DrelixSearchEngine {
+ public:
+  static DrelixSearchEngine& instance();
+  ~DrelixSearchEngine();
+
+  int initial(DRELIX_SEARCH_CALLBACK callback, void* user);
+  int startAuto(int periodSeconds);
+  int stopAuto();
+  int clearDevices();
+  int manual();
+  int setAdapter(const char* adapter);
+  int quit();
+  // Set-IP and restore travel to the device by MAC and wait on the caller's thread for its answer.
+  int sendRequest(const char* kind, const unsigned char mac[6], const std::string& body);
+  int activate(const char* softwareVersion, const char* address, std::uint16_t httpPort, const char* password,
+               bool onvif);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  struct Device {
+    std::string document;
+    std::string signature;  // the document without its running time
+    int missedPasses = 0;
+    bool seenThisPass = false;
+    bool reportAgain = false;  // the next answer is reported as found
+  };
+  struct Event {
+    int code = 0;
+    std::string mac;
+    std::string xml;
+  };
+  struct Pass {
+    bool active = false;
+    bool sent = false;  // the request left on at least one interface
+    Clock::time_point start;
+    Clock::time_point lastAnswer;
+  };
+
+  DrelixSearchEngine() = default;
+  void run();
+  // Starts and ends passes whose time has come; the milliseconds until the next such moment (-1:
+  // none). Under mutex_.
+  int runTimersLocked(Clock::time_point now, std::vector<Event>& events);
+  void startPassLocked(Clock::time_point now);
+  void endPassLocked(std::vector<Event>& events);
+  void handleDatagramLocked(std::string_view datagram, Clock::time_point now, std::vector<Event>& events);
+  void deliver(std::vector<Event>& events);
+  void wake();
+  // Sockets and what the last run knew; under mutex_ with no thread running.
+  void releaseLocked();
+  bool onEngineThread() const { return std::this_thread::get_id() == engineThreadId_.load(); }
+
+  std::mutex lifecycle_;  // serialises initial and quit
+  std::mutex mutex_;      // the state below
+  bool initialised_ = false;
+  DRELIX_SEARCH_CALLBACK callback_ = nullptr;
+  void* user_ = nullptr;
+  DrelixSearchSettings settings_;
+  std::string adapter_;
+  int autoPeriodMs_ = 0;  // 0: automatic search off
+  Clock::time_point nextAutoPass_;
+  bool manualPending_ = false;
+  Pass pass_;
+  std::map<std::string, Device> devices_;
+  DrelixMulticastSocket socket_;
+
+  int wakeFd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::thread::id> engineThreadId_{};
+  std::thread thread_;
+  std::thread ended_;  // a thread that was told to quit from its own callback, joined later
+};

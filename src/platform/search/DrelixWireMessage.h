@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// One datagram of the search protocol (docs/search-protocol.md): a start line "<KIND> DRS/1",
+// header lines "Name: value", an empty line and the body, lines ending in CR LF.
+struct DrelixWireMessage {
+  static constexpr std::size_t kMaxDatagram = 65507;
+  static constexpr const char* kSearch = "SEARCH";    // searcher -> devices
+  static constexpr const char* kResult = "RESULT";    // device -> searchers: its document
+  static constexpr const char* kSetIp = "SETIP";      // searcher -> one device: "searchSetIP"
+  static constexpr const char* kRestore = "RESTORE";  // searcher -> one device: factory settings
+  static constexpr const char* kAck = "ACK";          // device -> searchers: outcome of a request
+
+  // Status values of an ACK.
+  enum AckStatus { kAckOk = 0, kAckWrongPassword = 1, kAckRefused = 2 };
+
+  std::string kind;
+  std::string mac;        // "Mac": normalised on parsing; empty when absent
+  std::string requestId;  // "Request": pairs an ACK with its request
+  int status = -1;        // "Status" of an ACK; -1 when absent
+  std::string body;
+
+  std::string serialize() const;
+  // False for anything that is not a datagram of the protocol, or whose Mac header is not a MAC.
+  static bool parse(std::string_view datagram, DrelixWireMessage& out);
+};

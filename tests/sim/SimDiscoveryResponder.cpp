@@ -1,0 +1,369 @@
+#include "SimDiscoveryResponder.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxDatagram = 65507;
+constexpr std::size_t kMaxRemembered = 4096;
+// ACK statuses.
+constexpr int kAckOk = 0;
+constexpr int kAckWrongPassword = 1;
+constexpr int kAckRefused = 2;
+
+struct Message {
+  std::string kind;
+  std::string mac;
+  std::string request;
+  std::string body;
+};
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+std::string lowerText(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+bool parse(const std::string& datagram, Message& out) {
+  std::size_t end = datagram.find("\r\n");
+  if (end == std::string::npos) return false;
+  const std::string start = datagram.substr(0, end);
+  const std::size_t space = start.find(' ');
+  if (space == std::string::npos || start.substr(space + 1) != "DRS/1") return false;
+  out.kind = start.substr(0, space);
+  std::size_t pos = end + 2;
+  for (;;) {
+    end = datagram.find("\r\n", pos);
+    if (end == std::string::npos) return false;
+    const std::string line = datagram.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.empty()) break;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string name = lowerText(trim(line.substr(0, colon)));
+    const std::string value = trim(line.substr(colon + 1));
+    if (name == "mac")
+      out.mac = upper(value);
+    else if (name == "request")
+      out.request = value;
+  }
+  out.body = datagram.substr(pos);
+  return true;
+}
+
+std::string datagram(const std::string& kind, const std::string& mac, const std::string& request, int status,
+                     const std::string& body) {
+  std::string out = kind + " DRS/1\r\nMac: " + mac + "\r\n";
+  if (!request.empty()) out += "Request: " + request + "\r\n";
+  if (status >= 0) out += "Status: " + std::to_string(status) + "\r\n";
+  return out + "\r\n" + body;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+void text(pugi::xml_node parent, const char* name, const std::string& value) {
+  parent.append_child(name).text().set(value.c_str());
+}
+
+bool isDottedIpv4(const std::string& value) {
+  in_addr address{};
+  return inet_pton(AF_INET, value.c_str(), &address) == 1;
+}
+
+// A spread-out answer: every device keeps its own place in the window.
+int spreadOf(const std::string& mac, int spreadMs) {
+  if (spreadMs <= 0) return 0;
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : mac) hash = (hash ^ c) * 16777619u;
+  return static_cast<int>(hash % static_cast<std::uint32_t>(spreadMs));
+}
+
+}  // namespace
+
+SimDiscoveryResponder::SimDiscoveryResponder() = default;
+
+SimDiscoveryResponder::~SimDiscoveryResponder() { stop(); }
+
+std::string SimDiscoveryResponder::searchResult(const SimDevice& device) {
+  const SimDeviceConfig& c = device.config();
+  const SimDeviceState state = device.state();
+  const SimNetwork& n = state.network;
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("multicastSearchResult");
+  pugi::xml_node tcpIp = root.append_child("tcpIp");
+  pugi::xml_node ipAddr = tcpIp.append_child("ipAddr");
+  pugi::xml_node first = ipAddr.append_child("item");
+  text(first, "ip", n.ip);
+  text(first, "mask", n.mask);
+  text(first, "route", n.gateway);
+  text(first, "dhcpSwitch", n.dhcp ? "true" : "false");
+  if (!n.ip2.empty()) {
+    pugi::xml_node second = ipAddr.append_child("item");
+    text(second, "ip", n.ip2);
+    text(second, "mask", n.mask2);
+  }
+  text(tcpIp, "dns1", n.dns1);
+  text(tcpIp, "dns2", n.dns2);
+  text(tcpIp, "encryptType", "none");
+  pugi::xml_node port = root.append_child("port");
+  text(port, "dataPort", std::to_string(device.dataPort()));
+  text(port, "httpPort", std::to_string(device.httpPort()));
+  text(root, "httpType", "0");
+  pugi::xml_node info = root.append_child("productInfo");
+  text(info, "devName", c.name);
+  text(info, "productSeries", c.series);
+  text(info, "productModel", c.model);
+  text(info, "softwareVer", device.softwareVersion());
+  text(info, "softwareBulildDate", "2023-06-01");
+  text(info, "hardwareVer", "V1.0");
+  text(info, "kernelVer", "4.9.37");
+  text(info, "runningTime", std::to_string(device.runningSeconds()));
+  text(info, "bootTime", "2024-01-01 12:00:00");
+  text(info, "Manufacturery", "ZYR");
+  text(info, "build", std::to_string(device.softwareBuild()));
+  // The device's own convention: 1 means "not activated yet".
+  text(info, "deviceActivated", state.activated ? "0" : "1");
+  text(info, "passwordLevel", "2");
+  StringWriter writer;
+  writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  doc.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return writer.out;
+}
+
+bool SimDiscoveryResponder::start(const SimDiscoveryConfig& config, DeviceList devices, std::string* error) {
+  stop();
+  config_ = config;
+  devices_ = std::move(devices);
+  const auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+  };
+  interfaceIndex_ = if_nametoindex(config_.interfaceName.c_str());
+  if (interfaceIndex_ == 0) return fail("no interface " + config_.interfaceName);
+  in_addr group{};
+  if (inet_pton(AF_INET, config_.group.c_str(), &group) != 1) {
+    errno = EINVAL;
+    return fail("bad group " + config_.group);
+  }
+  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return fail("socket");
+  const int on = 1;
+  const int off = 0;
+  const int buffer = 4 * 1024 * 1024;
+  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+  setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+  setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_LOOP, &on, sizeof on);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(config_.searchPort);
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return fail("bind");
+  ip_mreqn membership{};
+  membership.imr_multiaddr = group;
+  membership.imr_ifindex = static_cast<int>(interfaceIndex_);
+  if (setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) return fail("join");
+  ip_mreqn via{};
+  via.imr_ifindex = static_cast<int>(interfaceIndex_);
+  if (setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via) != 0) return fail("multicast interface");
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+  stopping_ = false;
+  thread_ = std::thread([this] { loop(); });
+  return true;
+}
+
+void SimDiscoveryResponder::stop() {
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  [[maybe_unused]] const ssize_t n = ::write(wake_[1], "x", 1);
+  thread_.join();
+  ::close(fd_);
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+  fd_ = wake_[0] = wake_[1] = -1;
+  std::lock_guard guard(mutex_);
+  pending_.clear();
+}
+
+void SimDiscoveryResponder::announce(const std::shared_ptr<SimDevice>& device) {
+  if (!device) return;
+  queue(Clock::now(), datagram("RESULT", device->mac(), std::string(), -1, searchResult(*device)));
+}
+
+void SimDiscoveryResponder::queue(Clock::time_point due, std::string datagram) {
+  {
+    std::lock_guard guard(mutex_);
+    pending_.emplace(due, std::move(datagram));
+  }
+  if (wake_[1] >= 0) [[maybe_unused]]
+    const ssize_t n = ::write(wake_[1], "x", 1);
+}
+
+std::shared_ptr<SimDevice> SimDiscoveryResponder::find(const std::string& mac) const {
+  for (const auto& device : devices_())
+    if (upper(device->mac()) == mac) return device;
+  return nullptr;
+}
+
+void SimDiscoveryResponder::send(const std::string& data) {
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(config_.replyPort);
+  inet_pton(AF_INET, config_.group.c_str(), &target.sin_addr);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::sendto(fd_, data.data(), data.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&target), sizeof target) >= 0)
+      return;
+    if (errno != EAGAIN && errno != ENOBUFS) return;
+    pollfd writable{fd_, POLLOUT, 0};
+    ::poll(&writable, 1, 10);
+  }
+}
+
+void SimDiscoveryResponder::loop() {
+  std::vector<char> buffer(kMaxDatagram + 1);
+  while (!stopping_) {
+    int timeoutMs = -1;
+    std::vector<std::string> due;
+    {
+      std::lock_guard guard(mutex_);
+      const auto now = Clock::now();
+      while (!pending_.empty() && pending_.begin()->first <= now) {
+        due.push_back(std::move(pending_.begin()->second));
+        pending_.erase(pending_.begin());
+      }
+      if (!pending_.empty())
+        timeoutMs = static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(pending_.begin()->first - now).count()) +
+                    1;
+    }
+    for (const std::string& d : due) send(d);
+    if (!due.empty()) continue;
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) <= 0) continue;
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (!(fds[0].revents & POLLIN)) continue;
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n <= 0) break;
+      if (static_cast<std::size_t>(n) > kMaxDatagram) continue;
+      handle(std::string(buffer.data(), static_cast<std::size_t>(n)));
+    }
+  }
+}
+
+void SimDiscoveryResponder::handle(const std::string& data) {
+  Message message;
+  if (!parse(data, message)) return;
+  const auto now = Clock::now();
+  if (message.kind == "SEARCH") {
+    ++searches_;
+    for (const auto& device : devices_()) {
+      // A restarting device answers nothing.
+      if (device->faults().searchSilent || !device->online()) continue;
+      SimRequest request;
+      request.protocol = "search";
+      request.method = "SEARCH";
+      request.command = "SEARCH";
+      device->record(request);
+      std::string answer = datagram("RESULT", upper(device->mac()), std::string(), -1, searchResult(*device));
+      const int delay = spreadOf(device->mac(), config_.replySpreadMs);
+      if (delay == 0)
+        send(answer);
+      else
+        queue(now + std::chrono::milliseconds(delay), std::move(answer));
+    }
+    return;
+  }
+  if (message.kind != "SETIP" && message.kind != "RESTORE") return;
+  const auto device = find(message.mac);
+  if (!device) return;
+  SimRequest request;
+  request.protocol = "search";
+  request.method = message.kind;
+  request.command = message.kind;
+  request.body = message.body;
+  device->record(request);
+  if (device->faults().requestsSilent) return;
+  const std::string key = message.mac + "/" + message.request;
+  if (const auto it = answered_.find(key); it != answered_.end()) {
+    send(it->second);  // a repeat of a request already applied
+    return;
+  }
+  int status = kAckOk;
+  if (message.kind == "RESTORE") {
+    device->restoreDefaultSettings();
+  } else {
+    pugi::xml_document doc;
+    const pugi::xml_node root =
+        doc.load_buffer(message.body.data(), message.body.size()) ? doc.child("searchSetIP") : pugi::xml_node();
+    const std::string password = root.child("password").text().get();
+    const bool dhcp = std::string(root.child("dhcpSwitch").text().get()) == "true";
+    const std::string ip = root.child("ipAddr").text().get();
+    const std::string mask = root.child("maskAddr").text().get();
+    const std::string gateway = root.child("route").text().get();
+    if (!root || upper(root.child("serialNo").text().get()) != message.mac) {
+      status = kAckRefused;
+    } else if (password != device->password()) {
+      status = kAckWrongPassword;
+    } else if (!dhcp && (!isDottedIpv4(ip) || !isDottedIpv4(mask) || !isDottedIpv4(gateway))) {
+      status = kAckRefused;
+    } else {
+      const SimDeviceConfig& config = device->config();
+      device->withState([&](SimDeviceState& state) {
+        SimNetwork& n = state.network;
+        n.dhcp = dhcp;
+        if (!dhcp) {
+          n.ip = ip;
+          n.mask = mask;
+          n.gateway = gateway;
+        }
+        // The device keeps serving on the address it had, as its second address.
+        if (n.ip != config.address) {
+          n.ip2 = config.address;
+          n.mask2 = "255.0.0.0";
+        }
+        if (const char* dns1 = root.child("dns1").text().get(); *dns1) n.dns1 = dns1;
+        if (const char* dns2 = root.child("dns2").text().get(); *dns2) n.dns2 = dns2;
+        return 0;
+      });
+    }
+  }
+  std::string ack = datagram("ACK", message.mac, message.request, status, std::string());
+  if (answered_.size() >= kMaxRemembered) answered_.clear();
+  answered_[key] = ack;
+  send(ack);
+  if (status == kAckOk) announce(device);
+}

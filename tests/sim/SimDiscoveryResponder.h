@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimDevice.h"
+
+// Where the discovery front end listens; the same settings as the program's search library.
+struct SimDiscoveryConfig {
+  std::string group = "239.255.76.67";
+  std::uint16_t searchPort = 35601;
+  std::uint16_t replyPort = 35602;
+  std::string interfaceName = "lo";  // joins and sends here only
+  int replySpreadMs = 0;             // each device waits a fixed share of this before it answers a pass
+};
+
+// The discovery front end of the simulator (docs/search-protocol.md): answers every search pass
+// for all devices, applies "searchSetIP" when the password matches and announces the change,
+// restores defaults. One thread, one socket for all devices.
+class SimDiscoveryResponder {
+ public:
+  using DeviceList = std::function<std::vector<std::shared_ptr<SimDevice>>()>;
+
+  SimDiscoveryResponder();
+  ~SimDiscoveryResponder();
+  SimDiscoveryResponder(const SimDiscoveryResponder&) = delete;
+  SimDiscoveryResponder& operator=(const SimDiscoveryResponder&) = delete;
+
+  bool start(const SimDiscoveryConfig& config, DeviceList devices, std::string* error = nullptr);
+  void stop();
+  // Sends the device's answer now, unasked (as a device does after its settings changed).
+  void announce(const std::shared_ptr<SimDevice>& device);
+
+  // Search passes seen so far.
+  std::size_t searchCount() const { return searches_.load(); }
+
+  // The device's "multicastSearchResult" document.
+  static std::string searchResult(const SimDevice& device);
+
+ private:
+  struct Pending {
+    std::chrono::steady_clock::time_point due;
+    std::string datagram;
+  };
+
+  void loop();
+  void handle(const std::string& datagram);
+  void send(const std::string& datagram);
+  void queue(std::chrono::steady_clock::time_point due, std::string datagram);
+  std::shared_ptr<SimDevice> find(const std::string& mac) const;
+
+  SimDiscoveryConfig config_;
+  DeviceList devices_;
+  int fd_ = -1;
+  unsigned interfaceIndex_ = 0;
+  int wake_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> searches_{0};
+  std::mutex mutex_;
+  std::multimap<std::chrono::steady_clock::time_point, std::string> pending_;  // guarded by mutex_
+  std::map<std::string, std::string> answered_;  // request id -> its ACK (repeats are not applied again)
+  std::thread thread_;
+};
