@@ -1320,14 +1320,11 @@ int CNetDVSDevice::RequestApiEx(const char* name, int nameLength, std::string& r
     ZYR_LOG(2, "API name of %zu bytes is too long, mac: %s", nameSize, mac_.c_str());
     return kNetLinkFailure;
   }
-  std::vector<std::uint8_t> request(API_REQUEST::kNameSize, 0);
+  // Without a body the name bytes form it too.
+  const std::size_t tail = bodyLength > 0 ? static_cast<std::size_t>(bodyLength) : nameSize;
+  std::vector<std::uint8_t> request(API_REQUEST::kNameSize + tail, 0);
   std::memcpy(request.data(), name, nameSize);
-  if (bodyLength > 0) {
-    const auto* bytes = static_cast<const std::uint8_t*>(body);
-    request.insert(request.end(), bytes, bytes + bodyLength);
-  } else {
-    request.insert(request.end(), name, name + nameSize);
-  }
+  std::memcpy(request.data() + API_REQUEST::kNameSize, bodyLength > 0 ? body : name, tail);
   return apiExchange(request, &reply);
 }
 
@@ -1420,6 +1417,20 @@ int CNetDVSDevice::SendUpgradeBlock(const void* data, int length, int type) {
   const std::uint32_t command = upgradeDataCommand(type, true);
   if (command == 0 || length < 0) return kNetLinkFailure;
   return SendCommand(command, static_cast<std::size_t>(length), data);
+}
+
+int CNetDVSDevice::SendUpgradeBlock(std::uint32_t number, const void* bytes, int length, int type) {
+  const std::uint32_t command = upgradeDataCommand(type, true);
+  if (command == 0 || length < 0 || (length > 0 && !bytes) || length > INT32_MAX - 20) return kNetLinkFailure;
+  std::uint8_t head[CMD_HEADER::kSize + 4];
+  CMD_HEADER header;
+  header.command = command;
+  header.dataLength = static_cast<std::uint32_t>(length) + 4;
+  header.encode(head);
+  netStore32(head + CMD_HEADER::kSize, number);
+  const void* parts[2] = {head, bytes};
+  const int lengths[2] = {static_cast<int>(sizeof head), length};
+  return link_->SendMessageParts(parts, lengths, 2) == 0 ? kNetOk : kNetLinkFailure;
 }
 
 int CNetDVSDevice::StartUpgrade(std::uint32_t, bool start) {

@@ -180,6 +180,9 @@ class CNetDVSDevice : public CNetDevice {
   int SetUpgradeMode(std::uint32_t mode);
   int StartUpgrade(std::uint32_t value, bool start);
   int SendUpgradeBlock(const void* data, int length, int type);
+  // The same for the block message (number, bytes) without joining the two first: firmware
+  // blocks are large.
+  int SendUpgradeBlock(std::uint32_t number, const void* bytes, int length, int type);
   int GetUpgradePercent();
   int GetUpgradeError();
   // Waits until the device's percent differs from knownPercent, it reports a failure or the link

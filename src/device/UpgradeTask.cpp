@@ -11,6 +11,7 @@
 #include "device/CNetDVSDevice.h"
 #include "device/NetProtocol.h"
 #include "device/SWL_Public.h"
+#include "device/UpgradeBlockDigests.h"
 #include "device/UpgradeCoordinator.h"
 #include "device/UpgradeListener.h"
 #include "platform/log/LogObject.h"
@@ -578,10 +579,11 @@ int UpgradeTask::upgrade(const zyr::DeviceInfo& device, const std::string& addre
     ZYR_LOG(2, "start upgrade failed %d, mac: %s", started, mac.c_str());
     return kUpgradeFailed;
   }
-  return sendBlocks(*net, blocks, !gzip && !newFormat, lastPercent);
+  return sendBlocks(*net, package, blocks, !gzip && !newFormat, lastPercent);
 }
 
-int UpgradeTask::sendBlocks(CNetDVSDevice& net, const UpgradeBlocks& blocks, bool plainPackage, int& lastPercent) {
+int UpgradeTask::sendBlocks(CNetDVSDevice& net, const UpgradePackagePtr& package, const UpgradeBlocks& blocks,
+                            bool plainPackage, int& lastPercent) {
   const UpgradeSettings& s = settings_;
   const std::string& mac = net.Mac();
   const int kind = type();
@@ -590,21 +592,22 @@ int UpgradeTask::sendBlocks(CNetDVSDevice& net, const UpgradeBlocks& blocks, boo
     std::lock_guard<std::mutex> lock(mutex_);
     mode = mode_;
   }
-  std::vector<std::uint8_t> message;
-  zyr::Md5Context all;
-  zyr::md5Init(all);
+  // The digests are only for the log; the upgrades of a batch share them.
+  const std::shared_ptr<UpgradeBlockDigests> digests =
+      GetLogInstance()->admits(1) ? UpgradeBlockDigests::forPackage(package, blocks.totalSize()) : nullptr;
   const auto send = [&](int number) {
-    blocks.message(number, message);
-    zyr::md5Update(all, message.data(), message.size());
-    const int sent = net.SendUpgradeBlock(message.data(), static_cast<int>(message.size()), kind);
+    const std::span<const std::uint8_t> bytes = blocks.block(number);
+    const int sent =
+        net.SendUpgradeBlock(static_cast<std::uint32_t>(number), bytes.data(), static_cast<int>(bytes.size()), kind);
     if (sent != kNetOk) {
       ZYR_LOG(number == 1 ? 3 : 2, "%d times send data failed %d, mac: %s", number, sent, mac.c_str());
-    } else {
-      const std::string digest = zyr::md5Hex(message.data(), message.size(), false);
-      ZYR_LOG(1, "%d times send data succeed, mac: %s, sentSize: %d, blockMD5: %s", number, mac.c_str(),
-              static_cast<int>(message.size()), digest.c_str());
+      return false;
     }
-    return sent == kNetOk;
+    if (digests) {
+      ZYR_LOG(1, "%d times send data succeed, mac: %s, sentSize: %d, blockMD5: %s", number, mac.c_str(),
+              static_cast<int>(bytes.size() + sizeof(std::uint32_t)), digests->block(number).c_str());
+    }
+    return true;
   };
 
   if (!send(1)) return kUpgradeFailed;
@@ -630,9 +633,10 @@ int UpgradeTask::sendBlocks(CNetDVSDevice& net, const UpgradeBlocks& blocks, boo
     if (percent == sent) {
       acknowledgedAt = Clock::now();
       if (sent == UpgradeBlocks::kCount) {
-        zyr::md5Final(all);
-        ZYR_LOG(1, "send data finished, mac: %s, totalSize: %d, md5: %s", mac.c_str(),
-                static_cast<int>(blocks.totalSize()), zyr::md5DigestToHex(all.digest, false).c_str());
+        if (digests) {
+          ZYR_LOG(1, "send data finished, mac: %s, totalSize: %d, md5: %s", mac.c_str(),
+                  static_cast<int>(blocks.totalSize()), digests->all().c_str());
+        }
         return kUpgradeSuccess;
       }
       if (plainPackage && mode == 1 && sent == UpgradeBlocks::kCount - 1) {

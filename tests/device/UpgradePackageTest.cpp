@@ -4,11 +4,13 @@
 
 #include <QTemporaryDir>
 #include <cstring>
+#include <thread>
 
 #include "TestSupport.h"
 #include "UpgradeTestSupport.h"
 #include "core/IniFile.h"
 #include "device/NetProtocol.h"
+#include "device/UpgradeBlockDigests.h"
 #include "device/UpgradePackage.h"
 #include "device/UpgradeSettings.h"
 
@@ -258,6 +260,49 @@ TEST(UpgradeSettingsTest, ShippedProfileHoldsTheDefaults) {
   EXPECT_EQ(s.probeMs, defaults.probeMs);
   EXPECT_EQ(s.offlineAfterMs, defaults.offlineAfterMs);
   EXPECT_EQ(s.ip2PollMs, defaults.ip2PollMs);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpgradeBlockDigestsTest, EachBlockMessageAndAllOfThemInOrderOncePerPackage) {
+  const auto package = std::make_shared<const std::string>(payloadBytes(100000));
+  const std::size_t sendSize = 99000;
+  const auto digests = UpgradeBlockDigests::forPackage(package, sendSize);
+  ASSERT_TRUE(digests);
+  EXPECT_EQ(UpgradeBlockDigests::forPackage(package, sendSize), digests);  // shared
+  EXPECT_NE(UpgradeBlockDigests::forPackage(package, sendSize - 1), digests);
+  const UpgradeBlocks blocks(span(*package).first(sendSize));
+  std::string all;
+  std::vector<std::uint8_t> message;
+  for (int n = 1; n <= UpgradeBlocks::kCount; ++n) {
+    blocks.message(n, message);
+    const std::string text(message.begin(), message.end());
+    all += text;
+    EXPECT_EQ(digests->block(n), md5Upper(text)) << n;
+  }
+  EXPECT_EQ(digests->all(), md5Upper(all));
+  EXPECT_TRUE(digests->block(0).empty());
+  EXPECT_TRUE(digests->block(101).empty());
+
+  // Upgrades that run side by side, each in block order, see the same digests.
+  const auto fresh = std::make_shared<const std::string>(payloadBytes(100000));
+  std::vector<std::thread> upgrades;
+  std::vector<std::string> totals(8);
+  for (int t = 0; t < 8; ++t)
+    upgrades.emplace_back([&, t] {
+      const auto shared = UpgradeBlockDigests::forPackage(fresh, sendSize);
+      for (int n = 1; n <= UpgradeBlocks::kCount; ++n) shared->block(n);
+      totals[static_cast<std::size_t>(t)] = shared->all();
+    });
+  for (auto& u : upgrades) u.join();
+  for (const std::string& total : totals) EXPECT_EQ(total, md5Upper(all));
+  // A later call asking for a late block first gets the same result.
+  const auto late = std::make_shared<const std::string>(payloadBytes(100000));
+  const auto lateDigests = UpgradeBlockDigests::forPackage(late, sendSize);
+  EXPECT_EQ(lateDigests->block(57), digests->block(57));
+  EXPECT_EQ(lateDigests->all(), digests->all());
 }
 
 }  // namespace

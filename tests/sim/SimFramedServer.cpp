@@ -20,6 +20,7 @@ using namespace SimFramedCodec;
 
 constexpr int kPollSliceMs = 50;
 constexpr std::uint32_t kUpgradeBlocks = 100;
+constexpr std::size_t kLoggedUpgradeBody = 64;
 constexpr std::size_t kMaxMessage = 64u << 20;
 
 // Command and reply ids the device side knows.
@@ -466,6 +467,10 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
   request.command = id == kLogin ? "Login" : hexId(id);
   request.commandId = id;
   request.body = data;
+  // A long upgrade keeps only a digest of its firmware; its blocks stay out of the request log too.
+  if ((isUpgradeData(id) || (config.dvr && id == kUpgradeData)) && data.size() > kLoggedUpgradeBody &&
+      !device.upgrade().keepFirmware)
+    request.body.resize(kLoggedUpgradeBody);
   std::string apiName;
   std::string apiBody;
   if (id == kApi) {
