@@ -188,9 +188,9 @@ TEST_F(UpgradeManagerTest, ASecondBatchCarriesItsOwnPackage) {
   const auto a = addDevice(0, [](SimUpgrade& u) { u.rebootDownMs = 1000; });
   const auto b = addDevice(1);
   PresenceFeed feed(sim_, manager_);
-  PackageSpec one;
+  PackageRecipe one;
   one.payload = 5000;
-  PackageSpec two;
+  PackageRecipe two;
   two.payload = 7000;
   const std::string first = makePackage(one);
   const std::string second = makePackage(two);

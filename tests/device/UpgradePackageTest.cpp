@@ -29,7 +29,7 @@ std::span<const std::uint8_t> span(const std::string& bytes) {
 
 struct CheckRow {
   const char* name;
-  PackageSpec spec;
+  PackageRecipe recipe;
   int type;
   std::uint32_t version;
   bool superUser;
@@ -37,14 +37,14 @@ struct CheckRow {
   int trailerLeftOff;  // how many bytes of the package are not sent; -1: nothing to check
 };
 
-PackageSpec spec(Kind kind, std::size_t payload, Trailer trailer = Trailer::Software) {
-  PackageSpec s;
+PackageRecipe recipe(Kind kind, std::size_t payload, Trailer trailer = Trailer::Software) {
+  PackageRecipe s;
   s.kind = kind;
   s.payload = payload;
   s.trailer = trailer;
   return s;
 }
-PackageSpec with(PackageSpec s, std::uint32_t head, std::uint32_t contentKind, std::uint32_t product) {
+PackageRecipe with(PackageRecipe s, std::uint32_t head, std::uint32_t contentKind, std::uint32_t product) {
   s.head = head;
   s.contentKind = contentKind;
   s.productType = product;
@@ -56,7 +56,7 @@ class PackageCheckTest : public ::testing::TestWithParam<CheckRow> {};
 
 TEST_P(PackageCheckTest, AcceptsOrRefuses) {
   const CheckRow& row = GetParam();
-  const std::string bytes = makePackage(row.spec);
+  const std::string bytes = makePackage(row.recipe);
   UpgradeDeviceFacts facts;
   facts.type = row.type;
   facts.softwareVersion = row.version;
@@ -79,50 +79,52 @@ INSTANTIATE_TEST_SUITE_P(
     Packages, PackageCheckTest,
     ::testing::Values(
         // Kinds and the version rule of software packages (numbers compared part by part).
-        CheckRow{"gzipTo3x", spec(Kind::Gzip, 500), 0, v(3, 5, 0, 0), false, 0, 64},
-        CheckRow{"plainTo3x", spec(Kind::Plain, 500), 0, v(3, 5, 0, 0), false, 2, -1},
-        CheckRow{"gzipTo401", spec(Kind::Gzip, 500), 0, v(4, 0, 1, 9), false, 0, 64},
-        CheckRow{"plainTo401", spec(Kind::Plain, 500), 0, v(4, 0, 1, 9), false, 2, -1},
-        CheckRow{"gzipTo402", spec(Kind::Gzip, 500), 0, v(4, 0, 2, 0), false, 2, -1},
-        CheckRow{"plainTo402", spec(Kind::Plain, 500), 0, v(4, 0, 2, 0), false, 0, 64},
-        CheckRow{"plainTo4010", spec(Kind::Plain, 500), 0, v(4, 0, 10, 0), false, 0, 64},
-        CheckRow{"gzipTo4010", spec(Kind::Gzip, 500), 0, v(4, 0, 10, 0), false, 2, -1},
-        CheckRow{"plainTo5x", spec(Kind::Plain, 500), 0, v(5, 2, 0, 1), false, 0, 64},
-        CheckRow{"gzipTo5x", spec(Kind::Gzip, 500), 0, v(5, 2, 0, 1), false, 0, 64},
+        CheckRow{"gzipTo3x", recipe(Kind::Gzip, 500), 0, v(3, 5, 0, 0), false, 0, 64},
+        CheckRow{"plainTo3x", recipe(Kind::Plain, 500), 0, v(3, 5, 0, 0), false, 2, -1},
+        CheckRow{"gzipTo401", recipe(Kind::Gzip, 500), 0, v(4, 0, 1, 9), false, 0, 64},
+        CheckRow{"plainTo401", recipe(Kind::Plain, 500), 0, v(4, 0, 1, 9), false, 2, -1},
+        CheckRow{"gzipTo402", recipe(Kind::Gzip, 500), 0, v(4, 0, 2, 0), false, 2, -1},
+        CheckRow{"plainTo402", recipe(Kind::Plain, 500), 0, v(4, 0, 2, 0), false, 0, 64},
+        CheckRow{"plainTo4010", recipe(Kind::Plain, 500), 0, v(4, 0, 10, 0), false, 0, 64},
+        CheckRow{"gzipTo4010", recipe(Kind::Gzip, 500), 0, v(4, 0, 10, 0), false, 2, -1},
+        CheckRow{"plainTo5x", recipe(Kind::Plain, 500), 0, v(5, 2, 0, 1), false, 0, 64},
+        CheckRow{"gzipTo5x", recipe(Kind::Gzip, 500), 0, v(5, 2, 0, 1), false, 0, 64},
         // New format: no trailer, no checks, everything sent.
-        CheckRow{"newFormatTo3x", spec(Kind::NewFormat, 500, Trailer::None), 0, v(3, 0, 0, 0), false, 0, 0},
-        CheckRow{"newFormatType1", spec(Kind::NewFormat, 500, Trailer::None), 1, 0, false, 0, 0},
-        CheckRow{"newFormatFourBytes", spec(Kind::NewFormat, 4, Trailer::None), 0, 0, false, 0, 0},
+        CheckRow{"newFormatTo3x", recipe(Kind::NewFormat, 500, Trailer::None), 0, v(3, 0, 0, 0), false, 0, 0},
+        CheckRow{"newFormatType1", recipe(Kind::NewFormat, 500, Trailer::None), 1, 0, false, 0, 0},
+        CheckRow{"newFormatFourBytes", recipe(Kind::NewFormat, 4, Trailer::None), 0, 0, false, 0, 0},
         // The software trailer.
-        CheckRow{"badHead", with(spec(Kind::Plain, 500), 0x64616569, 0, kProductType), 0, v(5, 0, 0, 0), false, 2, -1},
-        CheckRow{"otherProduct", with(spec(Kind::Plain, 500), kHead, 0, 0x1111), 0, v(5, 0, 0, 0), false, 2, -1},
-        CheckRow{"otherProductSuperUser", with(spec(Kind::Plain, 500), kHead, 0, 0x1111), 0, v(5, 0, 0, 0), true, 0,
+        CheckRow{"badHead", with(recipe(Kind::Plain, 500), 0x64616569, 0, kProductType), 0, v(5, 0, 0, 0), false, 2,
+                 -1},
+        CheckRow{"otherProduct", with(recipe(Kind::Plain, 500), kHead, 0, 0x1111), 0, v(5, 0, 0, 0), false, 2, -1},
+        CheckRow{"otherProductSuperUser", with(recipe(Kind::Plain, 500), kHead, 0, 0x1111), 0, v(5, 0, 0, 0), true, 0,
                  64},
-        CheckRow{"softwareTrailerOnType1", spec(Kind::Plain, 500), 1, 0, false, 2, -1},
+        CheckRow{"softwareTrailerOnType1", recipe(Kind::Plain, 500), 1, 0, false, 2, -1},
         // The trailer of the other types: kind 2 for type 1, 1 for type 2, 5 for type 3.
-        CheckRow{"type1", with(spec(Kind::Plain, 500, Trailer::Other), kHead, 2, kProductType), 1, 0, false, 0, 16},
-        CheckRow{"type1WrongKind", with(spec(Kind::Plain, 500, Trailer::Other), kHead, 1, kProductType), 1, 0, false, 2,
+        CheckRow{"type1", with(recipe(Kind::Plain, 500, Trailer::Other), kHead, 2, kProductType), 1, 0, false, 0, 16},
+        CheckRow{"type1WrongKind", with(recipe(Kind::Plain, 500, Trailer::Other), kHead, 1, kProductType), 1, 0, false,
+                 2, -1},
+        CheckRow{"type2", with(recipe(Kind::Plain, 500, Trailer::Other), kHead, 1, kProductType), 2, 0, false, 0, 16},
+        CheckRow{"type3", with(recipe(Kind::Gzip, 500, Trailer::Other), kHead, 5, kProductType), 3, 0, false, 0, 16},
+        CheckRow{"type3WrongKind", with(recipe(Kind::Plain, 500, Trailer::Other), kHead, 2, kProductType), 3, 0, false,
+                 2, -1},
+        CheckRow{"type1BadHead", with(recipe(Kind::Plain, 500, Trailer::Other), 0, 2, kProductType), 1, 0, false, 2,
                  -1},
-        CheckRow{"type2", with(spec(Kind::Plain, 500, Trailer::Other), kHead, 1, kProductType), 2, 0, false, 0, 16},
-        CheckRow{"type3", with(spec(Kind::Gzip, 500, Trailer::Other), kHead, 5, kProductType), 3, 0, false, 0, 16},
-        CheckRow{"type3WrongKind", with(spec(Kind::Plain, 500, Trailer::Other), kHead, 2, kProductType), 3, 0, false, 2,
+        CheckRow{"type1OtherProduct", with(recipe(Kind::Plain, 500, Trailer::Other), kHead, 2, 0x1111), 1, 0, false, 2,
                  -1},
-        CheckRow{"type1BadHead", with(spec(Kind::Plain, 500, Trailer::Other), 0, 2, kProductType), 1, 0, false, 2, -1},
-        CheckRow{"type1OtherProduct", with(spec(Kind::Plain, 500, Trailer::Other), kHead, 2, 0x1111), 1, 0, false, 2,
-                 -1},
-        CheckRow{"type1OtherProductSuperUser", with(spec(Kind::Plain, 500, Trailer::Other), kHead, 2, 0x1111), 1, 0,
+        CheckRow{"type1OtherProductSuperUser", with(recipe(Kind::Plain, 500, Trailer::Other), kHead, 2, 0x1111), 1, 0,
                  true, 0, 16},
-        CheckRow{"unknownType", spec(Kind::Plain, 500, Trailer::Other), 7, 0, false, 2, -1},
+        CheckRow{"unknownType", recipe(Kind::Plain, 500, Trailer::Other), 7, 0, false, 2, -1},
         // Short files: never read outside them.
-        CheckRow{"empty", spec(Kind::Plain, 0, Trailer::None), 0, v(5, 0, 0, 0), false, 2, -1},
-        CheckRow{"nineBytes", spec(Kind::Plain, 9, Trailer::None), 0, v(5, 0, 0, 0), false, 2, -1},
-        CheckRow{"shorterThanSoftwareTrailer", spec(Kind::Plain, 63, Trailer::None), 0, v(5, 0, 0, 0), false, 2, -1},
-        CheckRow{"onlyTheSoftwareTrailer", spec(Kind::Plain, 0), 0, v(5, 0, 0, 0), false, 2, -1},
-        CheckRow{"oneByteAndTrailer", spec(Kind::Plain, 1), 0, v(5, 0, 0, 0), false, 0, 64},
-        CheckRow{"shorterThanTrailer", spec(Kind::Plain, 15, Trailer::None), 1, 0, false, 2, -1},
-        CheckRow{"onlyTheTrailer", with(spec(Kind::Plain, 0, Trailer::Other), kHead, 2, kProductType), 1, 0, false, 2,
+        CheckRow{"empty", recipe(Kind::Plain, 0, Trailer::None), 0, v(5, 0, 0, 0), false, 2, -1},
+        CheckRow{"nineBytes", recipe(Kind::Plain, 9, Trailer::None), 0, v(5, 0, 0, 0), false, 2, -1},
+        CheckRow{"shorterThanSoftwareTrailer", recipe(Kind::Plain, 63, Trailer::None), 0, v(5, 0, 0, 0), false, 2, -1},
+        CheckRow{"onlyTheSoftwareTrailer", recipe(Kind::Plain, 0), 0, v(5, 0, 0, 0), false, 2, -1},
+        CheckRow{"oneByteAndTrailer", recipe(Kind::Plain, 1), 0, v(5, 0, 0, 0), false, 0, 64},
+        CheckRow{"shorterThanTrailer", recipe(Kind::Plain, 15, Trailer::None), 1, 0, false, 2, -1},
+        CheckRow{"onlyTheTrailer", with(recipe(Kind::Plain, 0, Trailer::Other), kHead, 2, kProductType), 1, 0, false, 2,
                  -1},
-        CheckRow{"gzipHeadOnlyNine", spec(Kind::Gzip, 9, Trailer::None), 0, v(3, 0, 0, 0), false, 2, -1}),
+        CheckRow{"gzipHeadOnlyNine", recipe(Kind::Gzip, 9, Trailer::None), 0, v(3, 0, 0, 0), false, 2, -1}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PackageKindTest, FirstBytesDecide) {

@@ -124,10 +124,10 @@ TEST_F(UpgradeSearchTest, AnotherKindOfPackageNeedsOnlyTheReturn) {
   u.rebootDownMs = 3000;
   u.newVersion = false;
   device_->setUpgrade(u);
-  PackageSpec spec;
-  spec.trailer = Trailer::Other;
-  spec.contentKind = 2;
-  upgrade(kUpgradeType1, makePackage(spec));
+  PackageRecipe recipe;
+  recipe.trailer = Trailer::Other;
+  recipe.contentKind = 2;
+  upgrade(kUpgradeType1, makePackage(recipe));
   EXPECT_EQ(listener_.finished(device_->mac()), kUpgradeSuccess);
 }
 

@@ -24,7 +24,7 @@ struct DeviceRow {
   const char* name;
   int status;
   std::function<void(SimDeviceConfig&, SimUpgrade&)> device = {};
-  std::function<void(PackageSpec&, int& type, int& mode)> package = {};
+  std::function<void(PackageRecipe&, int& type, int& mode)> package = {};
   std::function<void(zyr::DeviceInfo&, UpgradeSettings&)> task = {};
   // What else must hold afterwards.
   std::function<void(const SimDevice&, const RecordingListener&, const std::string& package)> check = {};
@@ -55,11 +55,11 @@ TEST_P(UpgradeTaskTableTest, EndsWithItsStatus) {
   ASSERT_TRUE(device) << error;
   device->setUpgrade(behaviour);
 
-  PackageSpec spec;
+  PackageRecipe recipe;
   int type = kUpgradeSoftware;
   int mode = 0;
-  if (row.package) row.package(spec, type, mode);
-  const std::string package = makePackage(spec);
+  if (row.package) row.package(recipe, type, mode);
+  const std::string package = makePackage(recipe);
 
   auto record = recordOf(*device);
   UpgradeSettings settings = quickSettings();
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                  DeviceRow{"packageForAnotherProduct",
                                            kUpgradeInvalidPackage,
                                            {},
-                                           [](PackageSpec& p, int&, int&) { p.productType = 0x1111; },
+                                           [](PackageRecipe& p, int&, int&) { p.productType = 0x1111; },
                                            {},
                                            [](const SimDevice& d, const RecordingListener& l, const std::string&) {
                                              EXPECT_EQ(d.upgradeRecord().blocks, 0);
@@ -264,12 +264,12 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                  DeviceRow{"superUserTakesAnotherProduct",
                                            kUpgradeSuccess,
                                            {},
-                                           [](PackageSpec& p, int&, int&) { p.productType = 0x1111; },
+                                           [](PackageRecipe& p, int&, int&) { p.productType = 0x1111; },
                                            [](zyr::DeviceInfo&, UpgradeSettings& s) { s.superUser = true; }},
                                  DeviceRow{
                                      "gzipTo402", kUpgradeInvalidPackage,
                                      [](SimDeviceConfig& c, SimUpgrade&) { c.softwareVersion = "4.0.2.0"; },
-                                     [](PackageSpec& p, int&, int&) { p.kind = Kind::Gzip; }},
+                                     [](PackageRecipe& p, int&, int&) { p.kind = Kind::Gzip; }},
                                  DeviceRow{
                                      "plainTo4010",
                                      kUpgradeSuccess,
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                  DeviceRow{"type1Package",
                                            kUpgradeSuccess,
                                            [](SimDeviceConfig&, SimUpgrade& u) { u.newVersion = false; },
-                                           [](PackageSpec& p, int& type, int&) {
+                                           [](PackageRecipe& p, int& type, int&) {
                                              p.trailer = Trailer::Other;
                                              p.contentKind = 2;
                                              type = 1;
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                  DeviceRow{"type3Package",
                                            kUpgradeSuccess,
                                            [](SimDeviceConfig&, SimUpgrade& u) { u.newVersion = false; },
-                                           [](PackageSpec& p, int& type, int&) {
+                                           [](PackageRecipe& p, int& type, int&) {
                                              p.trailer = Trailer::Other;
                                              p.contentKind = 5;
                                              type = 3;
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                            }},
                                  DeviceRow{"type2NeverComesBack", kUpgradeRebootTimeout,
                                            [](SimDeviceConfig&, SimUpgrade& u) { u.comeBack = false; },
-                                           [](PackageSpec& p, int& type, int&) {
+                                           [](PackageRecipe& p, int& type, int&) {
                                              p.trailer = Trailer::Other;
                                              p.contentKind = 1;
                                              type = 2;
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                  DeviceRow{"modeSwitchBeforeTheLastBlock",
                                            kUpgradeSuccess,
                                            [](SimDeviceConfig&, SimUpgrade& u) { u.refuseLastWithoutMode = true; },
-                                           [](PackageSpec&, int&, int& mode) { mode = 1; },
+                                           [](PackageRecipe&, int&, int& mode) { mode = 1; },
                                            {},
                                            [](const SimDevice& d, const RecordingListener&, const std::string&) {
                                              EXPECT_TRUE(d.upgradeRecord().modeSwitched);
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                            }},
                                  DeviceRow{"noModeSwitchForGzip",
                                            20, [](SimDeviceConfig&, SimUpgrade& u) { u.refuseLastWithoutMode = true; },
-                                           [](PackageSpec& p, int&, int& mode) {
+                                           [](PackageRecipe& p, int&, int& mode) {
                                              p.kind = Kind::Gzip;
                                              mode = 1;
                                            }},
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                  DeviceRow{"newFormatToAnActivatedDevice",
                                            kUpgradeSuccess,
                                            {},
-                                           [](PackageSpec& p, int&, int&) {
+                                           [](PackageRecipe& p, int&, int&) {
                                              p.kind = Kind::NewFormat;
                                              p.trailer = Trailer::None;
                                            },
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                  DeviceRow{"newFormatToANewDevice",
                                            kUpgradeSuccess,
                                            [](SimDeviceConfig& c, SimUpgrade&) { c.activated = false; },
-                                           [](PackageSpec& p, int&, int&) {
+                                           [](PackageRecipe& p, int&, int&) {
                                              p.kind = Kind::NewFormat;
                                              p.trailer = Trailer::None;
                                            },

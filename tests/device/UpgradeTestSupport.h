@@ -31,7 +31,7 @@ constexpr std::uint32_t kProductType = 0x3240;  // what the simulator's greeting
 enum class Kind { Plain, Gzip, NewFormat };
 enum class Trailer { None, Software, Other };
 
-struct PackageSpec {
+struct PackageRecipe {
   Kind kind = Kind::Plain;
   std::size_t payload = 10000;  // bytes before the trailer, the kind's first bytes included
   Trailer trailer = Trailer::Software;
@@ -47,27 +47,27 @@ inline std::string payloadBytes(std::size_t size) {
   return out;
 }
 
-inline std::string makePackage(const PackageSpec& spec) {
-  std::string bytes = payloadBytes(spec.payload);
+inline std::string makePackage(const PackageRecipe& recipe) {
+  std::string bytes = payloadBytes(recipe.payload);
   static const unsigned char gzip[10] = {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0x00, 0x03};
   static const unsigned char newFormat[4] = {0x18, 0x01, 0x22, 0x20};
-  if (spec.kind == Kind::Gzip)
+  if (recipe.kind == Kind::Gzip)
     bytes.replace(0, std::min<std::size_t>(10, bytes.size()),
                   std::string(reinterpret_cast<const char*>(gzip), std::min<std::size_t>(10, bytes.size())));
-  if (spec.kind == Kind::NewFormat)
+  if (recipe.kind == Kind::NewFormat)
     bytes.replace(0, std::min<std::size_t>(4, bytes.size()),
                   std::string(reinterpret_cast<const char*>(newFormat), std::min<std::size_t>(4, bytes.size())));
-  if (spec.kind == Kind::Plain && !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x1F) bytes[0] = 0x1E;
+  if (recipe.kind == Kind::Plain && !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x1F) bytes[0] = 0x1E;
   using SimFramedCodec::word;
-  if (spec.trailer == Trailer::Software)
-    bytes += word(spec.head) + word(0x1) + word(spec.productType) + std::string(52, 'T');
-  if (spec.trailer == Trailer::Other)
-    bytes += word(spec.head) + word(spec.contentKind) + word(0xABCD) + word(spec.productType);
+  if (recipe.trailer == Trailer::Software)
+    bytes += word(recipe.head) + word(0x1) + word(recipe.productType) + std::string(52, 'T');
+  if (recipe.trailer == Trailer::Other)
+    bytes += word(recipe.head) + word(recipe.contentKind) + word(0xABCD) + word(recipe.productType);
   return bytes;
 }
 
-inline UpgradePackagePtr sharedPackage(const PackageSpec& spec) {
-  return std::make_shared<const std::string>(makePackage(spec));
+inline UpgradePackagePtr sharedPackage(const PackageRecipe& recipe) {
+  return std::make_shared<const std::string>(makePackage(recipe));
 }
 
 inline std::string md5Upper(const std::string& bytes) { return SimFramedCodec::md5HexUpper(bytes); }
@@ -157,11 +157,13 @@ class RecordingListener : public UpgradeListener {
 
 // Stands in for the device list that search feeds: when a simulated device restarts it is
 // reported gone, and when it is back its fresh record reaches the upgrade (the way the main
-// window forwards search events).
+// window forwards search events). Once the feed is gone no call of it reaches the upgrade.
 class PresenceFeed {
  public:
   PresenceFeed(DeviceSimulator& simulator, UpgradeManager& manager) : simulator_(simulator) {
-    simulator_.setPresenceListener([&manager](const std::shared_ptr<SimDevice>& device, bool online) {
+    simulator_.setPresenceListener([gate = gate_, &manager](const std::shared_ptr<SimDevice>& device, bool online) {
+      std::lock_guard<std::mutex> lock(gate->mutex);
+      if (!gate->open) return;
       if (!online) {
         manager.notifyDeviceOffline(device->mac());
         return;
@@ -171,18 +173,29 @@ class PresenceFeed {
     });
   }
   PresenceFeed(DeviceSimulator& simulator, UpgradeTask& task) : simulator_(simulator) {
-    simulator_.setPresenceListener([&task](const std::shared_ptr<SimDevice>& device, bool online) {
-      if (!online || device->mac() != task.mac()) return;
+    simulator_.setPresenceListener([gate = gate_, &task](const std::shared_ptr<SimDevice>& device, bool online) {
+      std::lock_guard<std::mutex> lock(gate->mutex);
+      if (!gate->open || !online || device->mac() != task.mac()) return;
       task.setDeviceInfo(recordOf(*device));
       task.notifyDeviceOnline();
     });
   }
-  ~PresenceFeed() { simulator_.setPresenceListener(nullptr); }
+  ~PresenceFeed() {
+    simulator_.setPresenceListener(nullptr);
+    // A call under way on a restart thread ends before the upgrade it feeds may go.
+    std::lock_guard<std::mutex> lock(gate_->mutex);
+    gate_->open = false;
+  }
   PresenceFeed(const PresenceFeed&) = delete;
   PresenceFeed& operator=(const PresenceFeed&) = delete;
 
  private:
+  struct Gate {
+    std::mutex mutex;
+    bool open = true;
+  };
   DeviceSimulator& simulator_;
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
 }  // namespace upgradetest

@@ -132,10 +132,6 @@ void DeviceSimulator::presenceChanged(const std::shared_ptr<SimDevice>& device, 
   if (listener) listener(device, online);
 }
 
-void DeviceSimulator::rebootDevice(const std::string& mac, int downMs, bool newVersion) {
-  if (const std::shared_ptr<SimDevice> d = device(mac)) framed_.reboot(d, 0, downMs, true, newVersion);
-}
-
 DeviceSimulator::~DeviceSimulator() { stop(); }
 
 std::shared_ptr<SimDevice> DeviceSimulator::addDevice(const SimDeviceConfig& config, std::string* error) {

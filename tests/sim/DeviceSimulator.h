@@ -43,9 +43,6 @@ class DeviceSimulator {
   // Told when a device goes away to restart (false) and when it is back (true), as a device
   // list fed by search would be; called on the restart's own thread.
   void setPresenceListener(SimFramedServer::PresenceListener listener);
-  // The device restarts now: data port closed for downMs, then back with the version its
-  // upgrade settings give (newVersion) or the one it had.
-  void rebootDevice(const std::string& mac, int downMs, bool newVersion);
 
   // The n-th address of the simulator's range: 0 gives 127.0.0.2. Tests pass their own base
   // (e.g. 127.31.x.2) so that parallel test programs never meet.
