@@ -1,6 +1,8 @@
 #include "device/CNetDVSDevice.h"
 
 #include <openssl/crypto.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,6 +55,15 @@ void makeLinkKeyText(std::uint32_t deviceNumber, SecretText& out) {
   std::snprintf(text, sizeof text, "%016d", static_cast<int>(deviceNumber));
   out.text() = text;
   OPENSSL_cleanse(text, sizeof text);
+}
+
+// How long a cancellable connect or greeting wait goes without looking at its cancel flag.
+constexpr int kCancelSliceMs = 50;
+
+bool socketReadable(SWL_socket_t socket, int waitMs) {
+  pollfd p{socket, POLLIN, 0};
+  const int ready = ::poll(&p, 1, waitMs);
+  return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 int remainingMs(Clock::time_point deadline) {
@@ -144,7 +155,8 @@ NET_LOGIN_INFO CNetDVSDevice::LoginInfo() const {
 
 std::shared_ptr<CNetDVSDevice> CNetDVSDevice::CreateServerObject(const std::string& mac, const std::string& address,
                                                                  std::uint16_t port, NetDeviceCallback callback,
-                                                                 void* user, int* error, int timeoutMs) {
+                                                                 void* user, int* error, int timeoutMs,
+                                                                 const std::atomic<bool>* cancel) {
   int ignored = 0;
   int& code = error ? *error : ignored;
   code = kNetNoMemory;
@@ -156,7 +168,18 @@ std::shared_ptr<CNetDVSDevice> CNetDVSDevice::CreateServerObject(const std::stri
   };
   std::unique_ptr<SWL_ConnectProc, ConnectorFree> connector(SWL_ConnectProc::Create(address.c_str(), port));
   if (!connector) return {};
-  const SWL_socket_t socket = connector->Connect(timeoutMs);
+  const auto cancelled = [cancel] { return cancel && cancel->load(); };
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  SWL_socket_t socket = SWL_INVALID_SOCKET;
+  if (!cancel) {
+    socket = connector->Connect(timeoutMs);
+  } else {
+    // In short slices, so a cancellation is seen soon; a timed-out slice leaves the connect
+    // pending and the next one carries it on.
+    do {
+      socket = connector->Connect(std::min(kCancelSliceMs, std::max(remainingMs(deadline), 1)));
+    } while (socket < 0 && !cancelled() && Clock::now() < deadline && connector->PendingSocket() >= 0);
+  }
   if (socket < 0) {
     ZYR_LOG(3, "connect failed %d, mac: %s", errno, mac.c_str());
     code = kNetFailed;
@@ -169,7 +192,19 @@ std::shared_ptr<CNetDVSDevice> CNetDVSDevice::CreateServerObject(const std::stri
     return {};
   }
   std::array<std::uint8_t, DEVICE_HELLO::kSize> bytes{};
-  const int received = link->RecvExact(bytes.data(), static_cast<int>(bytes.size()), timeoutMs);
+  int greetingMs = timeoutMs;
+  if (cancel) {
+    while (!cancelled() && remainingMs(deadline) > 0 &&
+           !socketReadable(socket, std::min(kCancelSliceMs, remainingMs(deadline)))) {
+    }
+    if (cancelled()) {
+      ZYR_LOG(2, "connect cancelled, mac: %s", mac.c_str());
+      code = kNetFailed;
+      return {};
+    }
+    greetingMs = std::max(remainingMs(deadline), 1);
+  }
+  const int received = link->RecvExact(bytes.data(), static_cast<int>(bytes.size()), greetingMs);
   if (received != SWL_TCPLink::kRecvOk) {
     ZYR_LOG(3, "recv failed %d, mac: %s", received, mac.c_str());
     code = kNetFailed;
@@ -496,6 +531,17 @@ int CNetDVSDevice::StartReceive() {
 int CNetDVSDevice::GetLinkState() {
   std::lock_guard<std::mutex> lock(mutex_);
   return linkState_;
+}
+
+bool CNetDVSDevice::IsLinkLost() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return linkLost_;
+}
+
+void CNetDVSDevice::Abort() {
+  // Both directions end: the receive thread or a pumping request sees the end of the stream and
+  // reports the link lost, which wakes every wait.
+  if (link_) SWL_Shutdown(link_->Socket(), SHUT_RDWR);
 }
 
 void CNetDVSDevice::onLinkEvent(void* user, char* data, int length) {
@@ -1274,14 +1320,11 @@ int CNetDVSDevice::RequestApiEx(const char* name, int nameLength, std::string& r
     ZYR_LOG(2, "API name of %zu bytes is too long, mac: %s", nameSize, mac_.c_str());
     return kNetLinkFailure;
   }
-  std::vector<std::uint8_t> request(API_REQUEST::kNameSize, 0);
+  // Without a body the name bytes form it too.
+  const std::size_t tail = bodyLength > 0 ? static_cast<std::size_t>(bodyLength) : nameSize;
+  std::vector<std::uint8_t> request(API_REQUEST::kNameSize + tail, 0);
   std::memcpy(request.data(), name, nameSize);
-  if (bodyLength > 0) {
-    const auto* bytes = static_cast<const std::uint8_t*>(body);
-    request.insert(request.end(), bytes, bytes + bodyLength);
-  } else {
-    request.insert(request.end(), name, name + nameSize);
-  }
+  std::memcpy(request.data() + API_REQUEST::kNameSize, bodyLength > 0 ? body : name, tail);
   return apiExchange(request, &reply);
 }
 
@@ -1376,6 +1419,20 @@ int CNetDVSDevice::SendUpgradeBlock(const void* data, int length, int type) {
   return SendCommand(command, static_cast<std::size_t>(length), data);
 }
 
+int CNetDVSDevice::SendUpgradeBlock(std::uint32_t number, const void* bytes, int length, int type) {
+  const std::uint32_t command = upgradeDataCommand(type, true);
+  if (command == 0 || length < 0 || (length > 0 && !bytes) || length > INT32_MAX - 20) return kNetLinkFailure;
+  std::uint8_t head[CMD_HEADER::kSize + 4];
+  CMD_HEADER header;
+  header.command = command;
+  header.dataLength = static_cast<std::uint32_t>(length) + 4;
+  header.encode(head);
+  netStore32(head + CMD_HEADER::kSize, number);
+  const void* parts[2] = {head, bytes};
+  const int lengths[2] = {static_cast<int>(sizeof head), length};
+  return link_->SendMessageParts(parts, lengths, 2) == 0 ? kNetOk : kNetLinkFailure;
+}
+
 int CNetDVSDevice::StartUpgrade(std::uint32_t, bool start) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -1391,6 +1448,11 @@ int CNetDVSDevice::StartUpgrade(std::uint32_t, bool start) {
 int CNetDVSDevice::GetUpgradePercent() {
   std::lock_guard<std::mutex> lock(mutex_);
   return percent_;
+}
+
+bool CNetDVSDevice::WaitUpgradeEvent(int knownPercent, int limitMs) {
+  return waitUntil(limitMs, [this, knownPercent] { return percent_ != knownPercent || upgradeError_ != 0; }) !=
+         WaitEnd::TimedOut;
 }
 
 int CNetDVSDevice::GetUpgradeError() {
@@ -1431,7 +1493,8 @@ int CNetDVSDevice::GetUpgradeProgress(int* percentOut, std::uint32_t packageSize
       lastEstimate_ = guess;
     }
     if (elapsed <= limit) return kNetInProgress;
-    percent = 100;
+    // The device never confirmed the end of the transfer: the wait is over, but not as a success.
+    return kNetTimeout;
   } else {
     timing98_ = false;
   }

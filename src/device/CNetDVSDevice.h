@@ -57,10 +57,12 @@ class CNetDVSDevice : public CNetDevice {
   using MacBytes = std::array<std::uint8_t, 6>;
 
   // Connects, reads the greeting within timeoutMs and checks its version. *error: 0 ok, 15
-  // connect or greeting failure, 13 version below 3, 14 above 3, 0xFFFF no memory.
+  // connect or greeting failure, 13 version below 3, 14 above 3, 0xFFFF no memory. A set
+  // *cancel ends the connect and the greeting wait early (15).
   static std::shared_ptr<CNetDVSDevice> CreateServerObject(const std::string& mac, const std::string& address,
                                                            std::uint16_t port, NetDeviceCallback callback, void* user,
-                                                           int* error, int timeoutMs);
+                                                           int* error, int timeoutMs,
+                                                           const std::atomic<bool>* cancel = nullptr);
   // A device on a connected socket whose greeting the caller has read. On success the socket is
   // the device's; after a refused version it stays the caller's. Same version rule and codes.
   static std::unique_ptr<CNetDVSDevice> CreateServerObjectFromSocket(SWL_socket_t socket, Hello hello,
@@ -106,6 +108,10 @@ class CNetDVSDevice : public CNetDevice {
   // Starts the receive thread; 0 when it runs (also when it already ran), 15 on failure.
   int StartReceive();
   int GetLinkState() override;
+  bool IsLinkLost() const;
+  // Ends the link from any thread: every wait of the device ends as on link loss. For an owner
+  // that has to give up an upgrade or a request without waiting for its deadline.
+  void Abort();
 
   // ---- streams and media ----
   int StartLiveStream(int streamType, int streamIndex) override;
@@ -163,6 +169,10 @@ class CNetDVSDevice : public CNetDevice {
 
   // ---- upgrade ----
   int SendUpgradeData(const void* data, int length, int type) override;
+  // 0 with *percent one below the device's when it moved on by more than one; 3 nothing new; 8
+  // the device reports 0; 4 link lost. After 98 % the device is silent until it restarts: the
+  // estimate counts tenths of the wait, and once the wait is over without the device's 100 the
+  // result is 18.
   int GetUpgradeProgress(int* percent, std::uint32_t packageSize, int* estimate) override;
   int ResetUpgradeQuery() override;
   int CheckUpgrade() override;
@@ -170,8 +180,14 @@ class CNetDVSDevice : public CNetDevice {
   int SetUpgradeMode(std::uint32_t mode);
   int StartUpgrade(std::uint32_t value, bool start);
   int SendUpgradeBlock(const void* data, int length, int type);
+  // The same for the block message (number, bytes) without joining the two first: firmware
+  // blocks are large.
+  int SendUpgradeBlock(std::uint32_t number, const void* bytes, int length, int type);
   int GetUpgradePercent();
   int GetUpgradeError();
+  // Waits until the device's percent differs from knownPercent, it reports a failure or the link
+  // is lost; false when limitMs passed first. Reads the link itself when no receive thread runs.
+  bool WaitUpgradeEvent(int knownPercent, int limitMs);
   int DvrStartUpgrade(std::vector<std::uint8_t>& reply);
   // packet: a whole message (command header and data) built by the caller.
   int DvrSendUpgradeData(const void* packet, int length, std::vector<std::uint8_t>& reply);

@@ -221,6 +221,9 @@ struct NET_LOGIN_INFO {
   bool byte29Set = false;
   std::vector<std::uint32_t> extra;  // left empty by the login
 
+  // The device's software version: one byte per part, the major number highest.
+  std::uint32_t softwareVersion() const { return word0; }
+
   // Fills the record from the data of a CMD_REPLY_LOGIN_SUCCESS of at least kReplyMinSize bytes.
   static NET_LOGIN_INFO fromReply(const std::uint8_t* data);
 };

@@ -211,6 +211,25 @@ int SWL_TCPLink::SendMessage(const void* data, int length, const std::atomic<boo
   return sendVectors(parts, length > 0 ? 2 : 1, settings_.sendBudget, false, running);
 }
 
+int SWL_TCPLink::SendMessageParts(const void* const* parts, const int* lengths, int count,
+                                  const std::atomic<bool>* running) {
+  if (count < 0 || count > kMaxMessageParts || (count > 0 && (!parts || !lengths))) return -1;
+  iovec vectors[kMaxMessageParts + 1];
+  long long total = 0;
+  int used = 1;
+  for (int i = 0; i < count; ++i) {
+    if (lengths[i] < 0 || (lengths[i] > 0 && !parts[i])) return -1;
+    total += lengths[i];
+    if (lengths[i] > 0) vectors[used++] = {const_cast<void*>(parts[i]), static_cast<size_t>(lengths[i])};
+  }
+  if (total > INT32_MAX) return -1;
+  unsigned char header[LINK_HEADER::kSize];
+  SWL_EncodeLinkHeader(static_cast<int>(total), header);
+  vectors[0] = {header, sizeof header};
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  return sendVectors(vectors, used, settings_.sendBudget, false, running);
+}
+
 int SWL_TCPLink::SendRaw(const void* data, int length, bool noTimeout, int budgetMs, const std::atomic<bool>* running) {
   if (length < 0 || (length > 0 && !data)) return -1;
   if (length == 0) return stopped_ ? -1 : 0;

@@ -61,6 +61,11 @@ class SWL_TCPLink {
   // Sends a LINK_HEADER of that length and the data as one message; 0 ok, -1 failure. Gives up
   // when *running (when given) reads false. Called on any thread.
   int SendMessage(const void* data, int length, const std::atomic<bool>* running = nullptr);
+  // The same for a message made of up to kMaxMessageParts pieces, sent as they lie (no copy
+  // joins them); lengths[i] bytes at parts[i].
+  static constexpr int kMaxMessageParts = 4;
+  int SendMessageParts(const void* const* parts, const int* lengths, int count,
+                       const std::atomic<bool>* running = nullptr);
   // Sends the bytes as they are, with the given budget unless noTimeout; 0 or -1.
   int SendRaw(const void* data, int length, bool noTimeout, int budgetMs, const std::atomic<bool>* running = nullptr);
   // Sends a LINK_HEADER of -1, the chunk header and header.chunkLength bytes of data; 0 or -1.

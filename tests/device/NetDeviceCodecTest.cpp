@@ -285,7 +285,8 @@ TEST(NetRecordTest, LoginInformationFromTheReply) {
   EXPECT_EQ(info.byte27, 0x1Bu);
   EXPECT_EQ(info.minusOne12, -1);
   EXPECT_EQ(info.words4To20, (std::array<std::uint32_t, 5>{0x100, 0x101, 0x102, 0x103, 0x104}));
-  EXPECT_EQ(info.word0, 0x01020304u);
+  EXPECT_EQ(info.word0, 0x05020001u);  // the software version 5.2.0.1
+  EXPECT_EQ(info.softwareVersion(), 0x05020001u);
   EXPECT_EQ(info.word40Class, 14u);  // word 40 is 2
   EXPECT_EQ(info.bytes96To99, (std::array<std::uint32_t, 4>{9, 6, 9, 7}));
   EXPECT_EQ(info.deviceMac, (std::array<std::uint8_t, 6>{0x00, 0x16, 0x5E, 0xAA, 0xBB, 0xCC}));

@@ -817,11 +817,13 @@ TEST_F(ScriptedDeviceTest, UpgradeProgressReportsEachStepOnce) {
   at(98);
   EXPECT_EQ(device.GetUpgradeProgress(&percent, 1000, &estimate), kNetOk);
   EXPECT_EQ(percent, 97);
-  // After 98 % the device is silent until it restarts: the clock decides (300 ms for a small
-  // package in these settings), with an estimate in tenths of the wait.
+  // After 98 % the device is silent until it restarts: the clock counts the wait (300 ms for a
+  // small package in these settings) in tenths, and a wait that ends without the device's 100
+  // is a time-out, never a finished transfer.
   const auto start = Clock::now();
   int result = kNetInProgress;
   int lastEstimate = 0;
+  percent = -7;
   while (result == kNetInProgress && since(start) < 3s) {
     result = device.GetUpgradeProgress(&percent, 1000, &estimate);
     if (estimate != 0) {
@@ -830,10 +832,16 @@ TEST_F(ScriptedDeviceTest, UpgradeProgressReportsEachStepOnce) {
     }
     std::this_thread::sleep_for(20ms);
   }
-  EXPECT_EQ(result, kNetOk);
-  EXPECT_EQ(percent, 99);
+  EXPECT_EQ(result, kNetTimeout);
+  EXPECT_EQ(percent, -7);  // nothing reported
   EXPECT_GE(since(start), 300ms);
   EXPECT_GE(lastEstimate, 5);
+  EXPECT_EQ(device.GetUpgradeProgress(&percent, 1000, &estimate), kNetTimeout);
+  // The device's own 100 still ends it as done.
+  peer_.say(0x1000A04, word(100));
+  ASSERT_TRUE(testsupport::waitFor([&] { return device.GetUpgradePercent() == 100; }));
+  EXPECT_EQ(device.GetUpgradeProgress(&percent, 1000, &estimate), kNetOk);
+  EXPECT_EQ(percent, 99);
 }
 
 TEST_F(ScriptedDeviceTest, LargePackagesWaitLongerAfter98) {

@@ -111,7 +111,26 @@ struct Section {
 
 }  // namespace
 
-DeviceSimulator::DeviceSimulator() = default;
+DeviceSimulator::DeviceSimulator() {
+  framed_.setPresenceListener(
+      [this](const std::shared_ptr<SimDevice>& device, bool online) { presenceChanged(device, online); });
+}
+
+void DeviceSimulator::setPresenceListener(SimFramedServer::PresenceListener listener) {
+  std::lock_guard<std::mutex> guard(presenceMutex_);
+  presence_ = std::move(listener);
+}
+
+void DeviceSimulator::presenceChanged(const std::shared_ptr<SimDevice>& device, bool online) {
+  SimFramedServer::PresenceListener listener;
+  {
+    std::lock_guard<std::mutex> guard(presenceMutex_);
+    listener = presence_;
+  }
+  // Back from a restart, a device announces itself as it does after any change.
+  if (online && discoveryRunning_) discovery_.announce(device);
+  if (listener) listener(device, online);
+}
 
 DeviceSimulator::~DeviceSimulator() { stop(); }
 
@@ -155,11 +174,14 @@ std::vector<std::shared_ptr<SimDevice>> DeviceSimulator::devices() const {
 }
 
 bool DeviceSimulator::startDiscovery(const SimDiscoveryConfig& config, std::string* error) {
-  return discovery_.start(
+  const bool started = discovery_.start(
       config, [this] { return devices(); }, error);
+  if (started) discoveryRunning_ = true;
+  return started;
 }
 
 void DeviceSimulator::stop() {
+  discoveryRunning_ = false;
   discovery_.stop();
   http_.stop();
   framed_.stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,10 @@ class DeviceSimulator {
   // The framed protocol front end: events pushed to a device's open connections.
   SimFramedServer& framed() { return framed_; }
 
+  // Told when a device goes away to restart (false) and when it is back (true), as a device
+  // list fed by search would be; called on the restart's own thread.
+  void setPresenceListener(SimFramedServer::PresenceListener listener);
+
   // The n-th address of the simulator's range: 0 gives 127.0.0.2. Tests pass their own base
   // (e.g. 127.31.x.2) so that parallel test programs never meet.
   static std::string loopbackAddress(int index, const std::string& first = "127.0.0.2");
@@ -49,8 +54,13 @@ class DeviceSimulator {
   static bool parseConfig(const std::string& text, std::vector<SimDeviceConfig>& devices, std::string& error);
 
  private:
+  void presenceChanged(const std::shared_ptr<SimDevice>& device, bool online);
+
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SimDevice>> devices_;
+  std::mutex presenceMutex_;
+  SimFramedServer::PresenceListener presence_;
+  std::atomic<bool> discoveryRunning_{false};
   SimHttpServer http_;
   SimDiscoveryResponder discovery_;
   SimFramedServer framed_;

@@ -1,7 +1,10 @@
 #include "SimDevice.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 const char* const kSimNamespace = "http://www.example.com/ver10";
 
@@ -132,13 +135,105 @@ SimNetwork defaultNetwork(const SimDeviceConfig& config) {
 }  // namespace
 
 SimDevice::SimDevice(SimDeviceConfig config)
-    : config_(std::move(config)), startedAt_(steadySeconds()), httpPort_(config_.httpPort), dataPort_(config_.dataPort) {
+    : config_(std::move(config)),
+      startedAt_(steadySeconds()),
+      httpPort_(config_.httpPort),
+      dataPort_(config_.dataPort) {
   state_.network = defaultNetwork(config_);
   state_.user = config_.user;
   state_.password = config_.password;
   state_.auth = config_.auth;
   state_.activated = config_.activated;
   state_.settings = simDefaultSettings(config_);
+  firmwareVersion_ = config_.softwareVersion;
+  firmwareBuild_ = config_.build;
+}
+
+std::string SimDevice::softwareVersion() const {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  return firmwareVersion_;
+}
+
+int SimDevice::softwareBuild() const {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  return firmwareBuild_;
+}
+
+void SimDevice::setFirmware(const std::string& version, int build) {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  firmwareVersion_ = version;
+  firmwareBuild_ = build;
+}
+
+SimUpgrade SimDevice::upgrade() const {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  return upgrade_;
+}
+
+void SimDevice::setUpgrade(const SimUpgrade& upgrade) {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  upgrade_ = upgrade;
+}
+
+SimUpgradeRecord SimDevice::upgradeRecord() const {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  SimUpgradeRecord record = upgradeRecord_;
+  if (upgradeDigest_) {
+    // The digest so far, from a copy of the running state.
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> copy(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (copy && EVP_MD_CTX_copy_ex(copy.get(), upgradeDigest_.get()) == 1 &&
+        EVP_DigestFinal_ex(copy.get(), digest, &length) == 1) {
+      record.md5.clear();
+      char hex[3];
+      for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(hex, sizeof hex, "%02X", digest[i]);
+        record.md5 += hex;
+      }
+    }
+  }
+  return record;
+}
+
+void SimDevice::noteUpgradeBlock(std::uint32_t command, std::uint32_t number, const char* payload, std::size_t size) {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  SimUpgradeRecord& r = upgradeRecord_;
+  if (number == 1) {
+    const int sessions = r.sessions + 1;
+    const bool upgradeLogin = r.upgradeLogin;
+    const int reboots = r.reboots;
+    r = SimUpgradeRecord();
+    r.sessions = sessions;
+    r.upgradeLogin = upgradeLogin;
+    r.reboots = reboots;
+    upgradeDigest_.reset(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (upgradeDigest_) EVP_DigestInit_ex(upgradeDigest_.get(), EVP_md5(), nullptr);
+  } else if (number != r.lastBlock + 1) {
+    r.inOrder = false;
+  }
+  r.command = command;
+  r.lastBlock = number;
+  ++r.blocks;
+  r.bytes += size;
+  if (upgradeDigest_ && size > 0) EVP_DigestUpdate(upgradeDigest_.get(), payload, size);
+}
+
+void SimDevice::noteUpgradeMode(std::uint32_t mode) {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  upgradeRecord_.modeSwitched = true;
+  upgradeRecord_.blocksBeforeMode = upgradeRecord_.blocks;
+  upgradeRecord_.mode = mode;
+}
+
+void SimDevice::noteUpgradeLogin(bool upgradeMode) {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  upgradeRecord_.upgradeLogin = upgradeMode;
+}
+
+void SimDevice::noteReboot() {
+  std::lock_guard<std::mutex> guard(upgradeMutex_);
+  ++upgradeRecord_.reboots;
 }
 
 SimDeviceState SimDevice::state() const {

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "SimUpgrade.h"
+
+struct evp_md_ctx_st;
 
 // One simulated camera as the device itself sees it: identity, credentials, activation,
 // settings kept as XML documents, fault switches and the log of every request it got.
@@ -160,6 +165,22 @@ class SimDevice {
   std::uint16_t dataPort() const { return dataPort_.load(); }
   void setDataPort(std::uint16_t port) { dataPort_.store(port); }
 
+  // The firmware the device runs now (the configured one until an upgrade changes it).
+  std::string softwareVersion() const;
+  int softwareBuild() const;
+  void setFirmware(const std::string& version, int build);
+  // False while the device restarts: it answers nothing then.
+  bool online() const { return online_.load(); }
+  void setOnline(bool online) { online_.store(online); }
+  SimUpgrade upgrade() const;
+  void setUpgrade(const SimUpgrade& upgrade);
+  SimUpgradeRecord upgradeRecord() const;
+  // Called by the front ends as blocks arrive: number 1 begins a transfer.
+  void noteUpgradeBlock(std::uint32_t command, std::uint32_t number, const char* payload, std::size_t size);
+  void noteUpgradeMode(std::uint32_t mode);
+  void noteUpgradeLogin(bool upgradeMode);
+  void noteReboot();
+
   template <typename F>
   auto withState(F&& f) {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -194,6 +215,13 @@ class SimDevice {
   const long startedAt_;
   std::atomic<std::uint16_t> httpPort_{0};
   std::atomic<std::uint16_t> dataPort_{0};
+  std::atomic<bool> online_{true};
+  mutable std::mutex upgradeMutex_;  // the four below
+  std::string firmwareVersion_;
+  int firmwareBuild_ = 1;
+  SimUpgrade upgrade_;
+  SimUpgradeRecord upgradeRecord_;
+  std::shared_ptr<evp_md_ctx_st> upgradeDigest_;  // the running MD5 of the current transfer
   mutable std::mutex mutex_;
   SimDeviceState state_;
   mutable std::mutex logMutex_;

@@ -140,14 +140,14 @@ std::string SimDiscoveryResponder::searchResult(const SimDevice& device) {
   text(info, "devName", c.name);
   text(info, "productSeries", c.series);
   text(info, "productModel", c.model);
-  text(info, "softwareVer", c.softwareVersion);
+  text(info, "softwareVer", device.softwareVersion());
   text(info, "softwareBulildDate", "2023-06-01");
   text(info, "hardwareVer", "V1.0");
   text(info, "kernelVer", "4.9.37");
   text(info, "runningTime", std::to_string(device.runningSeconds()));
   text(info, "bootTime", "2024-01-01 12:00:00");
   text(info, "Manufacturery", "ZYR");
-  text(info, "build", std::to_string(c.build));
+  text(info, "build", std::to_string(device.softwareBuild()));
   // The device's own convention: 1 means "not activated yet".
   text(info, "deviceActivated", state.activated ? "0" : "1");
   text(info, "passwordLevel", "2");
@@ -291,7 +291,8 @@ void SimDiscoveryResponder::handle(const std::string& data) {
   if (message.kind == "SEARCH") {
     ++searches_;
     for (const auto& device : devices_()) {
-      if (device->faults().searchSilent) continue;
+      // A restarting device answers nothing.
+      if (device->faults().searchSilent || !device->online()) continue;
       SimRequest request;
       request.protocol = "search";
       request.method = "SEARCH";

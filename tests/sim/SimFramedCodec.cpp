@@ -255,9 +255,24 @@ bool loginMatches(const SimDeviceConfig& config, const Login& login, const std::
   return login.digest == field(digestPassword(config, password), 32);
 }
 
-std::string loginReply(const SimDeviceConfig& config) {
+std::uint32_t versionWord(const std::string& version) {
+  std::uint32_t word = 0;
+  std::size_t pos = 0;
+  for (int part = 0; part < 4; ++part) {
+    unsigned value = 0;
+    while (pos < version.size() && version[pos] >= '0' && version[pos] <= '9')
+      value = value * 10 + static_cast<unsigned>(version[pos++] - '0');
+    word = word << 8 | (value & 0xFF);
+    if (pos < version.size() && version[pos] == '.') ++pos;
+  }
+  return word;
+}
+
+std::string loginReply(const SimDeviceConfig& config) { return loginReply(config, config.softwareVersion); }
+
+std::string loginReply(const SimDeviceConfig& config, const std::string& softwareVersion) {
   std::string out(kLoginReplySize, '\0');
-  put32(out, 0, 0x01020304);
+  put32(out, 0, versionWord(softwareVersion));
   for (std::uint32_t i = 0; i < 5; ++i) put32(out, 4 + 4 * i, 0x100 + i);
   out[24] = 1;
   out[25] = 1;

@@ -65,7 +65,11 @@ bool loginMatches(const SimDeviceConfig& config, const Login& login, const std::
                   const std::string& password);
 
 // The data of a successful login reply; every field the client reads has a value of its own.
+// Word 0 is the software version (the configured one, or the given text), one byte per part.
 std::string loginReply(const SimDeviceConfig& config);
+std::string loginReply(const SimDeviceConfig& config, const std::string& softwareVersion);
+// "5.2.0.1" -> 0x05020001: up to four parts, each cut to a byte.
+std::uint32_t versionWord(const std::string& version);
 
 // The bytes of media frame seq of the given size, as the camera encodes them.
 std::string framePattern(std::uint32_t seq, std::size_t size);

@@ -19,6 +19,8 @@ namespace {
 using namespace SimFramedCodec;
 
 constexpr int kPollSliceMs = 50;
+constexpr std::uint32_t kUpgradeBlocks = 100;
+constexpr std::size_t kLoggedUpgradeBody = 64;
 constexpr std::size_t kMaxMessage = 64u << 20;
 
 // Command and reply ids the device side knows.
@@ -144,10 +146,13 @@ void SimFramedServer::removeDevice(const std::string& mac) {
 
 void SimFramedServer::stop() {
   if (stopping_.exchange(true)) return;
+  std::list<std::thread> reboots;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     stopSignal_.notify_all();
+    reboots.swap(reboots_);
   }
+  for (std::thread& t : reboots) t.join();
   if (wake_[1] >= 0) (void)!::write(wake_[1], "s", 1);
   if (acceptor_.joinable()) acceptor_.join();
   std::list<std::unique_ptr<Connection>> connections;
@@ -180,6 +185,100 @@ int SimFramedServer::push(const std::string& mac, std::uint32_t id, const std::s
       if (send(*c, id, data, status)) ++reached;
     return reached;
   }
+}
+
+void SimFramedServer::setPresenceListener(PresenceListener listener) {
+  std::lock_guard<std::mutex> guard(presenceMutex_);
+  presence_ = std::move(listener);
+}
+
+void SimFramedServer::reboot(const std::shared_ptr<SimDevice>& device, int delayMs, int downMs, bool comeBack,
+                             bool newVersion) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (stopping_) return;
+  reboots_.emplace_back([this, device, delayMs, downMs, comeBack, newVersion] {
+    runReboot(device, delayMs, downMs, comeBack, newVersion);
+  });
+}
+
+void SimFramedServer::runReboot(std::shared_ptr<SimDevice> device, int delayMs, int downMs, bool comeBack,
+                                bool newVersion) {
+  const auto tell = [&](bool online) {
+    PresenceListener listener;
+    {
+      std::lock_guard<std::mutex> guard(presenceMutex_);
+      listener = presence_;
+    }
+    if (listener) listener(device, online);
+  };
+  if (!pause(delayMs)) return;
+  device->noteReboot();
+  device->setOnline(false);
+  closePort(device);
+  tell(false);
+  if (!pause(downMs) || !comeBack) return;
+  if (newVersion) {
+    const SimUpgrade u = device->upgrade();
+    std::string version = u.versionAfter;
+    if (version.empty()) {
+      // The old version with its last part one higher.
+      version = device->softwareVersion();
+      const std::size_t dot = version.rfind('.');
+      const std::string last = dot == std::string::npos ? version : version.substr(dot + 1);
+      int number = 0;
+      for (char ch : last)
+        if (ch >= '0' && ch <= '9') number = number * 10 + (ch - '0');
+      version = (dot == std::string::npos ? std::string() : version.substr(0, dot + 1)) + std::to_string(number + 1);
+    }
+    device->setFirmware(version, device->softwareBuild() + 1);
+  }
+  if (!reopenPort(device)) return;
+  device->setOnline(true);
+  tell(true);
+}
+
+void SimFramedServer::closePort(const std::shared_ptr<SimDevice>& device) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (const auto& listener : listeners_) {
+    if (listener->device != device || listener->removed) continue;
+    listener->removed = true;
+    ::shutdown(listener->fd, SHUT_RDWR);
+  }
+  for (auto& c : connections_)
+    if (c->listener->device == device) ::shutdown(c->fd, SHUT_RDWR);
+  if (wake_[1] >= 0) (void)!::write(wake_[1], "c", 1);
+}
+
+bool SimFramedServer::reopenPort(const std::shared_ptr<SimDevice>& device) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(device->dataPort());
+  if (::inet_pton(AF_INET, device->address().c_str(), &address.sin_addr) != 1) return false;
+  // The acceptor closes the old listening socket on its next round.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 128) == 0) {
+      auto listener = std::make_shared<Listener>();
+      listener->device = device;
+      listener->fd = fd;
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (stopping_) {
+          ::close(fd);
+          return false;
+        }
+        listeners_.push_back(std::move(listener));
+      }
+      if (wake_[1] >= 0) (void)!::write(wake_[1], "o", 1);
+      return true;
+    }
+    ::close(fd);
+    if (!pause(20)) return false;
+  }
+  return false;
 }
 
 int SimFramedServer::connectionCount(const std::string& mac) {
@@ -368,6 +467,10 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
   request.command = id == kLogin ? "Login" : hexId(id);
   request.commandId = id;
   request.body = data;
+  // A long upgrade keeps only a digest of its firmware; its blocks stay out of the request log too.
+  if ((isUpgradeData(id) || (config.dvr && id == kUpgradeData)) && data.size() > kLoggedUpgradeBody &&
+      !device.upgrade().keepFirmware)
+    request.body.resize(kLoggedUpgradeBody);
   std::string apiName;
   std::string apiBody;
   if (id == kApi) {
@@ -412,23 +515,18 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
     const std::uint32_t failId = config.dvr ? 0x10002 : 0x1000102;
     if (f.refuseLogin != 0) return send(c, failId, word(f.refuseLogin));
     if (!matches) return send(c, failId, word(2));
+    const SimUpgrade u = device.upgrade();
+    device.noteUpgradeLogin(login.upgrade);
+    if (u.refuseNormalLogin != 0 && !login.upgrade) return send(c, failId, word(u.refuseNormalLogin));
+    if (u.refuseUpgradeLogin != 0 && login.upgrade) return send(c, failId, word(u.refuseUpgradeLogin));
     loggedIn = true;
-    return send(c, config.dvr ? 0x10001 : 0x1000101, config.dvr ? word(0) : loginReply(config));
+    return send(c, config.dvr ? 0x10001 : 0x1000101,
+                config.dvr ? word(0) : loginReply(config, device.softwareVersion()));
   }
   device.record(request);
 
-  if (config.dvr && (id == kUpgradeStart || id == kUpgradeData || id == kDvrUpgradeQuery)) {
-    if (id == kUpgradeStart) return send(c, refuse ? 0xA0002 : 0xA0001, word(0));
-    if (id == kDvrUpgradeQuery) return send(c, 0xA0004, std::string(1, static_cast<char>(100)) + std::string(3, '\0'));
-    // A packet: size, block number and block length, then the block.
-    const std::uint32_t block = get32(data, 4);
-    device.withState([&](SimDeviceState& s) {
-      s.settings["Firmware"] += data.size() > 12 ? data.substr(12) : std::string();
-      return 0;
-    });
-    if (f.upgradeError != 0) return send(c, 0xA0003, word(f.upgradeError));
-    return send(c, 0xA0004, std::string(1, static_cast<char>(block)) + std::string(3, '\0'));
-  }
+  if (config.dvr && (id == kUpgradeStart || id == kUpgradeData || id == kDvrUpgradeQuery))
+    return handleRecorderUpgrade(c, id, data);
 
   switch (id) {
     case kStreamStart: {
@@ -481,6 +579,8 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
       return send(c, 0x1000211, word(result));
     }
     case kUpgradeMode:
+      c.modeSwitched = true;
+      device.noteUpgradeMode(get32(data, 0));
       return send(c, 0x1000A06, word(f.upgradeModeResult));
     case kUpgradeStart:
       return true;
@@ -517,19 +617,72 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
     default:
       break;
   }
-  if (isUpgradeData(id)) {
-    const int blocks = device.withState([&](SimDeviceState& s) {
-      s.settings["Firmware"] += data;
-      std::string& count = s.settings["FirmwareBlocks"];
-      const int n = (count.empty() ? 0 : std::stoi(count)) + 1;
-      count = std::to_string(n);
-      return n;
-    });
-    const bool old = id == kUpgradeData801 || id == kUpgradeData802;
-    if (f.upgradeError != 0) return send(c, old ? 0x1000801 : 0x1000A03, word(f.upgradeError));
-    return send(c, old ? 0x1000802 : 0x1000A04, word(static_cast<std::uint32_t>(std::min(blocks, 100))));
-  }
+  if (isUpgradeData(id)) return handleUpgradeData(c, id, data);
   return true;
+}
+
+bool SimFramedServer::handleUpgradeData(Connection& c, std::uint32_t id, const std::string& data) {
+  const std::shared_ptr<SimDevice>& device = c.listener->device;
+  const SimFramedFaults f = device->framedFaults();
+  const SimUpgrade u = device->upgrade();
+  const bool old = id == kUpgradeData801 || id == kUpgradeData802;
+  const std::uint32_t failureId = old ? 0x1000801 : 0x1000A03;
+  const std::uint32_t percentId = old ? 0x1000802 : 0x1000A04;
+  if (u.keepFirmware) {
+    device->withState([&](SimDeviceState& s) {
+      s.settings["Firmware"] += data;
+      return 0;
+    });
+  }
+  // A block message starts with its number (1 to 100); other data is counted.
+  const std::uint32_t number = get32(data, 0);
+  if (data.size() < 4 || number < 1 || number > kUpgradeBlocks) {
+    ++c.upgradeData;
+    if (f.upgradeError != 0) return send(c, failureId, word(f.upgradeError));
+    return send(c, percentId, word(static_cast<std::uint32_t>(std::min(c.upgradeData, 100))));
+  }
+  device->noteUpgradeBlock(id, number, data.data() + 4, data.size() - 4);
+  if (u.dropAtBlock != 0 && number >= u.dropAtBlock) return false;
+  if (f.upgradeError != 0) return send(c, failureId, word(f.upgradeError));
+  if (u.errorAtBlock != 0 && number == u.errorAtBlock) return send(c, failureId, word(u.errorCode));
+  if (u.silentFromBlock != 0 && number >= u.silentFromBlock) return true;
+  if (number < kUpgradeBlocks) return send(c, percentId, word(number));
+  if (u.refuseLastWithoutMode && !c.modeSwitched) return send(c, failureId, word(u.errorCode));
+  if (u.acknowledgeLast && !send(c, percentId, word(number))) return false;
+  if (u.reboot) reboot(device, u.rebootDelayMs, u.rebootDownMs, u.comeBack, u.newVersion);
+  return true;
+}
+
+bool SimFramedServer::handleRecorderUpgrade(Connection& c, std::uint32_t id, const std::string& data) {
+  const std::shared_ptr<SimDevice>& device = c.listener->device;
+  const SimFramedFaults f = device->framedFaults();
+  const SimUpgrade u = device->upgrade();
+  const auto percent = [](std::uint32_t value) {
+    return std::string(1, static_cast<char>(value)) + std::string(3, '\0');
+  };
+  if (id == kUpgradeStart) return send(c, f.refuseCommands ? 0xA0002 : 0xA0001, word(0));
+  if (id == kDvrUpgradeQuery) {
+    const SimUpgradeRecord record = device->upgradeRecord();
+    if (!send(c, 0xA0004, percent(100))) return false;
+    if (record.lastBlock == kUpgradeBlocks && u.reboot)
+      reboot(device, u.rebootDelayMs, u.rebootDownMs, u.comeBack, u.newVersion);
+    return true;
+  }
+  // A packet: size, block number and block length, then the block.
+  const std::uint32_t number = get32(data, 4);
+  const std::string block = data.size() > 12 ? data.substr(12) : std::string();
+  if (u.keepFirmware) {
+    device->withState([&](SimDeviceState& s) {
+      s.settings["Firmware"] += block;
+      return 0;
+    });
+  }
+  device->noteUpgradeBlock(id, number, block.data(), block.size());
+  if (u.dropAtBlock != 0 && number >= u.dropAtBlock) return false;
+  if (f.upgradeError != 0) return send(c, 0xA0003, word(f.upgradeError));
+  if (u.errorAtBlock != 0 && number == u.errorAtBlock) return send(c, 0xA0003, word(u.errorCode));
+  if (u.silentFromBlock != 0 && number >= u.silentFromBlock) return true;
+  return send(c, 0xA0004, percent(std::min<std::uint32_t>(number, kUpgradeBlocks)));
 }
 
 void SimFramedServer::streamLoop(Connection& c) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,15 @@ class SimFramedServer {
   // Connections of the device that are open now.
   int connectionCount(const std::string& mac);
 
+  // Told when a device goes away to restart (false) and when it is back (true); called on the
+  // restart's own thread.
+  using PresenceListener = std::function<void(const std::shared_ptr<SimDevice>&, bool online)>;
+  void setPresenceListener(PresenceListener listener);
+  // The device restarts as after an upgrade: its connections end, its data port refuses
+  // connections for downMs, then it comes back (with the version its upgrade settings give when
+  // newVersion is set). Returns at once.
+  void reboot(const std::shared_ptr<SimDevice>& device, int delayMs, int downMs, bool comeBack, bool newVersion);
+
  private:
   struct Listener {
     std::shared_ptr<SimDevice> device;
@@ -54,6 +64,8 @@ class SimFramedServer {
     std::uint32_t chunkId = 1;
     std::mutex streamMutex;
     std::condition_variable streamWake;
+    int upgradeData = 0;        // upgrade data messages without a block number
+    bool modeSwitched = false;  // 0xA06 came on this connection
   };
 
   void acceptLoop();
@@ -69,6 +81,13 @@ class SimFramedServer {
   bool sendRaw(Connection& c, const std::string& bytes);
   bool readExact(Connection& c, char* out, std::size_t size);
   bool pause(int ms);
+  // Upgrade data of a camera (false ends the connection) and a recorder's upgrade messages.
+  bool handleUpgradeData(Connection& c, std::uint32_t id, const std::string& data);
+  bool handleRecorderUpgrade(Connection& c, std::uint32_t id, const std::string& data);
+  // The data port stops or starts taking connections; the device's open connections end.
+  void closePort(const std::shared_ptr<SimDevice>& device);
+  bool reopenPort(const std::shared_ptr<SimDevice>& device);
+  void runReboot(std::shared_ptr<SimDevice> device, int delayMs, int downMs, bool comeBack, bool newVersion);
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<Listener>> listeners_;
@@ -77,4 +96,7 @@ class SimFramedServer {
   std::atomic<bool> stopping_{false};
   int wake_[2] = {-1, -1};
   std::thread acceptor_;
+  std::mutex presenceMutex_;
+  PresenceListener presence_;
+  std::list<std::thread> reboots_;  // guarded by mutex_
 };
