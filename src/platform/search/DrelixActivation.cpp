@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "core/Base64.h"
-#include "core/CMarkupSTL.h"
-#include "core/RsaCrypt.h"
-#include "core/XmlRead.h"
+#include "core/text/Base64.h"
+#include "core/text/CMarkupSTL.h"
+#include "core/crypto/RsaCrypt.h"
+#include "core/text/XmlRead.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
