@@ -21,7 +21,7 @@ namespace {
 // Targets: a folder of ours below src/ ("device", "preview/rtsp"), one header of ours
 // ("core/sync/SyncState.h"), or a Qt module ("Qt:Widgets").
 struct IncludeRule {
-  const char* from;    // the including file's folder below src/ (or a folder of tests/, as "tests/sim")
+  const char* from;  // the including file's folder below src/ (or a folder of tests/, as "tests/sim")
   std::vector<const char*> forbidden;
   const char* except;  // the including folder that may all the same (nullptr: none)
   const char* why;
@@ -37,19 +37,31 @@ const std::vector<IncludeRule> kRules = {
       "Qt:Network", "Qt:Gui"},
      nullptr,
      "core knows only the log object and Qt Core"},
-    {"platform/search", {"device", "widgets", "app", "pages", "preview", "Qt:Widgets", "Qt:Gui"}, nullptr,
+    {"platform/search",
+     {"device", "widgets", "app", "pages", "preview", "Qt:Widgets", "Qt:Gui"},
+     nullptr,
      "the search library sits below device control and knows no window"},
-    {"device", {"widgets", "app", "pages", "preview", "Qt:Widgets", "Qt:Gui"}, nullptr,
+    {"device",
+     {"widgets", "app", "pages", "preview", "Qt:Widgets", "Qt:Gui"},
+     nullptr,
      "device control knows no window"},
-    {"widgets", {"device", "platform/search", "app", "pages", "preview"}, nullptr,
+    {"widgets",
+     {"device", "platform/search", "app", "pages", "preview"},
+     nullptr,
      "the widget kit knows no device control"},
-    {"preview/player", {"preview/session", "preview/rtsp", "device"}, nullptr,
+    {"preview/player",
+     {"preview/session", "preview/rtsp", "device"},
+     nullptr,
      "the player knows no session, RTSP or device control"},
-    {"preview/render", {"preview/session", "preview/rtsp", "device"}, nullptr,
+    {"preview/render",
+     {"preview/session", "preview/rtsp", "device"},
+     nullptr,
      "the renderers know no session, RTSP or device control"},
     {"", {"app"}, "app", "only the program itself knows the main window"},
     {"", {"core/sync/SyncState.h"}, "core/sync", "the waitable state is private to core/sync"},
-    {"tests/sim", {"core", "device", "widgets", "app", "pages", "preview", "platform"}, nullptr,
+    {"tests/sim",
+     {"core", "device", "widgets", "app", "pages", "preview", "platform"},
+     nullptr,
      "the simulator shares no code with the program, so it cannot share its wire bugs"},
 };
 
@@ -61,7 +73,7 @@ bool within(const std::string& path, const std::string& prefix) {
 }
 
 struct Include {
-  std::string file;    // the including file, as "core/threads/Thread.cpp" or "tests/sim/SimDevice.cpp"
+  std::string file;  // the including file, as "core/threads/Thread.cpp" or "tests/sim/SimDevice.cpp"
   int line = 0;
   std::string target;  // a path below src/, or "Qt:<Module>"; empty for anything else
   std::string text;    // the line as written
@@ -190,10 +202,10 @@ TEST_F(IncludeRulesTest, ForbiddenIncludesOfASmallTreeAreNamed) {
   write("device/http/Api.h", "#pragma once\n");
   write("core/sync/SyncState.h", "#pragma once\n");
   write("core/threads/Pool.cpp",
-        "#include \"core/sync/SyncState.h\"\n"   // private to core/sync
-        "#include \"device/http/Api.h\"\n"       // core above device
-        "#include <QtNetwork/QTcpSocket>\n"      // Qt Network in core
-        "#include <QString>\n");                 // fine
+        "#include \"core/sync/SyncState.h\"\n"                 // private to core/sync
+        "#include \"device/http/Api.h\"\n"                     // core above device
+        "#include <QtNetwork/QTcpSocket>\n"                    // Qt Network in core
+        "#include <QString>\n");                               // fine
   write("core/sync/Event.cpp", "#include \"SyncState.h\"\n");  // fine: beside it, in core/sync
   write("widgets/Button.cpp", " #  include <QWidget>\n#include \"device/http/Api.h\"\n");
   write("preview/render/Renderer.cpp", "#include \"app/MainWindow.h\"\n");

@@ -1,9 +1,9 @@
 #include "core/crypto/Digest.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include "core/crypto/OpenSslHandles.h"
+#include "core/crypto/Wiped.h"
 #include "core/text/StringUtil.h"
 
 namespace zyr {
@@ -32,7 +32,7 @@ bool oneShot(const EVP_MD* md, const void* data, std::size_t length, unsigned ch
 void Md5Context::EvpFree::operator()(evp_md_ctx_st* ctx) const { EVP_MD_CTX_free(ctx); }
 
 Md5Context::Md5Context() = default;
-Md5Context::~Md5Context() { OPENSSL_cleanse(digest.data(), digest.size()); }
+Md5Context::~Md5Context() { zyr::wipeBytes(digest.data(), digest.size()); }
 
 bool md5Init(Md5Context& ctx) {
   ctx.digest.fill(0);
@@ -66,7 +66,7 @@ std::string md5Hex(const void* data, std::size_t length, bool lowerCase) {
   std::array<std::uint8_t, kMd5Size> digest{};
   if (!md5Digest(data, length, digest)) return {};
   std::string text = md5DigestToHex(digest, lowerCase);
-  OPENSSL_cleanse(digest.data(), digest.size());
+  zyr::wipeBytes(digest.data(), digest.size());
   return text;
 }
 
@@ -80,7 +80,7 @@ bool md5ToHex(const char* data, int length, char (&out)[kMd5HexBufferSize], bool
     out[2 * kMd5Size] = '\0';
   }
   // The digest of a password must not linger on the stack.
-  OPENSSL_cleanse(digest.data(), digest.size());
+  zyr::wipeBytes(digest.data(), digest.size());
   return ok;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/crypto/OpenSslHandles.h"
+#include "core/crypto/Wiped.h"
 #include "platform/log/LogObject.h"
 
 namespace zyr {
@@ -79,11 +80,6 @@ std::string pemText(BIO* bio) {
   return buffer && buffer->length ? std::string(buffer->data, buffer->length) : std::string();
 }
 
-void wipe(std::string& text) {
-  OPENSSL_cleanse(text.data(), text.size());
-  text.clear();
-}
-
 enum class BlockOp { kPrivateDecrypt, kPublicRecover };
 
 // Runs whole cipher blocks of the key's size through the operation; the input must be a non-empty
@@ -122,7 +118,7 @@ int decryptBlocks(const RsaKey& key, BlockOp op, const std::uint8_t* data, std::
     }
     plain.append(reinterpret_cast<const char*>(part.data()), partLength);
   }
-  OPENSSL_cleanse(part.data(), part.size());
+  zyr::wipeBytes(part.data(), part.size());
   if (result == kRsaOk)
     out = std::move(plain);
   else
@@ -282,7 +278,7 @@ std::string rsaPrivateKeyToPem(const RsaKey& key) {
   std::string text = pemText(bio.get());
   BUF_MEM* buffer = nullptr;
   BIO_get_mem_ptr(bio.get(), &buffer);
-  if (buffer && buffer->data) OPENSSL_cleanse(buffer->data, buffer->length);
+  if (buffer && buffer->data) zyr::wipeBytes(buffer->data, buffer->length);
   return text;
 }
 
@@ -325,7 +321,7 @@ std::string rsaKeyToText(const RsaKey& key) {
     }
     text += hex;
     text += ';';
-    OPENSSL_cleanse(hex, std::char_traits<char>::length(hex));
+    zyr::wipeBytes(hex, std::char_traits<char>::length(hex));
     OPENSSL_free(hex);
   }
   return text;

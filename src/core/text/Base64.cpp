@@ -2,13 +2,13 @@
 
 #include <openssl/bio.h>
 #include <openssl/buffer.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "core/crypto/OpenSslHandles.h"
+#include "core/crypto/Wiped.h"
 
 namespace zyr {
 
@@ -60,9 +60,9 @@ bool base64Decode(const std::string& input, std::string& output, bool noNewLine)
   int n = 0;
   while ((n = BIO_read(chain.get(), chunk, sizeof chunk)) > 0) decoded.append(chunk, static_cast<std::size_t>(n));
   // Decoded texts are often stored passwords.
-  OPENSSL_cleanse(chunk, sizeof chunk);
+  zyr::wipeBytes(chunk, sizeof chunk);
   if (n < 0 || decoded.empty()) {
-    OPENSSL_cleanse(decoded.data(), decoded.size());
+    zyr::wipeBytes(decoded.data(), decoded.size());
     return false;
   }
   output = std::move(decoded);

@@ -1,6 +1,5 @@
 #include "device/framed/CNetDVSDevice.h"
 
-#include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -14,6 +13,7 @@
 
 #include "core/crypto/Digest.h"
 #include "core/crypto/EncryptRegistry.h"
+#include "core/crypto/Wiped.h"
 #include "core/system/NetworkAdapter.h"
 #include "core/text/StringUtil.h"
 #include "device/framed/CommandCipher.h"
@@ -31,30 +31,30 @@ NetDeviceTimeouts g_timeouts;
 // Byte position in a channel's picture entry of each value type.
 constexpr std::size_t kPicturePosition[CNetDevice::kPictureValues] = {0, 1, 3, 2, 4};
 
-// Holds a secret text and wipes it when it goes.
-class SecretText {
- public:
-  SecretText() = default;
-  ~SecretText() { wipe(); }
-  SecretText(const SecretText&) = delete;
-  SecretText& operator=(const SecretText&) = delete;
-  std::string& text() { return text_; }
-  void wipe() {
-    if (!text_.empty()) OPENSSL_cleanse(text_.data(), text_.size());
-    text_.clear();
-  }
-
- private:
-  std::string text_;
-};
-
 // The key text of the command-data cipher: the device number as 16 zero-filled decimal digits.
 // Made when needed and wiped afterwards; the key is never stored.
-void makeLinkKeyText(std::uint32_t deviceNumber, SecretText& out) {
+void makeLinkKeyText(std::uint32_t deviceNumber, zyr::SecretText& out) {
   char text[32];
   std::snprintf(text, sizeof text, "%016d", static_cast<int>(deviceNumber));
-  out.text() = text;
-  OPENSSL_cleanse(text, sizeof text);
+  out.get() = text;
+  zyr::wipeBytes(text, sizeof text);
+}
+
+// How one reader of an upgrade sees the device's percent: -1 still waiting, 0 failed, 1 to 100
+// one more than the blocks the device took. memory is the value last reported to that reader
+// (-1 none), so each value is reported once; reported tells when *out got a new one.
+int readUpgradePercent(int percent, int& memory, int* out, bool& reported) {
+  reported = false;
+  if (percent == -1 || percent == 0) {
+    memory = -1;
+    return percent == -1 ? kNetInProgress : kNetUpgradeFailed;
+  }
+  if (percent < 1 || percent > 100) return kNetOk;
+  if (percent == memory + 1) return kNetInProgress;
+  if (out) *out = percent - 1;
+  memory = percent - 1;
+  reported = true;
+  return kNetOk;
 }
 
 // How long a cancellable connect or greeting wait goes without looking at its cancel flag.
@@ -93,12 +93,12 @@ bool encipherFields(const DEVICE_HELLO& hello, std::uint8_t* user, std::size_t u
   if (!zyr::encryptByType(bytes, key, type)) return false;
   std::memset(user, 0, size);
   std::memcpy(user, bytes.data(), std::min(bytes.size(), size));
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  zyr::wipeBytes(bytes.data(), bytes.size());
   bytes.assign(password, password + size);
   const bool ok = zyr::encryptByType(bytes, key, type);
   std::memset(password, 0, size);
   if (ok) std::memcpy(password, bytes.data(), std::min(bytes.size(), size));
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  zyr::wipeBytes(bytes.data(), bytes.size());
   return ok;
 }
 
@@ -346,7 +346,7 @@ int CNetDVSDevice::BuildLoginRequest(const DEVICE_HELLO& hello, std::string_view
     // them so.
     if (!zyr::isEncryptRegistered(static_cast<int>(hello.encryptType)) ||
         !encipherFields(hello, userField, std::min(user.size(), kField), passwordField, kField)) {
-      OPENSSL_cleanse(out.data(), out.size());
+      zyr::wipeBytes(out.data(), out.size());
       out.fill(0);
       return kNetUnsupportedCipher;
     }
@@ -366,11 +366,11 @@ int CNetDVSDevice::BuildLoginRequest(const DEVICE_HELLO& hello, std::string_view
   std::memcpy(text + 2 * zyr::kMd5Size, number, 8);
   std::array<std::uint8_t, zyr::kSha1Size> digest{};
   digested = digested && zyr::sha1Digest(text, 2 * zyr::kMd5Size + 8, digest);
-  OPENSSL_cleanse(md5.data(), md5.size());
-  OPENSSL_cleanse(text, sizeof text);
+  zyr::wipeBytes(md5.data(), md5.size());
+  zyr::wipeBytes(text, sizeof text);
   std::memset(passwordField, 0, kField);
   if (digested) std::memcpy(passwordField, digest.data(), digest.size());
-  OPENSSL_cleanse(digest.data(), digest.size());
+  zyr::wipeBytes(digest.data(), digest.size());
   netStore32(out.data() + LOGIN_REQUEST::kConnectionIdOffset, connectionId);
   if (hello.loginMode == kLoginDigestScrambled) {
     std::snprintf(number, sizeof number, "%u", hello.deviceNumber);
@@ -394,7 +394,7 @@ int CNetDVSDevice::BuildDvrLoginRequest(const DEVICE_HELLO& hello, std::string_v
   if (hello.encryptType == 0) return kNetOk;
   if (!zyr::isEncryptRegistered(static_cast<int>(hello.encryptType)) ||
       !encipherFields(hello, userField, std::min(user.size(), kField), passwordField, kField)) {
-    OPENSSL_cleanse(out.data(), out.size());
+    zyr::wipeBytes(out.data(), out.size());
     out.fill(0);
     return kNetUnsupportedCipher;
   }
@@ -419,7 +419,7 @@ int CNetDVSDevice::Login(const std::string& user, const std::string& password, N
   }
   // Only a login reply ends the login: other messages on the way are dispatched as usual.
   const int result = exchange(CMD_REQUEST_LOGIN, data.size(), data.data(), catcher, loginMs);
-  OPENSSL_cleanse(data.data(), data.size());
+  zyr::wipeBytes(data.data(), data.size());
   if (result != kNetOk) {
     ZYR_LOG(3, "login failed %d, no login reply, mac: %s", result, mac_.c_str());
     return kNetLinkFailure;
@@ -469,7 +469,7 @@ int CNetDVSDevice::DvrLogin(const std::string& user, const std::string& password
     loginMs = timeouts_.loginMs;
   }
   const int result = exchange(CMD_REQUEST_LOGIN, data.size(), data.data(), catcher, loginMs);
-  OPENSSL_cleanse(data.data(), data.size());
+  zyr::wipeBytes(data.data(), data.size());
   if (result != kNetOk) return kNetLinkFailure;
   const CMD_HEADER header = CMD_HEADER::decode(catcher.message.data());
   if (header.command == CMD_REPLY_DVR_LOGIN_FAIL) {
@@ -504,7 +504,7 @@ int CNetDVSDevice::SendCommand(std::uint32_t command, std::size_t dataLength, co
   if (dataLength > 0) std::memcpy(message.data() + CMD_HEADER::kSize, data, dataLength);
   const int result = sendPacket(message.data(), message.size());
   // Requests may carry credentials or keys; nothing of them stays in freed memory.
-  OPENSSL_cleanse(message.data(), message.size());
+  zyr::wipeBytes(message.data(), message.size());
   return result;
 }
 
@@ -690,6 +690,36 @@ int CNetDVSDevice::pollRequest(std::uint32_t command, std::size_t length, const 
   return commandState_;
 }
 
+int CNetDVSDevice::pollAndTake(std::uint32_t command, std::size_t length, const void* data,
+                               std::initializer_list<std::uint32_t> replies, const std::function<void()>& take) {
+  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  int sendCode = kNetLinkFailure;
+  const int state = pollRequest(command, length, data, limits().pollMs, &sendCode, replies);
+  if (state < 0) return sendCode;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state == kReplied) {
+    take();
+    return kNetOk;
+  }
+  return state == kWaiting ? kNetTimeout : kNetLinkFailure;
+}
+
+bool CNetDVSDevice::awaitHeldReply(std::uint32_t command, bool* held, int NetDeviceTimeouts::*limit,
+                                   std::unique_lock<std::mutex>& lock) {
+  std::uint64_t refusals;
+  int limitMs;
+  {
+    std::lock_guard<std::mutex> state(mutex_);
+    *held = false;
+    refusals = refusals_;
+    limitMs = timeouts_.*limit;
+  }
+  if (SendCommand(command, 0, nullptr) != kNetOk) return false;
+  const WaitEnd end = waitUntil(limitMs, [&] { return *held || refusals_ != refusals; });
+  lock = std::unique_lock<std::mutex>(mutex_);
+  return end == WaitEnd::Done && *held;
+}
+
 // ---- the reply dispatcher ----
 
 void CNetDVSDevice::ProcRecvCmd(const CMD_HEADER& header, const std::uint8_t* data, std::size_t size) {
@@ -868,9 +898,9 @@ bool CNetDVSDevice::DecodeMediaFrame(const std::uint8_t* data, std::size_t size,
     const std::size_t head =
         std::min(kEncryptedFrameHead, frame.size() / zyr::kCommandCipherBlock * zyr::kCommandCipherBlock);
     if (head > 0) {
-      SecretText key;
+      zyr::SecretText key;
       makeLinkKeyText(deviceNumber, key);
-      if (!zyr::decryptCommandDataInPlace(frame.data(), head, key.text())) return false;
+      if (!zyr::decryptCommandDataInPlace(frame.data(), head, key.get())) return false;
     }
   }
   info.mediaKind = header.kind;
@@ -982,31 +1012,13 @@ int CNetDVSDevice::WriteConfigItems(const void* data, int length) {
 int CNetDVSDevice::ReadConfigItems(const void* data, int length, std::vector<std::uint8_t>& reply) {
   reply.clear();
   if (length < 0) return kNetLinkFailure;
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
-  int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_READ_CONFIG, static_cast<std::size_t>(length), data, limits().pollMs,
-                                &sendCode, kDataReplies);
-  if (state < 0) return sendCode;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (state == kReplied) {
-    reply = replyData_;
-    return kNetOk;
-  }
-  return state == kWaiting ? kNetTimeout : kNetLinkFailure;
+  return pollAndTake(CMD_REQUEST_READ_CONFIG, static_cast<std::size_t>(length), data, kDataReplies,
+                     [&] { reply = replyData_; });
 }
 
 int CNetDVSDevice::GetChannelData(std::vector<std::uint8_t>& reply) {
   reply.clear();
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
-  int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_CHANNEL_DATA, 0, nullptr, limits().pollMs, &sendCode, kDataReplies);
-  if (state < 0) return sendCode;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (state == kReplied) {
-    reply = replyData_;
-    return kNetOk;
-  }
-  return state == kWaiting ? kNetTimeout : kNetLinkFailure;
+  return pollAndTake(CMD_REQUEST_CHANNEL_DATA, 0, nullptr, kDataReplies, [&] { reply = replyData_; });
 }
 
 int CNetDVSDevice::CloseDataRequest() {
@@ -1022,18 +1034,8 @@ int CNetDVSDevice::TriggerData401(std::uint32_t value) { return RequestData401(v
 
 int CNetDVSDevice::RequestData401(std::uint32_t, void* buffer, int* length) {
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
-  std::uint64_t refusals;
-  int limit;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    eventDataHeld_ = false;
-    refusals = refusals_;
-    limit = timeouts_.replyMs;
-  }
-  if (SendCommand(CMD_REQUEST_DATA_401, 0, nullptr) != kNetOk) return kNetLinkFailure;
-  const WaitEnd end = waitUntil(limit, [&] { return eventDataHeld_ || refusals_ != refusals; });
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (end != WaitEnd::Done || !eventDataHeld_) return kNetLinkFailure;
+  std::unique_lock<std::mutex> lock;
+  if (!awaitHeldReply(CMD_REQUEST_DATA_401, &eventDataHeld_, &NetDeviceTimeouts::replyMs, lock)) return kNetLinkFailure;
   const int capacity = length ? *length : 0;
   if (buffer) {
     if (capacity >= 0 && static_cast<std::size_t>(capacity) >= eventData_.size() && !eventData_.empty())
@@ -1048,33 +1050,16 @@ int CNetDVSDevice::RequestData401(std::uint32_t, void* buffer, int* length) {
 }
 
 int CNetDVSDevice::QueryValue30D(int* value) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
-  int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_VALUE_30D, 0, nullptr, limits().pollMs, &sendCode,
-                                {CMD_REPLY_VALUE_302, CMD_REPLY_DATA_REFUSED});
-  if (state < 0) return sendCode;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (state == kReplied) {
+  return pollAndTake(CMD_REQUEST_VALUE_30D, 0, nullptr, {CMD_REPLY_VALUE_302, CMD_REPLY_DATA_REFUSED}, [&] {
     if (value) *value = value302_;
-    return kNetOk;
-  }
-  return state == kWaiting ? kNetTimeout : kNetLinkFailure;
+  });
 }
 
 int CNetDVSDevice::GetDeviceRecord(DeviceRecord& record) {
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
-  std::uint64_t refusals;
-  int limit;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    recordHeld_ = false;
-    refusals = refusals_;
-    limit = timeouts_.recordMs;
-  }
-  if (SendCommand(CMD_REQUEST_DEVICE_RECORD, 0, nullptr) != kNetOk) return kNetLinkFailure;
-  const WaitEnd end = waitUntil(limit, [&] { return recordHeld_ || refusals_ != refusals; });
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (end != WaitEnd::Done || !recordHeld_) return kNetLinkFailure;
+  std::unique_lock<std::mutex> lock;
+  if (!awaitHeldReply(CMD_REQUEST_DEVICE_RECORD, &recordHeld_, &NetDeviceTimeouts::recordMs, lock))
+    return kNetLinkFailure;
   record = record_;
   recordHeld_ = false;
   return kNetOk;
@@ -1114,18 +1099,8 @@ int CNetDVSDevice::RequestD03(const void* data, int length, std::uint32_t* word)
 
 int CNetDVSDevice::RequestD04(std::uint32_t* value) {
   std::lock_guard<std::recursive_mutex> request(requestMutex_);
-  std::uint64_t refusals;
-  int limit;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    value20AHeld_ = false;
-    refusals = refusals_;
-    limit = timeouts_.recordMs;
-  }
-  if (SendCommand(CMD_REQUEST_D04, 0, nullptr) != kNetOk) return kNetLinkFailure;
-  const WaitEnd end = waitUntil(limit, [&] { return value20AHeld_ || refusals_ != refusals; });
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (end != WaitEnd::Done || !value20AHeld_) return kNetLinkFailure;
+  std::unique_lock<std::mutex> lock;
+  if (!awaitHeldReply(CMD_REQUEST_D04, &value20AHeld_, &NetDeviceTimeouts::recordMs, lock)) return kNetLinkFailure;
   if (value) *value = value20A_;
   return kNetOk;
 }
@@ -1262,11 +1237,11 @@ int CNetDVSDevice::apiExchange(const std::vector<std::uint8_t>& request, std::st
     limit = timeouts_.replyMs;
   }
   const bool encrypted = EncryptionMode();
-  SecretText key;
+  zyr::SecretText key;
   if (encrypted) makeLinkKeyText(hello_.deviceNumber, key);
   int sent;
   if (encrypted) {
-    std::vector<std::uint8_t> cipher = zyr::encryptCommandData(request.data(), request.size(), key.text());
+    std::vector<std::uint8_t> cipher = zyr::encryptCommandData(request.data(), request.size(), key.get());
     if (cipher.empty() && !request.empty()) return kNetLinkFailure;
     sent = SendCommand(CMD_REQUEST_API, cipher.size(), cipher.data());
   } else {
@@ -1291,7 +1266,7 @@ int CNetDVSDevice::apiExchange(const std::vector<std::uint8_t>& request, std::st
   std::string text;
   if (encrypted) {
     if (held.size() % zyr::kCommandCipherBlock != 0) return kNetLinkFailure;
-    std::vector<std::uint8_t> plain = zyr::decryptCommandData(held.data(), held.size(), key.text());
+    std::vector<std::uint8_t> plain = zyr::decryptCommandData(held.data(), held.size(), key.get());
     if (plain.size() != held.size()) return kNetLinkFailure;
     // The padding of the last block is zeros after the text.
     while (!plain.empty() && plain.back() == 0) plain.pop_back();
@@ -1344,7 +1319,7 @@ int CNetDVSDevice::ActivateDevice(const void* data, int length) {
     limit = timeouts_.activateMs;
   }
   const int sent = SendCommand(CMD_REQUEST_ACTIVE_DEVICE, sizeof param, param);
-  OPENSSL_cleanse(param, sizeof param);
+  zyr::wipeBytes(param, sizeof param);
   if (sent != kNetOk) return sent;
   // Without a receive thread (a device made from a socket for its activation) this reads the
   // link itself.
@@ -1498,21 +1473,13 @@ int CNetDVSDevice::GetUpgradeProgress(int* percentOut, std::uint32_t packageSize
   } else {
     timing98_ = false;
   }
-  if (percent == -1) {
-    lastReportedPercent_ = -1;
-    return kNetInProgress;
+  bool reported = false;
+  const int result = readUpgradePercent(percent, lastReportedPercent_, percentOut, reported);
+  if (reported) {
+    lastPercent_ = percent;
+    if (percent == 98) reached98_ = true;
   }
-  if (percent == 0) {
-    lastReportedPercent_ = -1;
-    return kNetUpgradeFailed;
-  }
-  if (percent < 1 || percent > 100) return kNetOk;
-  if (percent == lastReportedPercent_ + 1) return kNetInProgress;
-  if (percentOut) *percentOut = percent - 1;
-  lastReportedPercent_ = percent - 1;
-  lastPercent_ = percent;
-  if (percent == 98) reached98_ = true;
-  return kNetOk;
+  return result;
 }
 
 int CNetDVSDevice::PollUpgradePercent(int* percentOut) {
@@ -1521,20 +1488,8 @@ int CNetDVSDevice::PollUpgradePercent(int* percentOut) {
     pollMemory_ = -1;
     return kNetLinkFailure;
   }
-  const int percent = percent_;
-  if (percent == -1) {
-    pollMemory_ = -1;
-    return kNetInProgress;
-  }
-  if (percent == 0) {
-    pollMemory_ = -1;
-    return kNetUpgradeFailed;
-  }
-  if (percent < 1 || percent > 100) return kNetOk;
-  if (percent == pollMemory_ + 1) return kNetInProgress;
-  if (percentOut) *percentOut = percent - 1;
-  pollMemory_ = percent - 1;
-  return kNetOk;
+  bool reported = false;
+  return readUpgradePercent(percent_, pollMemory_, percentOut, reported);
 }
 
 int CNetDVSDevice::ResetUpgradeQuery() {

@@ -248,6 +248,16 @@ class CNetDVSDevice : public CNetDevice {
   // (*sendCode then holds the code).
   int pollRequest(std::uint32_t command, std::size_t length, const void* data, int limitMs, int* sendCode,
                   std::initializer_list<std::uint32_t> replies);
+  // pollRequest with the usual ending: on the reply, take() runs under mutex_ and the result is
+  // kNetOk; kNetTimeout without a reply in the poll time, the send's code when it failed, else
+  // kNetLinkFailure.
+  int pollAndTake(std::uint32_t command, std::size_t length, const void* data,
+                  std::initializer_list<std::uint32_t> replies, const std::function<void()>& take);
+  // Sends command without data and waits, up to the time-out in the field limit of the
+  // settings, until the dispatcher sets *held (cleared first) or refuses a request. True when
+  // *held was set in time; lock then holds mutex_.
+  bool awaitHeldReply(std::uint32_t command, bool* held, int NetDeviceTimeouts::*limit,
+                      std::unique_lock<std::mutex>& lock);
   int apiExchange(const std::vector<std::uint8_t>& request, std::string* reply);
   int blockingWord(std::uint32_t command, const void* data, int length, std::uint32_t* word);
 

@@ -1,6 +1,5 @@
 #include "device/framed/CommandCipher.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/crypto/Wiped.h"
 #include "core/text/StringUtil.h"
 #include "platform/log/LogObject.h"
 
@@ -70,10 +70,10 @@ std::vector<std::uint8_t> paddedCipher(bool encrypt, const std::uint8_t* data, s
   if (length > 0) std::memcpy(buffer.data(), data, length);
   auto key = commandKeyFromText(keyText);
   const bool ok = buffer.empty() || runAes(encrypt, buffer.data(), buffer.size(), key.data(), buffer.data());
-  OPENSSL_cleanse(key.data(), key.size());
+  zyr::wipeBytes(key.data(), key.size());
   if (!ok) {
     ZYR_LOG(3, "command data cipher failed on %zu bytes", length);
-    OPENSSL_cleanse(buffer.data(), buffer.size());
+    zyr::wipeBytes(buffer.data(), buffer.size());
     return {};
   }
   return buffer;
@@ -84,7 +84,7 @@ bool inPlace(bool encrypt, std::uint8_t* data, std::size_t length, std::string_v
   if (length == 0) return true;
   auto key = commandKeyFromText(keyText);
   const bool ok = runAes(encrypt, data, length, key.data(), data);
-  OPENSSL_cleanse(key.data(), key.size());
+  zyr::wipeBytes(key.data(), key.size());
   return ok;
 }
 
@@ -95,7 +95,7 @@ std::array<std::uint8_t, kCommandCipherKeySize> commandKeyFromText(std::string_v
   std::vector<unsigned char> bytes;
   fromHex(keyText.substr(0, 2 * kCommandCipherKeySize), bytes);
   std::copy(bytes.begin(), bytes.end(), key.begin());
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  zyr::wipeBytes(bytes.data(), bytes.size());
   return key;
 }
 

@@ -137,7 +137,7 @@ DeviceApi& DeviceApi::setUser(const std::string& user) {
 }
 
 DeviceApi& DeviceApi::setPassword(const std::string& password) {
-  password_ = password;
+  password_.assign(password);
   return *this;
 }
 
@@ -157,7 +157,7 @@ int DeviceApi::exchange(const std::string& api, const std::string* body, std::st
     return -1;
   }
   HttpRequest request;
-  request.setPort(port_).setCredentials(user_, password_).setOptions(options_);
+  request.setPort(port_).setCredentials(user_, password_.get()).setOptions(options_);
   const Secrecy secrecy = secrecyOf(api);
   int status = -1;
   for (const std::string& address : addresses_) {

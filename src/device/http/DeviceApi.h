@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crypto/Wiped.h"
 #include "core/text/CMarkupSTL.h"
 #include "device/http/HttpRequest.h"
 
@@ -95,6 +96,6 @@ class DeviceApi {
   std::vector<std::string> addresses_;
   std::uint16_t port_ = 0;
   std::string user_;
-  std::string password_;
+  zyr::SecretText password_;
   HttpOptions options_;
 };

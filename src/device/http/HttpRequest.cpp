@@ -10,47 +10,25 @@
 #include <memory>
 #include <mutex>
 
+#include "core/system/CurlEasy.h"
+
 namespace {
 
-constexpr const char* kUserAgent = "ZYR Tool";
 constexpr const char* kPlainPathCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/";
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct CurlStringDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
-using ListPtr = std::unique_ptr<curl_slist, ListDeleter>;
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
-
-// curl_global_init is not safe to race with itself or with handle creation; every path into
-// libcurl passes here first.
-bool curlReady() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_FAILED_INIT;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return result == CURLE_OK;
-}
+using UrlPtr = zyr::curl::Url;
+using zyr::curl::ready;
 
 bool urlPart(CURLU* url, CURLUPart part, std::string& out, unsigned int flags = 0) {
   char* raw = nullptr;
   if (curl_url_get(url, part, &raw, flags) != CURLUE_OK) return false;
-  CurlString text(raw);
+  zyr::curl::Text text(raw);
   out = text ? text.get() : "";
   return true;
 }
 
 UrlPtr parseUrl(const std::string& url, unsigned int flags) {
-  if (!curlReady()) return nullptr;
+  if (!ready()) return nullptr;
   UrlPtr handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), flags) != CURLUE_OK) return nullptr;
   return handle;
@@ -87,12 +65,7 @@ struct Transfer {
     const std::size_t n = size * count;
     self->touch();
     if (!self->body) return n;
-    if (n > self->cap || self->body->size() > self->cap - n) {
-      self->overCap = true;
-      return 0;  // ends the transfer with CURLE_WRITE_ERROR
-    }
-    self->body->append(data, n);
-    return n;
+    return zyr::curl::appendCapped(*self->body, self->cap, data, n, self->overCap);
   }
 
   static std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user) {
@@ -139,18 +112,13 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   curl_url_set(target.get(), CURLUPART_QUERY, nullptr, 0);
   curl_url_set(target.get(), CURLUPART_FRAGMENT, nullptr, 0);
 
-  CurlPtr curl(curl_easy_init());
+  // Devices sit on the local network: never through a proxy, whatever the environment says.
+  const zyr::curl::Easy curl = zyr::curl::deviceTransfer("http,https");
   if (!curl) return fail("cannot create a transfer");
   CURL* h = curl.get();
 
-  ListPtr headerList;
-  const auto addHeader = [&headerList](const std::string& line) {
-    curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
-    if (!grown) return false;
-    (void)headerList.release();
-    headerList.reset(grown);
-    return true;
-  };
+  zyr::curl::List headerList;
+  const auto addHeader = [&headerList](const std::string& line) { return zyr::curl::appendHeader(headerList, line); };
   bool hasContentType = false;
   bool hasExpect = false;
   for (const auto& [name, value] : headers) {
@@ -174,13 +142,6 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   if (reply) transfer.body = &received;
 
   curl_easy_setopt(h, CURLOPT_CURLU, target.get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  // Devices sit on the local network: never through a proxy, whatever the environment says.
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
   if (!user.empty() || !password.empty()) {
     // More than one method: libcurl waits for the device's challenge and answers it.
@@ -223,7 +184,7 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
 // path, a query or credentials is refused.
 UrlPtr baseHandle(const HttpRequest& request) {
   const std::string& hostName = request.host();
-  if (!curlReady() || hostName.empty()) return nullptr;
+  if (!ready() || hostName.empty()) return nullptr;
   UrlPtr url(curl_url());
   if (!url) return nullptr;
   const std::string scheme = request.scheme().empty() ? "http" : request.scheme();
@@ -283,7 +244,7 @@ HttpRequest& HttpRequest::setHeader(const std::string& name, const std::string& 
 
 HttpRequest& HttpRequest::setCredentials(const std::string& user, const std::string& password) {
   user_ = user;
-  password_ = password;
+  password_.assign(password);
   return *this;
 }
 
@@ -310,7 +271,7 @@ int HttpRequest::get(const std::string& path, std::string* reply, int* status) c
     lastError_ = "bad address";
     return -1;
   }
-  return exchange(std::move(target), headers_, user_, password_, nullptr, reply, status, options_, &lastError_);
+  return exchange(std::move(target), headers_, user_, password_.get(), nullptr, reply, status, options_, &lastError_);
 }
 
 int HttpRequest::post(const std::string& path, const std::string& body, std::string* reply, int* status) const {
@@ -320,12 +281,12 @@ int HttpRequest::post(const std::string& path, const std::string& body, std::str
     lastError_ = "bad address";
     return -1;
   }
-  return exchange(std::move(target), headers_, user_, password_, &body, reply, status, options_, &lastError_);
+  return exchange(std::move(target), headers_, user_, password_.get(), &body, reply, status, options_, &lastError_);
 }
 
 int httpGet(const std::string& url, const HttpHeaders& headers, const std::string& user, const std::string& password,
             std::string* reply, int* status, const HttpOptions& options, std::string* error) {
-  if (!curlReady()) {
+  if (!ready()) {
     if (status) *status = -1;
     if (error) *error = "libcurl unavailable";
     return -1;
@@ -335,7 +296,7 @@ int httpGet(const std::string& url, const HttpHeaders& headers, const std::strin
 
 int httpPost(const std::string& url, const HttpHeaders& headers, const std::string& user, const std::string& password,
              const std::string& body, std::string* reply, int* status, const HttpOptions& options, std::string* error) {
-  if (!curlReady()) {
+  if (!ready()) {
     if (status) *status = -1;
     if (error) *error = "libcurl unavailable";
     return -1;
@@ -392,10 +353,10 @@ bool canonicalizeUrl(const std::string& url, std::string& out) {
 }
 
 bool decodeUrl(const std::string& url, std::string& out) {
-  if (!curlReady()) return false;
+  if (!ready()) return false;
   int length = 0;
   if (url.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
-  CurlString text(curl_easy_unescape(nullptr, url.data(), static_cast<int>(url.size()), &length));
+  zyr::curl::Text text(curl_easy_unescape(nullptr, url.data(), static_cast<int>(url.size()), &length));
   if (!text) return false;
   out.assign(text.get(), static_cast<std::size_t>(length));
   return true;

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "core/crypto/Wiped.h"
+
 // A small synchronous HTTP client for the devices' XML API: one GET or POST to one
 // address, the status and the whole reply body back. Every exchange uses its own libcurl
 // handle and connection, so nothing survives a request and any number of threads may run
@@ -64,7 +66,7 @@ class HttpRequest {
   std::uint16_t port_ = 0;
   HttpHeaders headers_;
   std::string user_;
-  std::string password_;
+  zyr::SecretText password_;
   HttpOptions options_;
   mutable std::string lastError_;
 };

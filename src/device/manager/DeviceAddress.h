@@ -7,17 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "device/link/TcpProbe.h"
 #include "device/search/DeviceInfo.h"
 
 // How long one probe waits for the connection.
 constexpr int kAddressProbeTimeoutMs = 200;
-
-// A non-blocking TCP connect to address (IPv4, network byte order) and a wait for it up to
-// timeoutMs; true when it was made in time. The connection is closed at once. 0.0.0.0 and
-// 255.255.255.255 are no device's address: false without a probe.
-bool probeTcpConnect(std::uint32_t address, std::uint16_t port, int timeoutMs);
-// The same for a dotted text; false for a null, empty or malformed text.
-bool probeTcpConnectHost(const char* address, std::uint16_t port, int timeoutMs);
 
 // Empty for no device. The device's ip when it has no second address (empty or "0.0.0.0");
 // otherwise ip2 when ip2 answers on port, or when ip does not; else ip. port 0 means the

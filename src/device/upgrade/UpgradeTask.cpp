@@ -1,16 +1,13 @@
 #include "device/upgrade/UpgradeTask.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "core/crypto/Digest.h"
+#include "core/crypto/Wiped.h"
 #include "device/framed/CNetDVSDevice.h"
 #include "device/framed/NetProtocol.h"
-#include "device/link/SWL_Public.h"
+#include "device/link/TcpProbe.h"
 #include "device/upgrade/UpgradeBlockDigests.h"
 #include "device/upgrade/UpgradeCoordinator.h"
 #include "device/upgrade/UpgradeListener.h"
@@ -50,22 +47,6 @@ int connectStatus(int error) {
   return error == kNetVersionTooOld || error == kNetVersionTooNew ? kUpgradeUnsupportedDevice : kUpgradeFailed;
 }
 
-// One TCP connect attempt.
-bool probeTcp(const std::string& address, std::uint16_t port, int timeoutMs) {
-  std::uint32_t ip = 0;
-  if (SWL_ParseIPv4(address.c_str(), &ip) != 0) return false;
-  SWL_socket_t socket = SWL_CreateSocket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) return false;
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = htons(port);
-  target.sin_addr.s_addr = ip;
-  const bool reached =
-      SWL_ConnectTimeout(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target, timeoutMs) == 0;
-  SWL_CloseSocket(&socket);
-  return reached;
-}
-
 std::uint32_t replyId(const std::vector<std::uint8_t>& reply) {
   return reply.size() >= CMD_HEADER::kSize ? netLoad32(reply.data()) : 0;
 }
@@ -81,9 +62,7 @@ UpgradeTask::UpgradeTask(UpgradeListener* listener, const std::string& user, con
                          zyr::DeviceInfoPtr device, int type, int mode)
     : listener_(listener), user_(user), password_(password), device_(std::move(device)), type_(type), mode_(mode) {}
 
-UpgradeTask::~UpgradeTask() {
-  if (!password_.empty()) OPENSSL_cleanse(password_.data(), password_.size());
-}
+UpgradeTask::~UpgradeTask() = default;
 
 // ---- fields ----
 
@@ -102,8 +81,7 @@ UpgradeTask& UpgradeTask::setMode(int mode) {
 UpgradeTask& UpgradeTask::setUserPassword(const std::string& user, const std::string& password) {
   std::lock_guard<std::mutex> lock(mutex_);
   user_ = user;
-  if (!password_.empty()) OPENSSL_cleanse(password_.data(), password_.size());
-  password_ = password;
+  password_.assign(password);
   return *this;
 }
 
@@ -134,7 +112,7 @@ UpgradeTask& UpgradeTask::setCoordinator(UpgradeCoordinator* coordinator) {
 void UpgradeTask::getUserPassword(std::string& user, std::string& password) const {
   std::lock_guard<std::mutex> lock(mutex_);
   user = user_;
-  password = password_;
+  password = password_.get();
 }
 
 bool UpgradeTask::getDeviceInfo(zyr::DeviceInfo& out) const {
@@ -470,7 +448,7 @@ bool UpgradeTask::waitDeviceOffline(const std::string& address, std::uint16_t po
       offline = true;
       break;
     }
-    if (probeTcp(address, port, s.probeMs)) {
+    if (probeTcpConnectHost(address.c_str(), port, s.probeMs)) {
       reachedAt = Clock::now();
     } else if (elapsedMs(reachedAt) > s.offlineAfterMs) {
       offline = true;
@@ -514,39 +492,64 @@ int UpgradeTask::waitDeviceReboot(const zyr::DeviceInfo& earlier) {
 
 // ---- cameras ----
 
+UpgradeTask::HeldDevice::~HeldDevice() {
+  if (net_) task_.holdDevice(nullptr);
+}
+
+UpgradePackagePtr UpgradeTask::packageToSend(const std::string& mac) const {
+  UpgradePackagePtr package = this->package();
+  if (!package || package->empty()) {
+    ZYR_LOG(2, "ivnalid package data, mac: %s", mac.c_str());
+    return nullptr;
+  }
+  return package;
+}
+
+int UpgradeTask::connectDevice(const zyr::DeviceInfo& device, const std::string& address, HeldDevice& held) {
+  int error = 0;
+  std::shared_ptr<CNetDVSDevice> net = CNetDVSDevice::CreateServerObject(
+      device.mac, address, device.dataPort, &ignoreDeviceEvent, nullptr, &error, settings_.connectMs, &cancelled_);
+  if (!net) {
+    ZYR_LOG(3, "connect failed %d, mac: %s", error, device.mac.c_str());
+    return connectStatus(error);
+  }
+  holdDevice(net);
+  held.net_ = std::move(net);
+  return kUpgradeSuccess;
+}
+
+int UpgradeTask::withCredentials(
+    const std::function<int(const std::string& user, const std::string& password)>& login) const {
+  std::string user;
+  zyr::SecretText password;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    user = user_;
+    password = password_;
+  }
+  return login(user, password.get());
+}
+
 int UpgradeTask::upgrade(const zyr::DeviceInfo& device, const std::string& address, bool loginUpgradeMode,
                          int& lastPercent) {
   lastPercent = 0;
   const std::string& mac = device.mac;
-  const UpgradePackagePtr package = this->package();
-  if (!package || package->empty()) {
-    ZYR_LOG(2, "ivnalid package data, mac: %s", mac.c_str());
-    return kUpgradeInvalidPackage;
-  }
+  const UpgradePackagePtr package = packageToSend(mac);
+  if (!package) return kUpgradeInvalidPackage;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(package->data()), package->size());
   const bool gzip = IsGzipPackage(bytes.data(), bytes.size());
   const bool newFormat = IsNewFormatPackage(bytes.data(), bytes.size());
 
-  int error = 0;
-  const std::shared_ptr<CNetDVSDevice> net = CNetDVSDevice::CreateServerObject(
-      mac, address, device.dataPort, &ignoreDeviceEvent, nullptr, &error, settings_.connectMs, &cancelled_);
-  if (!net) {
-    ZYR_LOG(3, "connect failed %d, mac: %s", error, mac.c_str());
-    return connectStatus(error);
-  }
-  holdDevice(net);
-  struct Forget {
-    UpgradeTask& task;
-    ~Forget() { task.holdDevice(nullptr); }
-  } forget{*this};
+  HeldDevice net(*this);
+  const int connected = connectDevice(device, address, net);
+  if (connected != kUpgradeSuccess) return connected;
 
-  std::string user, password;
-  getUserPassword(user, password);
   std::uint32_t softwareVersion = 0;
   if (device.activated == 0 || !newFormat) {
     NET_LOGIN_INFO info;
-    const int login = net->Login(user, password, &info, loginUpgradeMode);
-    OPENSSL_cleanse(password.data(), password.size());
+    const int login = withCredentials([&](const std::string& user, const std::string& password) {
+      return net->Login(user, password, &info, loginUpgradeMode);
+    });
     if (login != kNetOk) {
       ZYR_LOG(3, "login failed %d, mac: %s", login, mac.c_str());
       return loginStatus(login);
@@ -554,7 +557,6 @@ int UpgradeTask::upgrade(const zyr::DeviceInfo& device, const std::string& addre
     softwareVersion = info.softwareVersion();
     ZYR_LOG(1, "login succeed, softwareVersion: 0x%08X, mac: %s", softwareVersion, mac.c_str());
   } else {
-    OPENSSL_cleanse(password.data(), password.size());
     if (net->StartReceive() != kNetOk) {
       ZYR_LOG(3, "start receive failed, mac: %s", mac.c_str());
       return kUpgradeFailed;
@@ -671,28 +673,14 @@ int UpgradeTask::sendBlocks(CNetDVSDevice& net, const UpgradePackagePtr& package
 int UpgradeTask::upgradeDVR(const zyr::DeviceInfo& device, const std::string& address, int& lastPercent) {
   lastPercent = 0;
   const std::string& mac = device.mac;
-  const UpgradePackagePtr package = this->package();
-  if (!package || package->empty()) {
-    ZYR_LOG(2, "ivnalid package data, mac: %s", mac.c_str());
-    return kUpgradeInvalidPackage;
-  }
-  int error = 0;
-  const std::shared_ptr<CNetDVSDevice> net = CNetDVSDevice::CreateServerObject(
-      mac, address, device.dataPort, &ignoreDeviceEvent, nullptr, &error, settings_.connectMs, &cancelled_);
-  if (!net) {
-    ZYR_LOG(3, "connect failed %d, mac: %s", error, mac.c_str());
-    return connectStatus(error);
-  }
-  holdDevice(net);
-  struct Forget {
-    UpgradeTask& task;
-    ~Forget() { task.holdDevice(nullptr); }
-  } forget{*this};
+  const UpgradePackagePtr package = packageToSend(mac);
+  if (!package) return kUpgradeInvalidPackage;
+  HeldDevice net(*this);
+  const int connected = connectDevice(device, address, net);
+  if (connected != kUpgradeSuccess) return connected;
 
-  std::string user, password;
-  getUserPassword(user, password);
-  const int login = net->DvrLogin(user, password);
-  OPENSSL_cleanse(password.data(), password.size());
+  const int login = withCredentials(
+      [&](const std::string& user, const std::string& password) { return net->DvrLogin(user, password); });
   if (login != kNetOk) {
     ZYR_LOG(3, "login failed %d, mac: %s", login, mac.c_str());
     return login == 1 ? kUpgradeWrongCredentials : kUpgradeFailed;

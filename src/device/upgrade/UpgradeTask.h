@@ -16,8 +16,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <functional>
 #include <string>
 
+#include "core/crypto/Wiped.h"
 #include "device/search/DeviceInfo.h"
 #include "device/upgrade/UpgradePackage.h"
 #include "device/upgrade/UpgradeSettings.h"
@@ -111,11 +113,34 @@ class UpgradeTask {
   void holdDevice(const std::shared_ptr<CNetDVSDevice>& net);
   UpgradePackagePtr package() const;
 
+  // The framed link of one try, held where cancel() reaches it until the try ends.
+  class HeldDevice {
+   public:
+    explicit HeldDevice(UpgradeTask& task) : task_(task) {}
+    ~HeldDevice();
+    HeldDevice(const HeldDevice&) = delete;
+    HeldDevice& operator=(const HeldDevice&) = delete;
+    CNetDVSDevice* operator->() const { return net_.get(); }
+    CNetDVSDevice& operator*() const { return *net_; }
+
+   private:
+    friend class UpgradeTask;
+    UpgradeTask& task_;
+    std::shared_ptr<CNetDVSDevice> net_;
+  };
+  // The package of this upgrade; null, after a log line, when there is none to send.
+  UpgradePackagePtr packageToSend(const std::string& mac) const;
+  // Connects to the device's data port through address and holds the link in held.
+  // kUpgradeSuccess, or the status the try ends with.
+  int connectDevice(const zyr::DeviceInfo& device, const std::string& address, HeldDevice& held);
+  // Calls login with the task's user and a copy of its password that is wiped afterwards.
+  int withCredentials(const std::function<int(const std::string& user, const std::string& password)>& login) const;
+
   mutable std::mutex mutex_;  // everything below up to finished_
   std::condition_variable wake_;
   UpgradeListener* const listener_;
   std::string user_;
-  std::string password_;
+  zyr::SecretText password_;
   zyr::DeviceInfoPtr device_;
   int type_;
   int mode_;
