@@ -23,9 +23,9 @@ constexpr int kButtonBottom = 43;
 
 CAboutDlg::CAboutDlg(QWidget* parent, Qt::WindowFlags flags)
     : FramelessDialog(languageText("IDCS_ABOUT_TOOL"), kDialogTitleFontPixels, QSize(kWidth, kHeight), parent, flags) {
-  m_logoLabel = new QLabel(this);
-  m_logoLabel->setObjectName(QStringLiteral("logoLabel"));
-  m_logoLabel->setStyleSheet(QString::fromLatin1(kLogoSheet));
+  logoLabel_ = new QLabel(this);
+  logoLabel_->setObjectName(QStringLiteral("logoLabel"));
+  logoLabel_->setStyleSheet(QString::fromLatin1(kLogoSheet));
 
   const QString separator = QStringLiteral("%1 : %2");
   const QString texts[] = {
@@ -34,35 +34,35 @@ CAboutDlg::CAboutDlg(QWidget* parent, Qt::WindowFlags flags)
       separator.arg(languageText("IDCS_DATE"), zyr::buildDate()),
       languageText("IDCS_COPYRIGHT"),
   };
-  for (int i = 0; i < int(m_lines.size()); ++i) {
+  for (int i = 0; i < int(lines_.size()); ++i) {
     auto* line = new ZYRLabel(this);
     line->setObjectName(QStringLiteral("line%1").arg(i));
     line->setStyleSheet(QString::fromLatin1(kLineSheet));
     line->setTextFormat(Qt::PlainText);
     line->setText(texts[i]);
-    m_lines[i] = line;
+    lines_[i] = line;
   }
 
-  m_okButton = makeTextButton("IDCS_OK");
-  m_okButton->setObjectName(QStringLiteral("okButton"));
-  m_okButton->setDefault(true);
+  okButton_ = makeTextButton("IDCS_OK");
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  okButton_->setDefault(true);
 
   connect(closeButton(), &QPushButton::clicked, this, &QWidget::close);
-  connect(m_okButton, &QPushButton::clicked, this, &QWidget::close);
+  connect(okButton_, &QPushButton::clicked, this, &QWidget::close);
 }
 
 QStringList CAboutDlg::lineTexts() const {
   QStringList texts;
-  for (const ZYRLabel* line : m_lines) texts << line->text();
+  for (const ZYRLabel* line : lines_) texts << line->text();
   return texts;
 }
 
 void CAboutDlg::layoutContent(QSize size) {
   const int w = size.width();
   const int h = size.height();
-  m_logoLabel->setGeometry(kLogoX, kLogoY, kLogoSize, kLogoSize);
-  for (int i = 0; i < int(m_lines.size()); ++i) {
-    m_lines[i]->setGeometry(kLineX, kLineY + kLineHeight * i, w - kLineRightMargin, kLineHeight);
+  logoLabel_->setGeometry(kLogoX, kLogoY, kLogoSize, kLogoSize);
+  for (int i = 0; i < int(lines_.size()); ++i) {
+    lines_[i]->setGeometry(kLineX, kLineY + kLineHeight * i, w - kLineRightMargin, kLineHeight);
   }
-  m_okButton->setGeometry(w - kButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+  okButton_->setGeometry(w - kButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
 }

@@ -24,7 +24,7 @@ class CAboutDlg : public FramelessDialog {
   void layoutContent(QSize size) override;
 
  private:
-  QLabel* m_logoLabel;
-  std::array<ZYRLabel*, 4> m_lines{};
-  ZYRButton* m_okButton;
+  QLabel* logoLabel_;
+  std::array<ZYRLabel*, 4> lines_{};
+  ZYRButton* okButton_;
 };

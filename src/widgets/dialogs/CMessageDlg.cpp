@@ -40,10 +40,10 @@ void elide(QString& line) {
 
 CMessageDlg::CMessageDlg(QWidget* parent, Qt::WindowFlags flags)
     : FramelessDialog(languageText("IDCS_WARNING"), kMessageTitleFontPixels, QSize(kWidth, kHeight), parent, flags) {
-  m_iconLabel = new ZYRLabel(this);
-  m_iconLabel->setObjectName(QStringLiteral("iconLabel"));
-  m_iconLabel->setAlignment(Qt::AlignCenter);
-  m_iconLabel->setPixmap(QPixmap(QString::fromLatin1(kWarningIconPath)));
+  iconLabel_ = new ZYRLabel(this);
+  iconLabel_->setObjectName(QStringLiteral("iconLabel"));
+  iconLabel_->setAlignment(Qt::AlignCenter);
+  iconLabel_->setPixmap(QPixmap(QString::fromLatin1(kWarningIconPath)));
 
   for (int i = 0; i < kMaxLines; ++i) {
     auto* line = new ZYRLabel(this);
@@ -52,20 +52,20 @@ CMessageDlg::CMessageDlg(QWidget* parent, Qt::WindowFlags flags)
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Messages carry device and file texts; they are shown as they are, never as markup.
     line->setTextFormat(Qt::PlainText);
-    m_lineLabels[i] = line;
+    lineLabels_[i] = line;
   }
 
-  m_okButton = makeTextButton("IDCS_OK");
-  m_okButton->setObjectName(QStringLiteral("okButton"));
-  m_yesButton = makeTextButton("IDCS_YES");
-  m_yesButton->setObjectName(QStringLiteral("yesButton"));
-  m_noButton = makeTextButton("IDCS_NO");
-  m_noButton->setObjectName(QStringLiteral("noButton"));
+  okButton_ = makeTextButton("IDCS_OK");
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  yesButton_ = makeTextButton("IDCS_YES");
+  yesButton_->setObjectName(QStringLiteral("yesButton"));
+  noButton_ = makeTextButton("IDCS_NO");
+  noButton_->setObjectName(QStringLiteral("noButton"));
 
   connect(closeButton(), &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(m_noButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_yesButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(noButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(yesButton_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 int CMessageDlg::displayWidth(QChar c) {
@@ -118,37 +118,37 @@ QStringList CMessageDlg::wrapLines(const QString& text) {
 void CMessageDlg::setMessage(const QString& title, const QString& iconPath, const QString& text,
                              MessageButtons buttons) {
   const QStringList lines = wrapLines(text);
-  m_lineCount = int(lines.size());
-  for (int i = 0; i < kMaxLines; ++i) m_lineLabels[i]->setText(i < m_lineCount ? lines[i] : QString());
+  lineCount_ = int(lines.size());
+  for (int i = 0; i < kMaxLines; ++i) lineLabels_[i]->setText(i < lineCount_ ? lines[i] : QString());
   titleLabel()->setText(title);
   const QPixmap icon(iconPath);
-  m_iconLabel->setPixmap(
+  iconLabel_->setPixmap(
       icon.isNull() ? QPixmap() : icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  m_questionMode = buttons == MessageButtons::YesNo;
-  (m_questionMode ? m_yesButton : m_okButton)->setDefault(true);
+  questionMode_ = buttons == MessageButtons::YesNo;
+  (questionMode_ ? yesButton_ : okButton_)->setDefault(true);
   layoutContent(size());
 }
 
 void CMessageDlg::showLines(int count) {
-  for (int i = 0; i < kMaxLines; ++i) m_lineLabels[i]->setVisible(i < count);
+  for (int i = 0; i < kMaxLines; ++i) lineLabels_[i]->setVisible(i < count);
 }
 
 void CMessageDlg::layoutContent(QSize size) {
   const int w = size.width();
   const int h = size.height();
-  m_iconLabel->setGeometry(kIconX, kIconY, kIconSize, kIconSize);
-  showLines(m_lineCount);
-  for (int i = 0; i < m_lineCount; ++i) {
-    m_lineLabels[i]->setGeometry(kLineX, kLinesCentreY - 10 * m_lineCount + kLineHeight * i, kLineWidth, kLineHeight);
+  iconLabel_->setGeometry(kIconX, kIconY, kIconSize, kIconSize);
+  showLines(lineCount_);
+  for (int i = 0; i < lineCount_; ++i) {
+    lineLabels_[i]->setGeometry(kLineX, kLinesCentreY - 10 * lineCount_ + kLineHeight * i, kLineWidth, kLineHeight);
   }
-  m_okButton->setVisible(!m_questionMode);
-  m_yesButton->setVisible(m_questionMode);
-  m_noButton->setVisible(m_questionMode);
-  if (m_questionMode) {
-    m_yesButton->setGeometry(w - kYesButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
-    m_noButton->setGeometry(w - kButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+  okButton_->setVisible(!questionMode_);
+  yesButton_->setVisible(questionMode_);
+  noButton_->setVisible(questionMode_);
+  if (questionMode_) {
+    yesButton_->setGeometry(w - kYesButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+    noButton_->setGeometry(w - kButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
   } else {
-    m_okButton->setGeometry(w - kButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+    okButton_->setGeometry(w - kButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
   }
 }
 

@@ -28,8 +28,8 @@ class CMessageDlg : public FramelessDialog {
   // Shows the first count line labels and hides the others.
   void showLines(int count);
 
-  int lineCount() const { return m_lineCount; }
-  bool isQuestion() const { return m_questionMode; }
+  int lineCount() const { return lineCount_; }
+  bool isQuestion() const { return questionMode_; }
 
   // Builds, fills and runs a message; the exec() result.
   static int showMessage(QWidget* parent, const QString& title, const QString& iconPath, const QString& text,
@@ -52,11 +52,11 @@ class CMessageDlg : public FramelessDialog {
   void layoutContent(QSize size) override;
 
  private:
-  ZYRLabel* m_iconLabel;
-  std::array<ZYRLabel*, kMaxLines> m_lineLabels{};
-  ZYRButton* m_okButton;
-  ZYRButton* m_yesButton;
-  ZYRButton* m_noButton;
-  bool m_questionMode = false;
-  int m_lineCount = 0;
+  ZYRLabel* iconLabel_;
+  std::array<ZYRLabel*, kMaxLines> lineLabels_{};
+  ZYRButton* okButton_;
+  ZYRButton* yesButton_;
+  ZYRButton* noButton_;
+  bool questionMode_ = false;
+  int lineCount_ = 0;
 };

@@ -31,45 +31,45 @@ CModExportPwdDlg::CModExportPwdDlg(QWidget* parent, Qt::WindowFlags flags)
                                             "IDCS_DEVICE_MUL_PWD_NEW_CFG"};
   const char* const editNames[kRowCount] = {"currentEdit", "newEdit", "confirmEdit"};
   for (int r = 0; r < kRowCount; ++r) {
-    m_labels[r] = new ZYRLabel(languageText(labelKeys[r]), this);
+    labels_[r] = new ZYRLabel(languageText(labelKeys[r]), this);
     auto* edit = new ZYRLineEdit(this);
     edit->setObjectName(QString::fromLatin1(editNames[r]));
     edit->setMaxLength(kPasswordMaxLength);
     edit->setEchoMode(QLineEdit::Password);
-    m_edits[r] = edit;
+    edits_[r] = edit;
   }
 
-  m_tipsLabel = new ZYRLabel(languageText("IDCS_EXPORT_PWD_TIPS"), this);
-  m_tipsLabel->setObjectName(QStringLiteral("tipsLabel"));
-  m_tipsLabel->setWordWrap(true);
+  tipsLabel_ = new ZYRLabel(languageText("IDCS_EXPORT_PWD_TIPS"), this);
+  tipsLabel_->setObjectName(QStringLiteral("tipsLabel"));
+  tipsLabel_->setWordWrap(true);
 
-  m_okButton = makeTextButton("IDCS_OK");
-  m_okButton->setObjectName(QStringLiteral("okButton"));
-  m_okButton->setDefault(true);
-  m_cancelButton = makeTextButton("IDCS_CANCEL");
-  m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+  okButton_ = makeTextButton("IDCS_OK");
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  okButton_->setDefault(true);
+  cancelButton_ = makeTextButton("IDCS_CANCEL");
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
 
   connect(closeButton(), &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_okButton, &QPushButton::clicked, this, &CModExportPwdDlg::slot_OK);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(okButton_, &QPushButton::clicked, this, &CModExportPwdDlg::slot_OK);
 }
 
 void CModExportPwdDlg::getPasswords(QString& current, QString& newPassword, QString& confirm) const {
-  current = m_edits[kCurrentRow]->text();
-  newPassword = m_edits[kNewRow]->text();
-  confirm = m_edits[kConfirmRow]->text();
+  current = edits_[kCurrentRow]->text();
+  newPassword = edits_[kNewRow]->text();
+  confirm = edits_[kConfirmRow]->text();
 }
 
 void CModExportPwdDlg::slot_OK() {
   const bool complete =
-      std::all_of(m_edits.begin(), m_edits.end(), [](const ZYRLineEdit* e) { return !e->text().isEmpty(); });
+      std::all_of(edits_.begin(), edits_.end(), [](const ZYRLineEdit* e) { return !e->text().isEmpty(); });
   if (!complete) {
     CMessageDlg::showMessage(this, languageText("IDCS_WARNING"), QString::fromLatin1(kWarningIconPath),
                              languageText("IDCS_INCOMPLETE_INFO"), MessageButtons::YesNo);
     return;
   }
   // A mistyped confirmation is caught here, while the user can still correct it.
-  if (m_edits[kNewRow]->text() != m_edits[kConfirmRow]->text()) {
+  if (edits_[kNewRow]->text() != edits_[kConfirmRow]->text()) {
     CMessageDlg::showMessage(this, languageText("IDCS_ERROR"), QString::fromLatin1(kErrorIconPath),
                              languageText("IDCS_PWD_NOT_EQUAL"), MessageButtons::Ok);
     return;
@@ -80,13 +80,13 @@ void CModExportPwdDlg::slot_OK() {
 void CModExportPwdDlg::layoutContent(QSize size) {
   const int w = size.width();
   const int h = size.height();
-  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, 0, {m_labels[0], m_labels[1], m_labels[2]});
+  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, 0, {labels_[0], labels_[1], labels_[2]});
   for (int r = 0; r < kRowCount; ++r) {
     const int y = kFirstRowY + kRowStep * r;
-    m_labels[r]->setGeometry(kLabelX, y, labelWidth, kRowHeight);
-    m_edits[r]->setGeometry(labelWidth + kLabelX + kEditGap, y, kEditWidth, kRowHeight);
+    labels_[r]->setGeometry(kLabelX, y, labelWidth, kRowHeight);
+    edits_[r]->setGeometry(labelWidth + kLabelX + kEditGap, y, kEditWidth, kRowHeight);
   }
-  m_tipsLabel->setGeometry(kLabelX, kTipsY, kTipsWidth, m_tipsLabel->heightForWidth(kTipsWidth));
-  m_okButton->setGeometry(w - kOkButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
-  m_cancelButton->setGeometry(w - kCancelButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+  tipsLabel_->setGeometry(kLabelX, kTipsY, kTipsWidth, tipsLabel_->heightForWidth(kTipsWidth));
+  okButton_->setGeometry(w - kOkButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+  cancelButton_->setGeometry(w - kCancelButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
 }

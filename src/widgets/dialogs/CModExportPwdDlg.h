@@ -32,9 +32,9 @@ class CModExportPwdDlg : public FramelessDialog {
  private:
   enum Row { kCurrentRow, kNewRow, kConfirmRow, kRowCount };
 
-  std::array<ZYRLabel*, kRowCount> m_labels{};
-  std::array<ZYRLineEdit*, kRowCount> m_edits{};
-  ZYRLabel* m_tipsLabel;
-  ZYRButton* m_okButton;
-  ZYRButton* m_cancelButton;
+  std::array<ZYRLabel*, kRowCount> labels_{};
+  std::array<ZYRLineEdit*, kRowCount> edits_{};
+  ZYRLabel* tipsLabel_;
+  ZYRButton* okButton_;
+  ZYRButton* cancelButton_;
 };

@@ -26,46 +26,46 @@ constexpr int kButtonBottom = 53;
 CModifyDlg::CModifyDlg(const QString& currentUser, bool hasCurrentPassword, QWidget* parent, Qt::WindowFlags flags)
     : FramelessDialog(languageText("IDCS_MODIFY_DEVICE_USERPWD"), kDialogTitleFontPixels, QSize(kWidth, kHeight),
                       parent, flags),
-      m_hasCurrentPassword(hasCurrentPassword) {
-  m_userLabel = new ZYRLabel(languageText("IDCS_DEVICE_USER"), this);
-  m_passwordLabel = new ZYRLabel(languageText("IDCS_DEVICE_PWD"), this);
+      hasCurrentPassword_(hasCurrentPassword) {
+  userLabel_ = new ZYRLabel(languageText("IDCS_DEVICE_USER"), this);
+  passwordLabel_ = new ZYRLabel(languageText("IDCS_DEVICE_PWD"), this);
 
-  m_userEdit = new ZYRLineEdit(currentUser, this);
-  m_userEdit->setObjectName(QStringLiteral("userEdit"));
-  m_passwordEdit = new ZYRLineEdit(this);
-  m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
-  m_passwordEdit->setMaxLength(kPasswordMaxLength);
-  m_passwordEdit->setEchoMode(QLineEdit::Password);
-  if (hasCurrentPassword) m_passwordEdit->setPlaceholderText(languageText("IDCS_PWD_KEEP_CURRENT"));
+  userEdit_ = new ZYRLineEdit(currentUser, this);
+  userEdit_->setObjectName(QStringLiteral("userEdit"));
+  passwordEdit_ = new ZYRLineEdit(this);
+  passwordEdit_->setObjectName(QStringLiteral("passwordEdit"));
+  passwordEdit_->setMaxLength(kPasswordMaxLength);
+  passwordEdit_->setEchoMode(QLineEdit::Password);
+  if (hasCurrentPassword) passwordEdit_->setPlaceholderText(languageText("IDCS_PWD_KEEP_CURRENT"));
 
-  m_showPasswordBox = new ZYRCheckBox(languageText("IDS_SHOW_PWD"), this);
-  m_showPasswordBox->setObjectName(QStringLiteral("showPasswordBox"));
-  m_showPasswordBox->setChecked(false);
+  showPasswordBox_ = new ZYRCheckBox(languageText("IDS_SHOW_PWD"), this);
+  showPasswordBox_->setObjectName(QStringLiteral("showPasswordBox"));
+  showPasswordBox_->setChecked(false);
 
-  m_okButton = makeTextButton("IDCS_OK");
-  m_okButton->setObjectName(QStringLiteral("okButton"));
-  m_okButton->setDefault(true);
-  m_cancelButton = makeTextButton("IDCS_CANCEL");
-  m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+  okButton_ = makeTextButton("IDCS_OK");
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  okButton_->setDefault(true);
+  cancelButton_ = makeTextButton("IDCS_CANCEL");
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
 
   connect(closeButton(), &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_okButton, &QPushButton::clicked, this, &CModifyDlg::slot_OK);
-  connect(m_showPasswordBox, &QCheckBox::stateChanged, this, &CModifyDlg::slot_checkboxShowPassword);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(okButton_, &QPushButton::clicked, this, &CModifyDlg::slot_OK);
+  connect(showPasswordBox_, &QCheckBox::stateChanged, this, &CModifyDlg::slot_checkboxShowPassword);
 }
 
 void CModifyDlg::getUserAndPassword(QString& user, QString& password) const {
-  user = m_userEdit->text();
-  password = m_passwordEdit->text();
+  user = userEdit_->text();
+  password = passwordEdit_->text();
 }
 
 void CModifyDlg::slot_checkboxShowPassword(int state) {
-  m_passwordEdit->setEchoMode(state == Qt::Checked ? QLineEdit::Normal : QLineEdit::Password);
+  passwordEdit_->setEchoMode(state == Qt::Checked ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void CModifyDlg::slot_OK() {
-  const bool passwordGiven = !m_passwordEdit->text().isEmpty() || m_hasCurrentPassword;
-  if (!m_userEdit->text().isEmpty() && passwordGiven) {
+  const bool passwordGiven = !passwordEdit_->text().isEmpty() || hasCurrentPassword_;
+  if (!userEdit_->text().isEmpty() && passwordGiven) {
     accept();
     return;
   }
@@ -78,12 +78,12 @@ void CModifyDlg::layoutContent(QSize size) {
   const int w = size.width();
   const int h = size.height();
   // The labels end where the edits begin; a translation wider than their 60 pixels grows to the left.
-  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, 0, {m_userLabel, m_passwordLabel});
-  m_userLabel->setGeometry(kEditX - labelWidth, kUserRowY, labelWidth, kRowHeight);
-  m_userEdit->setGeometry(kEditX, kUserRowY, kEditWidth, kRowHeight);
-  m_passwordLabel->setGeometry(kEditX - labelWidth, kPasswordRowY, labelWidth, kRowHeight);
-  m_passwordEdit->setGeometry(kEditX, kPasswordRowY, kEditWidth, kRowHeight);
-  m_showPasswordBox->setGeometry(kEditX, kShowPasswordY, kEditWidth, kShowPasswordHeight);
-  m_okButton->setGeometry(w - kOkButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
-  m_cancelButton->setGeometry(w - kCancelButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, 0, {userLabel_, passwordLabel_});
+  userLabel_->setGeometry(kEditX - labelWidth, kUserRowY, labelWidth, kRowHeight);
+  userEdit_->setGeometry(kEditX, kUserRowY, kEditWidth, kRowHeight);
+  passwordLabel_->setGeometry(kEditX - labelWidth, kPasswordRowY, labelWidth, kRowHeight);
+  passwordEdit_->setGeometry(kEditX, kPasswordRowY, kEditWidth, kRowHeight);
+  showPasswordBox_->setGeometry(kEditX, kShowPasswordY, kEditWidth, kShowPasswordHeight);
+  okButton_->setGeometry(w - kOkButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+  cancelButton_->setGeometry(w - kCancelButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
 }

@@ -33,12 +33,12 @@ class CModifyDlg : public FramelessDialog {
   void slot_checkboxShowPassword(int state);
 
  private:
-  ZYRLabel* m_userLabel;
-  ZYRLineEdit* m_userEdit;
-  ZYRLabel* m_passwordLabel;
-  ZYRLineEdit* m_passwordEdit;
-  ZYRButton* m_okButton;
-  ZYRButton* m_cancelButton;
-  ZYRCheckBox* m_showPasswordBox;
-  bool m_hasCurrentPassword;
+  ZYRLabel* userLabel_;
+  ZYRLineEdit* userEdit_;
+  ZYRLabel* passwordLabel_;
+  ZYRLineEdit* passwordEdit_;
+  ZYRButton* okButton_;
+  ZYRButton* cancelButton_;
+  ZYRCheckBox* showPasswordBox_;
+  bool hasCurrentPassword_;
 };

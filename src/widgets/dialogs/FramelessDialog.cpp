@@ -40,22 +40,22 @@ FramelessDialog::FramelessDialog(const QString& title, int titleFontPixels, QSiz
     : QDialog(parent, flags | Qt::FramelessWindowHint) {
   resize(size);
 
-  m_titleLabel = new ZYRLabel(this);
-  m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-  m_titleLabel->setAlignment(Qt::AlignCenter);
-  m_titleLabel->setTextFormat(Qt::PlainText);
-  m_titleLabel->setText(title);
-  m_titleLabel->setStyleSheet(QString::fromLatin1(kTitleSheet).arg(titleFontPixels));
+  titleLabel_ = new ZYRLabel(this);
+  titleLabel_->setObjectName(QStringLiteral("titleLabel"));
+  titleLabel_->setAlignment(Qt::AlignCenter);
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setText(title);
+  titleLabel_->setStyleSheet(QString::fromLatin1(kTitleSheet).arg(titleFontPixels));
 
-  m_closeButton = new ZYRButton(this);
-  m_closeButton->setObjectName(QStringLiteral("closeButton"));
-  m_closeButton->setFocusPolicy(Qt::NoFocus);
-  m_closeButton->setAutoDefault(false);
-  m_closeButton->setStyleSheet(QString::fromLatin1(kCloseButtonSheet).arg(QStringLiteral("close.png")));
+  closeButton_ = new ZYRButton(this);
+  closeButton_->setObjectName(QStringLiteral("closeButton"));
+  closeButton_->setFocusPolicy(Qt::NoFocus);
+  closeButton_->setAutoDefault(false);
+  closeButton_->setStyleSheet(QString::fromLatin1(kCloseButtonSheet).arg(QStringLiteral("close.png")));
 
-  m_bodyFrame = new QFrame(this);
-  m_bodyFrame->setObjectName(QStringLiteral("bodyFrame"));
-  m_bodyFrame->setStyleSheet(QString::fromLatin1(kBodySheet));
+  bodyFrame_ = new QFrame(this);
+  bodyFrame_->setObjectName(QStringLiteral("bodyFrame"));
+  bodyFrame_->setStyleSheet(QString::fromLatin1(kBodySheet));
 }
 
 QString FramelessDialog::languageText(const char* key) { return zyr::Language::instance().text(key); }
@@ -70,35 +70,35 @@ void FramelessDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   const int w = event->size().width();
   const int h = event->size().height();
-  m_titleLabel->setGeometry(0, 0, w, kTitleHeight);
-  m_closeButton->setGeometry(w - kCloseButtonRight, kCloseButtonTop, kCloseButtonWidth, kCloseButtonHeight);
-  m_bodyFrame->setGeometry(0, kTitleHeight, w, h - kTitleHeight);
+  titleLabel_->setGeometry(0, 0, w, kTitleHeight);
+  closeButton_->setGeometry(w - kCloseButtonRight, kCloseButtonTop, kCloseButtonWidth, kCloseButtonHeight);
+  bodyFrame_->setGeometry(0, kTitleHeight, w, h - kTitleHeight);
   layoutContent(event->size());
 }
 
 void FramelessDialog::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && event->position().y() < kTitleHeight) {
     const QPoint global = event->globalPosition().toPoint();
-    m_dragOffset = global - frameGeometry().topLeft();
-    m_dragging = true;
+    dragOffset_ = global - frameGeometry().topLeft();
+    dragging_ = true;
     event->accept();
     // Where the window system places windows itself, it runs the whole drag.
     if (NcFramelessHelper::systemMovesWindows() && windowHandle() && windowHandle()->startSystemMove()) {
-      m_dragging = false;
+      dragging_ = false;
     }
   }
   QDialog::mousePressEvent(event);
 }
 
 void FramelessDialog::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() == Qt::LeftButton && m_dragging) {
-    move(event->globalPosition().toPoint() - m_dragOffset);
+  if (event->buttons() == Qt::LeftButton && dragging_) {
+    move(event->globalPosition().toPoint() - dragOffset_);
     event->accept();
   }
   QDialog::mouseMoveEvent(event);
 }
 
 void FramelessDialog::mouseReleaseEvent(QMouseEvent* event) {
-  m_dragging = false;
+  dragging_ = false;
   QDialog::mouseReleaseEvent(event);
 }

@@ -21,10 +21,10 @@ class FramelessDialog : public QDialog {
   static constexpr int kMessageTitleFontPixels = 20;
   static constexpr int kDialogTitleFontPixels = 18;
 
-  ZYRLabel* titleLabel() const { return m_titleLabel; }
-  ZYRButton* closeButton() const { return m_closeButton; }
-  QFrame* bodyFrame() const { return m_bodyFrame; }
-  bool isDragging() const { return m_dragging; }
+  ZYRLabel* titleLabel() const { return titleLabel_; }
+  ZYRButton* closeButton() const { return closeButton_; }
+  QFrame* bodyFrame() const { return bodyFrame_; }
+  bool isDragging() const { return dragging_; }
 
   // The language table's text of a key.
   static QString languageText(const char* key);
@@ -44,9 +44,9 @@ class FramelessDialog : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  ZYRLabel* m_titleLabel;
-  ZYRButton* m_closeButton;
-  QFrame* m_bodyFrame;
-  bool m_dragging = false;
-  QPoint m_dragOffset;
+  ZYRLabel* titleLabel_;
+  ZYRButton* closeButton_;
+  QFrame* bodyFrame_;
+  bool dragging_ = false;
+  QPoint dragOffset_;
 };
