@@ -1,6 +1,5 @@
 #include "device/manager/PasswordCipher.h"
 
-
 #include <cstdint>
 #include <vector>
 
