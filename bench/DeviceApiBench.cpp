@@ -9,7 +9,7 @@
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
-#include "device/DeviceApi.h"
+#include "device/http/DeviceApi.h"
 #include "platform/log/LogObject.h"
 
 namespace {

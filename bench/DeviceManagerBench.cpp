@@ -11,8 +11,8 @@
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
-#include "device/DeviceApi.h"
-#include "device/DeviceManager.h"
+#include "device/http/DeviceApi.h"
+#include "device/manager/DeviceManager.h"
 #include "platform/log/LogObject.h"
 
 namespace {

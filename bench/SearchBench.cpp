@@ -24,7 +24,7 @@
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
-#include "core/IniFile.h"
+#include "core/text/IniFile.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace {

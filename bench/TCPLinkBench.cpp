@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "device/SWL_TCPLink.h"
+#include "device/link/SWL_TCPLink.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/MessageThread.h"
-#include "core/ThreadPool.h"
+#include "core/threads/MessageThread.h"
+#include "core/threads/ThreadPool.h"
 
 namespace {
 

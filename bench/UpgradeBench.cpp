@@ -26,9 +26,9 @@
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
 #include "SimFramedCodec.h"
-#include "device/CNetDVSDevice.h"
-#include "device/UpgradeManager.h"
-#include "device/UpgradePackage.h"
+#include "device/framed/CNetDVSDevice.h"
+#include "device/upgrade/UpgradeManager.h"
+#include "device/upgrade/UpgradePackage.h"
 #include "platform/log/LogObject.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <pugixml.hpp>
 
 #include "BenchSupport.h"
-#include "core/CMarkupSTL.h"
+#include "core/text/CMarkupSTL.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 #include "widgets/BoardButton.h"
 
-BoardButton::BoardButton(const QString& id, QWidget* parent) : ZYRButton(parent), m_id(id) {
+BoardButton::BoardButton(const QString& id, QWidget* parent) : ZYRButton(parent), id_(id) {
   connect(this, &QAbstractButton::clicked, this, &BoardButton::slot_clicked);
 }
 
-BoardButton::BoardButton(const QString& text, const QString& id, QWidget* parent) : ZYRButton(text, parent), m_id(id) {
+BoardButton::BoardButton(const QString& text, const QString& id, QWidget* parent) : ZYRButton(text, parent), id_(id) {
   connect(this, &QAbstractButton::clicked, this, &BoardButton::slot_clicked);
 }
 
 void BoardButton::setNormalStyleSheet(const QString& styleSheet) {
-  m_normalStyleSheet = styleSheet;
-  setStyleSheet(m_normalStyleSheet);
+  normalStyleSheet_ = styleSheet;
+  setStyleSheet(normalStyleSheet_);
 }
 
-void BoardButton::slot_clicked() { emit sig_CMDIDSel(m_id); }
+void BoardButton::slot_clicked() { emit sig_CMDIDSel(id_); }
 
 void BoardButton::focusOutEvent(QFocusEvent* event) {
   QPushButton::focusOutEvent(event);
@@ -23,11 +23,11 @@ void BoardButton::focusOutEvent(QFocusEvent* event) {
 void BoardButton::enterEvent(QEnterEvent* event) {
   ZYRButton::enterEvent(event);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet(m_hoverStyleSheet);
+  setStyleSheet(hoverStyleSheet_);
 }
 
 void BoardButton::leaveEvent(QEvent* event) {
   ZYRButton::leaveEvent(event);
   setCursor(Qt::ArrowCursor);
-  setStyleSheet(m_normalStyleSheet);
+  setStyleSheet(normalStyleSheet_);
 }

@@ -11,10 +11,10 @@ class BoardButton : public ZYRButton {
   explicit BoardButton(const QString& id, QWidget* parent = nullptr);
   BoardButton(const QString& text, const QString& id, QWidget* parent = nullptr);
 
-  QString id() const { return m_id; }
-  void setId(const QString& id) { m_id = id; }
+  QString id() const { return id_; }
+  void setId(const QString& id) { id_ = id; }
   // Kept for the next time the mouse enters.
-  void setHoverStyleSheet(const QString& styleSheet) { m_hoverStyleSheet = styleSheet; }
+  void setHoverStyleSheet(const QString& styleSheet) { hoverStyleSheet_ = styleSheet; }
   // Kept, and applied at once.
   void setNormalStyleSheet(const QString& styleSheet);
 
@@ -30,7 +30,7 @@ class BoardButton : public ZYRButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  QString m_id;
-  QString m_hoverStyleSheet;
-  QString m_normalStyleSheet;
+  QString id_;
+  QString hoverStyleSheet_;
+  QString normalStyleSheet_;
 };

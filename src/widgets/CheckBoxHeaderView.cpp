@@ -1,7 +1,7 @@
 #include "widgets/CheckBoxHeaderView.h"
 
 CheckBoxHeaderView::CheckBoxHeaderView(Qt::Orientation orientation, QTreeWidget* tree, QWidget* parent)
-    : QHeaderView(orientation, parent), m_tree(tree) {
+    : QHeaderView(orientation, parent), tree_(tree) {
   setStretchLastSection(true);
   setDefaultAlignment(Qt::AlignCenter);
   setTextElideMode(Qt::ElideRight);
@@ -11,17 +11,17 @@ CheckBoxHeaderView::CheckBoxHeaderView(Qt::Orientation orientation, QTreeWidget*
 }
 
 void CheckBoxHeaderView::setSectionWidget(int section, QWidget* widget, int alignment) {
-  if (!widget || section < 0 || section >= count() || m_sectionWidgets.contains(section)) return;
+  if (!widget || section < 0 || section >= count() || sectionWidgets_.contains(section)) return;
   widget->hide();
-  m_sectionWidgets.insert(section, widget);
-  m_sectionAlignments.insert(section, alignment);
+  sectionWidgets_.insert(section, widget);
+  sectionAlignments_.insert(section, alignment);
 }
 
 QRect CheckBoxHeaderView::sectionWidgetGeometry(int section, QSize widgetSize) const {
   const int position = sectionViewportPosition(section);
   const int size = sectionSize(section);
   int left = 0;
-  switch (m_sectionAlignments.value(section, kAlignRight)) {
+  switch (sectionAlignments_.value(section, kAlignRight)) {
     case kAlignLeft:
       left = position + kLeftInset;
       break;
@@ -36,12 +36,12 @@ QRect CheckBoxHeaderView::sectionWidgetGeometry(int section, QSize widgetSize) c
 }
 
 void CheckBoxHeaderView::placeSectionWidget(int section) {
-  QWidget* widget = m_sectionWidgets.value(section);
+  QWidget* widget = sectionWidgets_.value(section);
   if (widget) widget->setGeometry(sectionWidgetGeometry(section, widget->size()));
 }
 
 void CheckBoxHeaderView::updateSectionWidgets() {
-  for (auto it = m_sectionWidgets.cbegin(); it != m_sectionWidgets.cend(); ++it) placeSectionWidget(it.key());
+  for (auto it = sectionWidgets_.cbegin(); it != sectionWidgets_.cend(); ++it) placeSectionWidget(it.key());
 }
 
 void CheckBoxHeaderView::showEvent(QShowEvent* event) {

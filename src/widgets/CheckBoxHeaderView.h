@@ -35,10 +35,10 @@ class CheckBoxHeaderView : public QHeaderView {
   void showEvent(QShowEvent* event) override;
 
   // Subclasses show and hide the registered widgets themselves. A widget deleted by its owner drops out.
-  QMap<int, QPointer<QWidget>> m_sectionWidgets;
-  QMap<int, int> m_sectionAlignments;
+  QMap<int, QPointer<QWidget>> sectionWidgets_;
+  QMap<int, int> sectionAlignments_;
   // Kept for subclasses; the header itself never uses it.
-  QTreeWidget* m_tree;
+  QTreeWidget* tree_;
 
  private slots:
   void handleSectionResized(int resized);

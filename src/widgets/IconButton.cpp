@@ -8,7 +8,7 @@ IconButton::IconButton(QWidget* parent) : ZYRButton(parent) { init(QString()); }
 IconButton::IconButton(const QString& iconPath, QWidget* parent) : ZYRButton(parent) { init(iconPath); }
 
 void IconButton::init(const QString& iconPath) {
-  m_iconLabel = new QLabel(this);
+  iconLabel_ = new QLabel(this);
   setIcon(iconPath);
   setStyleSheet(
       QStringLiteral("IconButton { background: transparent; border-radius: 2px; }"
@@ -17,13 +17,13 @@ void IconButton::init(const QString& iconPath) {
 }
 
 void IconButton::setIcon(const QString& iconPath) {
-  m_iconLabel->setStyleSheet(QStringLiteral("QLabel { border-image: url(%1); }").arg(iconPath));
-  m_iconLabel->resize(kIconSize, kIconSize);
-  m_iconPath = iconPath;
+  iconLabel_->setStyleSheet(QStringLiteral("QLabel { border-image: url(%1); }").arg(iconPath));
+  iconLabel_->resize(kIconSize, kIconSize);
+  iconPath_ = iconPath;
 }
 
 void IconButton::resizeEvent(QResizeEvent* event) {
   ZYRButton::resizeEvent(event);
   const QSize size = event->size();
-  m_iconLabel->setGeometry((size.width() - kIconSize) / 2, (size.height() - kIconSize) / 2, kIconSize, kIconSize);
+  iconLabel_->setGeometry((size.width() - kIconSize) / 2, (size.height() - kIconSize) / 2, kIconSize, kIconSize);
 }

@@ -13,7 +13,7 @@ class IconButton : public ZYRButton {
   explicit IconButton(const QString& iconPath, QWidget* parent = nullptr);
 
   void setIcon(const QString& iconPath);
-  QString iconPath() const { return m_iconPath; }
+  QString iconPath() const { return iconPath_; }
 
   static constexpr int kIconSize = 18;
 
@@ -23,6 +23,6 @@ class IconButton : public ZYRButton {
  private:
   void init(const QString& iconPath);
 
-  QLabel* m_iconLabel = nullptr;
-  QString m_iconPath;
+  QLabel* iconLabel_ = nullptr;
+  QString iconPath_;
 };

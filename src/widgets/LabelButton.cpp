@@ -5,40 +5,40 @@
 #include <QMouseEvent>
 
 LabelButton::LabelButton(const QString& iconPath, const QString& text, QWidget* parent)
-    : QLabel(parent), m_iconPath(iconPath), m_text(text) {
-  m_iconLabel = new QLabel(this);
-  m_textLabel = new QLabel(m_text, this);
+    : QLabel(parent), iconPath_(iconPath), text_(text) {
+  iconLabel_ = new QLabel(this);
+  textLabel_ = new QLabel(text_, this);
   // The text label's font comes from style sheets when it is polished; the layout must follow it.
-  m_textLabel->installEventFilter(this);
+  textLabel_->installEventFilter(this);
 }
 
 void LabelButton::finishConstruction() {
-  m_constructed = true;
-  setIcon(m_iconPath);
+  constructed_ = true;
+  setIcon(iconPath_);
   applyLook(isEnabled() ? Look::Normal : Look::Disabled);
   relayout();
 }
 
 void LabelButton::setButtonText(const QString& text) {
-  m_text = text;
-  m_textLabel->setText(text);
+  text_ = text;
+  textLabel_->setText(text);
   relayout();
 }
 
 QSize LabelButton::textSize() const {
-  m_textLabel->ensurePolished();
-  const QFontMetrics metrics(m_textLabel->font());
-  return QSize(metrics.horizontalAdvance(m_textLabel->text()), metrics.height());
+  textLabel_->ensurePolished();
+  const QFontMetrics metrics(textLabel_->font());
+  return QSize(metrics.horizontalAdvance(textLabel_->text()), metrics.height());
 }
 
 void LabelButton::applyLook(Look look) {
   // Re-applying style sheets repolishes and repaints; a look already in force is left alone.
-  if (look == m_look) return;
-  m_look = look;
+  if (look == look_) return;
+  look_ = look;
   setStyleSheet(buttonStyleSheet(look));
-  m_textLabel->setStyleSheet(textStyleSheet(look));
+  textLabel_->setStyleSheet(textStyleSheet(look));
   const QString iconSheet = iconStyleSheet(look);
-  if (!iconSheet.isEmpty()) m_iconLabel->setStyleSheet(iconSheet);
+  if (!iconSheet.isEmpty()) iconLabel_->setStyleSheet(iconSheet);
   relayout();
 }
 
@@ -48,7 +48,7 @@ void LabelButton::changeEvent(QEvent* event) {
 }
 
 bool LabelButton::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_textLabel && (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)) {
+  if (watched == textLabel_ && (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)) {
     relayout();
   }
   return QLabel::eventFilter(watched, event);
@@ -95,5 +95,5 @@ void LabelButton::showEvent(QShowEvent* event) {
 }
 
 void LabelButton::relayout() {
-  if (m_constructed) layoutLabels();
+  if (constructed_) layoutLabels();
 }

@@ -15,9 +15,9 @@ class LabelButton : public QLabel {
   // Sets the text shown beside or under the icon.
   void setButtonText(const QString& text);
 
-  QString iconPath() const { return m_iconPath; }
-  QString buttonText() const { return m_text; }
-  Look look() const { return m_look; }
+  QString iconPath() const { return iconPath_; }
+  QString buttonText() const { return text_; }
+  Look look() const { return look_; }
 
  signals:
   void clicked();
@@ -50,13 +50,13 @@ class LabelButton : public QLabel {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
-  QLabel* m_iconLabel = nullptr;
-  QLabel* m_textLabel = nullptr;
-  QString m_iconPath;
-  QString m_text;
+  QLabel* iconLabel_ = nullptr;
+  QLabel* textLabel_ = nullptr;
+  QString iconPath_;
+  QString text_;
 
  private:
-  Look m_look = Look::None;
+  Look look_ = Look::None;
   // Layout needs the concrete button; until its constructor has finished, events on the labels wait.
-  bool m_constructed = false;
+  bool constructed_ = false;
 };

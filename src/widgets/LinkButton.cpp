@@ -1,15 +1,15 @@
 #include "widgets/LinkButton.h"
 
-LinkButton::LinkButton(const QString& id, QWidget* parent) : ZYRButton(parent), m_id(id) {
+LinkButton::LinkButton(const QString& id, QWidget* parent) : ZYRButton(parent), id_(id) {
   connect(this, &QAbstractButton::clicked, this, &LinkButton::slot_clicked);
 }
 
-LinkButton::LinkButton(const QString& text, const QString& id, QWidget* parent) : ZYRButton(text, parent), m_id(id) {
+LinkButton::LinkButton(const QString& text, const QString& id, QWidget* parent) : ZYRButton(text, parent), id_(id) {
   connect(this, &QAbstractButton::clicked, this, &LinkButton::slot_clicked);
 }
 
 void LinkButton::slot_clicked() {
-  m_clicked = true;
+  clicked_ = true;
   emit sig_CMDIDSel(this);
 }
 

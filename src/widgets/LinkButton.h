@@ -10,9 +10,9 @@ class LinkButton : public ZYRButton {
   explicit LinkButton(const QString& id, QWidget* parent = nullptr);
   LinkButton(const QString& text, const QString& id, QWidget* parent = nullptr);
 
-  QString id() const { return m_id; }
-  void setId(const QString& id) { m_id = id; }
-  void setClicked(bool clicked) { m_clicked = clicked; }
+  QString id() const { return id_; }
+  void setId(const QString& id) { id_ = id; }
+  void setClicked(bool clicked) { clicked_ = clicked; }
 
  signals:
   void sig_CMDIDSel(LinkButton* button);
@@ -26,6 +26,6 @@ class LinkButton : public ZYRButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  QString m_id;
-  bool m_clicked = false;
+  QString id_;
+  bool clicked_ = false;
 };

@@ -29,7 +29,7 @@ struct FramelessSettings {
 class FramelessWidgetState {
  public:
   FramelessWidgetState(FramelessSettings* settings, QWidget* widget)
-      : m_settings(settings), m_widget(widget), m_savedFlags(widget->windowFlags()) {
+      : settings_(settings), widget_(widget), savedFlags_(widget->windowFlags()) {
     const bool visible = widget->isVisible();
     widget->setMouseTracking(true);
     // The window type stays: a dialog attached here must still be a dialog to the window manager.
@@ -42,33 +42,33 @@ class FramelessWidgetState {
 
   ~FramelessWidgetState() {
     // A destroyed widget has nothing left to restore.
-    if (QWidget* widget = m_widget) {
+    if (QWidget* widget = widget_) {
       const bool visible = widget->isVisible();
       widget->setMouseTracking(false);
-      widget->setWindowFlags(m_savedFlags);
+      widget->setWindowFlags(savedFlags_);
       widget->setAttribute(Qt::WA_Hover, false);
       if (visible) widget->show();
-      if (m_cursorChanged) widget->unsetCursor();
+      if (cursorChanged_) widget->unsetCursor();
     }
   }
 
   FramelessWidgetState(const FramelessWidgetState&) = delete;
   FramelessWidgetState& operator=(const FramelessWidgetState&) = delete;
 
-  QWidget* widget() const { return m_widget; }
+  QWidget* widget() const { return widget_; }
   // Called while the widget is being destroyed: from now on the state must not touch it.
-  void dropWidget() { m_widget.clear(); }
+  void dropWidget() { widget_.clear(); }
 
   void updateRubberBand() {
-    if (!m_settings->rubberBandOnMove && !m_settings->rubberBandOnResize) {
-      m_rubberBand.reset();
-    } else if (!m_rubberBand) {
-      m_rubberBand = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+    if (!settings_->rubberBandOnMove && !settings_->rubberBandOnResize) {
+      rubberBand_.reset();
+    } else if (!rubberBand_) {
+      rubberBand_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
     }
   }
 
   void handleEvent(QEvent* event) {
-    QWidget* widget = m_widget;
+    QWidget* widget = widget_;
     if (!widget) return;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
@@ -79,24 +79,24 @@ class FramelessWidgetState {
         break;
       case QEvent::MouseMove: {
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if (m_leftButtonPressed) {
-          if (m_settings->resizable && m_pressedHit.onEdges) {
+        if (leftButtonPressed_) {
+          if (settings_->resizable && pressedHit_.onEdges) {
             resizeTo(widget, global);
-          } else if (m_settings->movable && m_dragStart) {
+          } else if (settings_->movable && dragStart_) {
             moveTo(widget, global);
           }
-        } else if (m_settings->resizable) {
+        } else if (settings_->resizable) {
           updateCursor(widget, global);
         }
         break;
       }
       case QEvent::HoverMove:
-        if (m_settings->resizable) {
+        if (settings_->resizable) {
           updateCursor(widget, widget->mapToGlobal(static_cast<QHoverEvent*>(event)->position().toPoint()));
         }
         break;
       case QEvent::Leave:
-        if (!m_leftButtonPressed) widget->unsetCursor();
+        if (!leftButtonPressed_) widget->unsetCursor();
         break;
       default:
         break;
@@ -108,15 +108,15 @@ class FramelessWidgetState {
     if (event->button() != Qt::LeftButton) return;
     const QPoint global = event->globalPosition().toPoint();
     const QRect frame = widget->frameGeometry();
-    m_leftButtonPressed = true;
-    m_pressedHit = EdgeHitTest::test(global, frame, g_borderWidth);
-    m_dragOffset = global - frame.topLeft();
-    m_dragStart = NcFramelessHelper::titleStrip(widget->size()).contains(event->position().toPoint());
+    leftButtonPressed_ = true;
+    pressedHit_ = EdgeHitTest::test(global, frame, g_borderWidth);
+    dragOffset_ = global - frame.topLeft();
+    dragStart_ = NcFramelessHelper::titleStrip(widget->size()).contains(event->position().toPoint());
     if (NcFramelessHelper::systemMovesWindows() && startSystemDrag(widget)) return;
-    if (m_rubberBand && ((m_pressedHit.onEdges && m_settings->rubberBandOnResize) ||
-                         (!m_pressedHit.onEdges && m_settings->rubberBandOnMove))) {
-      m_rubberBand->setGeometry(frame);
-      m_rubberBand->show();
+    if (rubberBand_ && ((pressedHit_.onEdges && settings_->rubberBandOnResize) ||
+                        (!pressedHit_.onEdges && settings_->rubberBandOnMove))) {
+      rubberBand_->setGeometry(frame);
+      rubberBand_->show();
     }
   }
 
@@ -125,86 +125,86 @@ class FramelessWidgetState {
     QWindow* window = widget->windowHandle();
     if (!window) return false;
     bool started = false;
-    if (m_settings->resizable && m_pressedHit.onEdges) {
-      started = window->startSystemResize(m_pressedHit.edges());
-    } else if (m_settings->movable && m_dragStart) {
+    if (settings_->resizable && pressedHit_.onEdges) {
+      started = window->startSystemResize(pressedHit_.edges());
+    } else if (settings_->movable && dragStart_) {
       started = window->startSystemMove();
     }
     if (started) {
-      m_leftButtonPressed = false;
-      m_dragStart = false;
-      m_pressedHit.reset();
+      leftButtonPressed_ = false;
+      dragStart_ = false;
+      pressedHit_.reset();
     }
     return started;
   }
 
   void release(QWidget* widget) {
-    m_leftButtonPressed = false;
-    m_dragStart = false;
-    m_pressedHit.reset();
-    if (m_rubberBand && m_rubberBand->isVisible()) {
-      m_rubberBand->hide();
-      widget->setGeometry(m_rubberBand->geometry());
+    leftButtonPressed_ = false;
+    dragStart_ = false;
+    pressedHit_.reset();
+    if (rubberBand_ && rubberBand_->isVisible()) {
+      rubberBand_->hide();
+      widget->setGeometry(rubberBand_->geometry());
     }
   }
 
   void resizeTo(QWidget* widget, const QPoint& global) {
-    const bool onBand = m_settings->rubberBandOnResize && m_rubberBand;
+    const bool onBand = settings_->rubberBandOnResize && rubberBand_;
     // The band is only ever given geometries; a frame the window system may put round it must not creep in.
-    const QRect start = onBand ? m_rubberBand->geometry() : widget->frameGeometry();
-    const QRect next = NcFramelessHelper::resizedGeometry(start, m_pressedHit, global, widget->minimumSize());
+    const QRect start = onBand ? rubberBand_->geometry() : widget->frameGeometry();
+    const QRect next = NcFramelessHelper::resizedGeometry(start, pressedHit_, global, widget->minimumSize());
     if (next.isNull()) return;
     if (onBand) {
-      m_rubberBand->setGeometry(next);
+      rubberBand_->setGeometry(next);
     } else {
       widget->setGeometry(next);
     }
   }
 
   void moveTo(QWidget* widget, const QPoint& global) {
-    if (m_settings->rubberBandOnMove && m_rubberBand) {
-      m_rubberBand->move(global - m_dragOffset);
+    if (settings_->rubberBandOnMove && rubberBand_) {
+      rubberBand_->move(global - dragOffset_);
     } else {
-      widget->move(global - m_dragOffset);
+      widget->move(global - dragOffset_);
     }
   }
 
   void updateCursor(QWidget* widget, const QPoint& global) {
     if (widget->isFullScreen() || widget->isMaximized()) {
-      if (m_cursorChanged) widget->unsetCursor();
+      if (cursorChanged_) widget->unsetCursor();
       return;
     }
-    m_movingHit = EdgeHitTest::test(global, widget->frameGeometry(), g_borderWidth);
+    movingHit_ = EdgeHitTest::test(global, widget->frameGeometry(), g_borderWidth);
     Qt::CursorShape shape;
-    if (m_movingHit.topLeft || m_movingHit.bottomRight) {
+    if (movingHit_.topLeft || movingHit_.bottomRight) {
       shape = Qt::SizeFDiagCursor;
-    } else if (m_movingHit.topRight || m_movingHit.bottomLeft) {
+    } else if (movingHit_.topRight || movingHit_.bottomLeft) {
       shape = Qt::SizeBDiagCursor;
-    } else if (m_movingHit.left || m_movingHit.right) {
+    } else if (movingHit_.left || movingHit_.right) {
       shape = Qt::SizeHorCursor;
-    } else if (m_movingHit.top || m_movingHit.bottom) {
+    } else if (movingHit_.top || movingHit_.bottom) {
       shape = Qt::SizeVerCursor;
     } else {
-      if (m_cursorChanged) {
+      if (cursorChanged_) {
         widget->unsetCursor();
-        m_cursorChanged = false;
+        cursorChanged_ = false;
       }
       return;
     }
     widget->setCursor(shape);
-    m_cursorChanged = true;
+    cursorChanged_ = true;
   }
 
-  FramelessSettings* m_settings;
-  std::unique_ptr<QRubberBand> m_rubberBand;
-  bool m_leftButtonPressed = false;
-  QPointer<QWidget> m_widget;
-  QPoint m_dragOffset;
-  EdgeHitTest m_pressedHit;
-  EdgeHitTest m_movingHit;
-  bool m_cursorChanged = false;
-  Qt::WindowFlags m_savedFlags;
-  bool m_dragStart = false;
+  FramelessSettings* settings_;
+  std::unique_ptr<QRubberBand> rubberBand_;
+  bool leftButtonPressed_ = false;
+  QPointer<QWidget> widget_;
+  QPoint dragOffset_;
+  EdgeHitTest pressedHit_;
+  EdgeHitTest movingHit_;
+  bool cursorChanged_ = false;
+  Qt::WindowFlags savedFlags_;
+  bool dragStart_ = false;
 };
 
 Qt::Edges EdgeHitTest::edges() const {

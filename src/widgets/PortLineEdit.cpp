@@ -34,15 +34,15 @@ PortLineEdit::PortLineEdit(QWidget* parent) : ZYRLineEdit(parent) { init(); }
 PortLineEdit::PortLineEdit(const QString& text, QWidget* parent) : ZYRLineEdit(text, parent) { init(); }
 
 void PortLineEdit::init() {
-  m_validator = new PortValidator(0, 65535, this);
-  setValidator(m_validator);
+  validator_ = new PortValidator(0, 65535, this);
+  setValidator(validator_);
 }
 
-void PortLineEdit::setBottom(qint32 bottom) { m_validator->setBottom(bottom); }
+void PortLineEdit::setBottom(qint32 bottom) { validator_->setBottom(bottom); }
 
-void PortLineEdit::setTop(qint32 top) { m_validator->setTop(top); }
+void PortLineEdit::setTop(qint32 top) { validator_->setTop(top); }
 
-void PortLineEdit::setRange(qint32 bottom, qint32 top) { m_validator->setRange(bottom, top); }
+void PortLineEdit::setRange(qint32 bottom, qint32 top) { validator_->setRange(bottom, top); }
 
 void PortLineEdit::keyPressEvent(QKeyEvent* event) {
   // The validator takes a leading "+"; a port never has a sign.

@@ -22,5 +22,5 @@ class PortLineEdit : public ZYRLineEdit {
  private:
   void init();
 
-  QIntValidator* m_validator = nullptr;
+  QIntValidator* validator_ = nullptr;
 };

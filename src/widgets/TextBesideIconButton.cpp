@@ -38,9 +38,9 @@ TextBesideIconButton::TextBesideIconButton(const QString& iconPath, const QStrin
 }
 
 void TextBesideIconButton::setIcon(const QString& iconPath) {
-  m_iconPath = iconPath;
-  m_iconLabel->setStyleSheet(iconStyleSheet(Look::Normal));
-  m_iconLabel->resize(kIconSize, kIconSize);
+  iconPath_ = iconPath;
+  iconLabel_->setStyleSheet(iconStyleSheet(Look::Normal));
+  iconLabel_->resize(kIconSize, kIconSize);
   layoutLabels();
 }
 
@@ -54,15 +54,15 @@ QString TextBesideIconButton::textStyleSheet(Look look) const {
 }
 
 QString TextBesideIconButton::iconStyleSheet(Look look) const {
-  if (m_iconPath.isEmpty()) return QStringLiteral("QLabel { border-image: none; }");
-  return QStringLiteral("QLabel { border-image: url(%1) %2; }").arg(m_iconPath, QLatin1String(lookOf(look).slices));
+  if (iconPath_.isEmpty()) return QStringLiteral("QLabel { border-image: none; }");
+  return QStringLiteral("QLabel { border-image: url(%1) %2; }").arg(iconPath_, QLatin1String(lookOf(look).slices));
 }
 
 void TextBesideIconButton::layoutLabels() {
   const QSize text = textSize();
-  const int iw = m_iconLabel->width();
-  const int ih = m_iconLabel->height();
+  const int iw = iconLabel_->width();
+  const int ih = iconLabel_->height();
   const int left = (width() - iw - text.width() - kSpacing) / 2;
-  m_iconLabel->move(left, (height() - ih) / 2);
-  m_textLabel->setGeometry(left + iw + kSpacing, (height() - text.height()) / 2, text.width(), text.height());
+  iconLabel_->move(left, (height() - ih) / 2);
+  textLabel_->setGeometry(left + iw + kSpacing, (height() - text.height()) / 2, text.width(), text.height());
 }

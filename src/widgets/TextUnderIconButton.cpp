@@ -36,9 +36,9 @@ TextUnderIconButton::TextUnderIconButton(const QString& iconPath, const QString&
 }
 
 void TextUnderIconButton::setIcon(const QString& iconPath) {
-  m_iconPath = iconPath;
-  m_iconLabel->setStyleSheet(QStringLiteral("QLabel { border-image: url(%1); }").arg(iconPath));
-  m_iconLabel->resize(kIconSize, kIconSize);
+  iconPath_ = iconPath;
+  iconLabel_->setStyleSheet(QStringLiteral("QLabel { border-image: url(%1); }").arg(iconPath));
+  iconLabel_->resize(kIconSize, kIconSize);
   layoutLabels();
 }
 
@@ -55,9 +55,9 @@ QString TextUnderIconButton::iconStyleSheet(Look) const { return QString(); }
 
 void TextUnderIconButton::layoutLabels() {
   const QSize text = textSize();
-  const int iw = m_iconLabel->width();
-  const int ih = m_iconLabel->height();
+  const int iw = iconLabel_->width();
+  const int ih = iconLabel_->height();
   const int top = (height() - ih - text.height() - kSpacing) / 2;
-  m_iconLabel->move((width() - iw) / 2, top);
-  m_textLabel->setGeometry((width() - text.width()) / 2, top + ih + kSpacing, text.width(), text.height());
+  iconLabel_->move((width() - iw) / 2, top);
+  textLabel_->setGeometry((width() - text.width()) / 2, top + ih + kSpacing, text.width(), text.height());
 }

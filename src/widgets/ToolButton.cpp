@@ -19,14 +19,14 @@ constexpr int kSeparatorOffset = 26;
 }  // namespace
 
 ToolButton::ToolButton(const QString& text, bool hasMenu, QWidget* parent)
-    : QPushButton(text, parent), m_hasMenu(hasMenu) {
+    : QPushButton(text, parent), hasMenu_(hasMenu) {
   // Hovering changes the arrow strip, so the button repaints on enter and leave.
   setAttribute(Qt::WA_Hover);
-  if (!m_hasMenu) return;
+  if (!hasMenu_) return;
   // The menu is kept here rather than handed to QPushButton::setMenu: QPushButton would open it on any press of
   // the body, and only the arrow strip should.
-  m_menu = new ZYRMenu(this);
-  m_menu->installEventFilter(this);
+  menu_ = new ZYRMenu(this);
+  menu_->installEventFilter(this);
 }
 
 QRect ToolButton::arrowStripRect() const {
@@ -37,29 +37,29 @@ QRect ToolButton::arrowStripRect() const {
 QPoint ToolButton::menuPosition() const { return mapToGlobal(QPoint(0, 0)) + QPoint(width() - kMenuInset, height()); }
 
 void ToolButton::showMenu() {
-  if (!m_menu) return;
-  m_menu->exec(menuPosition());
+  if (!menu_) return;
+  menu_->exec(menuPosition());
 }
 
 bool ToolButton::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_menu) {
+  if (watched == menu_) {
     if (event->type() == QEvent::Show) {
-      m_menu->move(menuPosition());
+      menu_->move(menuPosition());
     } else if (event->type() == QEvent::MouseButtonPress) {
       // A press on the button while its menu is open only closes the menu; replaying it to the button would
       // open the menu again at once.
       const auto* mouse = static_cast<QMouseEvent*>(event);
       const QRect global(mapToGlobal(QPoint(0, 0)), size());
-      if (global.contains(mouse->globalPosition().toPoint())) m_menu->setAttribute(Qt::WA_NoMouseReplay);
+      if (global.contains(mouse->globalPosition().toPoint())) menu_->setAttribute(Qt::WA_NoMouseReplay);
     }
   }
   return QPushButton::eventFilter(watched, event);
 }
 
 void ToolButton::mousePressEvent(QMouseEvent* event) {
-  m_pressed = true;
+  pressed_ = true;
   QAbstractButton::mousePressEvent(event);
-  if (!m_menu || event->button() != Qt::LeftButton || !arrowStripRect().contains(event->position().toPoint())) {
+  if (!menu_ || event->button() != Qt::LeftButton || !arrowStripRect().contains(event->position().toPoint())) {
     return;
   }
   repaint();
@@ -67,14 +67,14 @@ void ToolButton::mousePressEvent(QMouseEvent* event) {
   QPointer<ToolButton> alive(this);
   showMenu();
   if (!alive) return;
-  m_pressed = false;
+  pressed_ = false;
   // The release went to the menu; without this the button would stay down, and a later release would click it.
   setDown(false);
   update();
 }
 
 void ToolButton::mouseReleaseEvent(QMouseEvent* event) {
-  m_pressed = false;
+  pressed_ = false;
   QAbstractButton::mouseReleaseEvent(event);
 }
 
@@ -84,16 +84,16 @@ void ToolButton::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   option.state &= ~QStyle::State_HasFocus;
   painter.drawControl(QStyle::CE_PushButton, option);
-  if (!m_menu) return;
+  if (!menu_) return;
 
   painter.save();
   const QRect r = rect();
   const QRect arrow(r.x() + r.width() - kArrowSize, r.y() + (r.height() - kArrowSize) / 2, kArrowSize, kArrowSize);
   const bool hovered = option.state & QStyle::State_MouseOver;
   int frame = 0;
-  if (m_pressed || hovered) {
+  if (pressed_ || hovered) {
     painter.fillRect(QRect(r.x() + r.width() - kSeparatorOffset, r.y(), kSeparatorWidth, r.height()), kSeparatorColour);
-    frame = m_pressed ? 0 : 1;
+    frame = pressed_ ? 0 : 1;
   }
   // The strip's frames are square; each whole frame is scaled into the arrow square.
   const QPixmap strip(QString::fromLatin1(kArrowImage));

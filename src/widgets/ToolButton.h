@@ -12,9 +12,9 @@ class ToolButton : public QPushButton {
  public:
   ToolButton(const QString& text, bool hasMenu, QWidget* parent = nullptr);
 
-  bool hasMenu() const { return m_hasMenu; }
+  bool hasMenu() const { return hasMenu_; }
   // The drop-down menu, a child of the button; null for a button built without one.
-  ZYRMenu* menu() const { return m_menu; }
+  ZYRMenu* menu() const { return menu_; }
 
   // The strip at the right whose press opens the menu, in button coordinates.
   QRect arrowStripRect() const;
@@ -36,7 +36,7 @@ class ToolButton : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  bool m_pressed = false;
-  bool m_hasMenu = false;
-  ZYRMenu* m_menu = nullptr;
+  bool pressed_ = false;
+  bool hasMenu_ = false;
+  ZYRMenu* menu_ = nullptr;
 };

@@ -40,7 +40,7 @@ void drawImage(QPainter* painter, const QRect& target, const char* path) {
 
 }  // namespace
 
-VistaDelegate::VistaDelegate(QTreeView* view, QObject* parent) : QStyledItemDelegate(parent), m_view(view) {}
+VistaDelegate::VistaDelegate(QTreeView* view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
 
 QRect VistaDelegate::checkBoxRect(const QRect& cell) {
   return QRect(cell.x() + kCheckBoxLeft, cell.y() + (cell.height() - kIndicatorSize) / 2 - 2, kCheckBoxSize,
@@ -53,11 +53,11 @@ QRect VistaDelegate::statusImageRect(const QRect& cell) {
 }
 
 int VistaDelegate::indentation(const QModelIndex& index) const {
-  if (!m_view) return 0;
+  if (!view_) return 0;
   int depth = 0;
   for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) ++depth;
-  if (m_view->rootIsDecorated()) ++depth;
-  return depth * m_view->indentation();
+  if (view_->rootIsDecorated()) ++depth;
+  return depth * view_->indentation();
 }
 
 void VistaDelegate::paintRowBackground(QPainter* painter, const QStyleOptionViewItem& option,

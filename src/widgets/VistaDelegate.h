@@ -34,5 +34,5 @@ class VistaDelegate : public QStyledItemDelegate {
   int indentation(const QModelIndex& index) const;
   void paintRowBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
-  QTreeView* m_view;
+  QTreeView* view_;
 };

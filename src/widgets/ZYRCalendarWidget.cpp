@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QTextCharFormat>
 
-#include "core/Language.h"
+#include "core/text/Language.h"
 #include "widgets/FormattedCalendar.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRPushButton.h"

@@ -8,10 +8,10 @@
 ZYRComboBox::ZYRComboBox(QWidget* parent) : QComboBox(parent) {}
 
 void ZYRComboBox::installListView() {
-  if (m_listViewInstalled) return;
+  if (listViewInstalled_) return;
   setContextMenuPolicy(Qt::NoContextMenu);
   setView(new ZYRListView(this));
-  m_listViewInstalled = true;
+  listViewInstalled_ = true;
 }
 
 void ZYRComboBox::showPopup() {

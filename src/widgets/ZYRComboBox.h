@@ -23,5 +23,5 @@ class ZYRComboBox : public QComboBox {
   // Puts the kit's list view in place of Qt's; done once, at the first opening.
   void installListView();
 
-  bool m_listViewInstalled = false;
+  bool listViewInstalled_ = false;
 };

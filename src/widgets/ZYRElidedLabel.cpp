@@ -12,8 +12,8 @@ ZYRElidedLabel::ZYRElidedLabel(const QString& text, QWidget* parent, Qt::WindowF
     : ZYRLabel(text, parent, flags) {}
 
 void ZYRElidedLabel::setElideMode(qint32 mode) {
-  if (m_elideMode == mode) return;
-  m_elideMode = mode;
+  if (elideMode_ == mode) return;
+  elideMode_ = mode;
   update();
 }
 
@@ -29,7 +29,7 @@ QString ZYRElidedLabel::displayedText() const {
   const QFontMetrics metrics = fontMetrics();
   const int available = availableTextWidth();
   if (metrics.horizontalAdvance(full) <= available) return full;
-  return metrics.elidedText(full, static_cast<Qt::TextElideMode>(m_elideMode), qMax(0, available));
+  return metrics.elidedText(full, static_cast<Qt::TextElideMode>(elideMode_), qMax(0, available));
 }
 
 bool ZYRElidedLabel::event(QEvent* event) {

@@ -13,7 +13,7 @@ class ZYRElidedLabel : public ZYRLabel {
 
   // mode is a Qt::TextElideMode.
   void setElideMode(qint32 mode);
-  qint32 elideMode() const { return m_elideMode; }
+  qint32 elideMode() const { return elideMode_; }
 
   // The text as it is painted at the current size.
   QString displayedText() const;
@@ -25,5 +25,5 @@ class ZYRElidedLabel : public ZYRLabel {
  private:
   int availableTextWidth() const;
 
-  qint32 m_elideMode = Qt::ElideRight;
+  qint32 elideMode_ = Qt::ElideRight;
 };

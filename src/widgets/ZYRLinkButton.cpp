@@ -3,19 +3,19 @@
 #include <QEvent>
 #include <QFontMetrics>
 
-ZYRLinkButton::ZYRLinkButton(const QString& id, QWidget* parent) : ZYRButton(parent), m_id(id) {
+ZYRLinkButton::ZYRLinkButton(const QString& id, QWidget* parent) : ZYRButton(parent), id_(id) {
   connect(this, &QAbstractButton::clicked, this, &ZYRLinkButton::slot_clicked);
 }
 
 ZYRLinkButton::ZYRLinkButton(const QString& text, const QString& id, QWidget* parent)
-    : ZYRButton(text, parent), m_id(id), m_fitsText(true) {
+    : ZYRButton(text, parent), id_(id), fitsText_(true) {
   connect(this, &QAbstractButton::clicked, this, &ZYRLinkButton::slot_clicked);
   fitToText();
 }
 
 void ZYRLinkButton::setText(const QString& text) {
   QAbstractButton::setText(text);
-  m_fitsText = true;
+  fitsText_ = true;
   fitToText();
 }
 
@@ -27,10 +27,10 @@ void ZYRLinkButton::fitToText() {
 void ZYRLinkButton::changeEvent(QEvent* event) {
   ZYRButton::changeEvent(event);
   // Style sheets set the font when the button is polished, after construction; the size follows the font.
-  if (m_fitsText && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) fitToText();
+  if (fitsText_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) fitToText();
 }
 
-void ZYRLinkButton::slot_clicked() { emit sig_CMDIDSel(m_id); }
+void ZYRLinkButton::slot_clicked() { emit sig_CMDIDSel(id_); }
 
 void ZYRLinkButton::focusOutEvent(QFocusEvent* event) {
   QPushButton::focusOutEvent(event);

@@ -10,8 +10,8 @@ class ZYRLinkButton : public ZYRButton {
   explicit ZYRLinkButton(const QString& id, QWidget* parent = nullptr);
   ZYRLinkButton(const QString& text, const QString& id, QWidget* parent = nullptr);
 
-  QString id() const { return m_id; }
-  void setId(const QString& id) { m_id = id; }
+  QString id() const { return id_; }
+  void setId(const QString& id) { id_ = id; }
   // Sets the text and fits the button to it.
   virtual void setText(const QString& text);
 
@@ -30,7 +30,7 @@ class ZYRLinkButton : public ZYRButton {
  private:
   void fitToText();
 
-  QString m_id;
+  QString id_;
   // A button built without a text keeps the size it is given until a text is set.
-  bool m_fitsText = false;
+  bool fitsText_ = false;
 };

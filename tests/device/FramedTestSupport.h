@@ -17,9 +17,9 @@
 #include "LinkTestSupport.h"
 #include "SimFramedCodec.h"
 #include "TestSupport.h"
-#include "device/CNetDVSDevice.h"
-#include "device/FrameSink.h"
-#include "device/SWL_TCPLink.h"
+#include "device/framed/CNetDVSDevice.h"
+#include "device/framed/FrameSink.h"
+#include "device/link/SWL_TCPLink.h"
 
 namespace framedtest {
 

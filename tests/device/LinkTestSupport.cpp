@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "device/SWL_LinkWire.h"
+#include "device/link/SWL_LinkWire.h"
 
 namespace linktest {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DeviceSimulator.h"
-#include "device/HttpRequest.h"
+#include "device/http/HttpRequest.h"
 #include "platform/log/LogObject.h"
 
 namespace simtest {

@@ -15,12 +15,12 @@
 #include "DeviceSimulator.h"
 #include "SimFramedCodec.h"
 #include "TestSupport.h"
-#include "device/DeviceInfo.h"
-#include "device/UpgradeListener.h"
-#include "device/UpgradeManager.h"
-#include "device/UpgradePackage.h"
-#include "device/UpgradeSettings.h"
-#include "device/UpgradeTask.h"
+#include "device/search/DeviceInfo.h"
+#include "device/upgrade/UpgradeListener.h"
+#include "device/upgrade/UpgradeManager.h"
+#include "device/upgrade/UpgradePackage.h"
+#include "device/upgrade/UpgradeSettings.h"
+#include "device/upgrade/UpgradeTask.h"
 
 namespace upgradetest {
 

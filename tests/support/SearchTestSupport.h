@@ -16,7 +16,7 @@
 
 #include "DeviceSimulator.h"
 #include "TestSupport.h"
-#include "core/IniFile.h"
+#include "core/text/IniFile.h"
 
 namespace testsupport {
 

@@ -12,32 +12,32 @@ namespace {
 constexpr int kTickMs = 10;
 }
 
-ModalDriver::ModalDriver(std::vector<Step> steps, std::chrono::milliseconds limit) : m_steps(std::move(steps)) {
-  QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-  m_timer.start(kTickMs);
-  m_limit.setSingleShot(true);
-  QObject::connect(&m_limit, &QTimer::timeout, [this] { giveUp(); });
-  m_limit.start(limit);
+ModalDriver::ModalDriver(std::vector<Step> steps, std::chrono::milliseconds limit) : steps_(std::move(steps)) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+  timer_.start(kTickMs);
+  limit_.setSingleShot(true);
+  QObject::connect(&limit_, &QTimer::timeout, [this] { giveUp(); });
+  limit_.start(limit);
 }
 
 ModalDriver::~ModalDriver() {
-  m_timer.stop();
-  m_limit.stop();
+  timer_.stop();
+  limit_.stop();
 }
 
 void ModalDriver::tick() {
   if (done()) {
-    m_timer.stop();
+    timer_.stop();
     return;
   }
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal) return;
-  if (modal == m_lastTarget) return;
-  m_lastTarget = nullptr;
-  const Step& step = m_steps[m_next];
+  if (modal == lastTarget_) return;
+  lastTarget_ = nullptr;
+  const Step& step = steps_[next_];
   if (!modal->inherits(step.className)) return;
-  ++m_next;
-  m_lastTarget = modal;
+  ++next_;
+  lastTarget_ = modal;
   std::function<void(QWidget*)> act = step.act;
   QPointer<QWidget> target = modal;
   QTimer::singleShot(0, modal, [act, target] {
@@ -47,10 +47,10 @@ void ModalDriver::tick() {
 
 void ModalDriver::giveUp() {
   if (done()) return;
-  ADD_FAILURE() << "modal steps not done in time: " << m_next << " of " << m_steps.size() << " (next waits for "
-                << m_steps[m_next].className << ")";
-  m_next = m_steps.size();
-  m_timer.stop();
+  ADD_FAILURE() << "modal steps not done in time: " << next_ << " of " << steps_.size() << " (next waits for "
+                << steps_[next_].className << ")";
+  next_ = steps_.size();
+  timer_.stop();
   // Ends every open modal loop, innermost first, so the test goes on to report.
   QTimer::singleShot(0, [] {
     for (int i = 0; i < 10; ++i) {

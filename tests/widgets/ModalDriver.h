@@ -26,21 +26,21 @@ class ModalDriver {
   ModalDriver(const ModalDriver&) = delete;
   ModalDriver& operator=(const ModalDriver&) = delete;
 
-  bool done() const { return m_next == m_steps.size(); }
+  bool done() const { return next_ == steps_.size(); }
   // The steps carried out so far.
-  std::size_t stepsDone() const { return m_next; }
+  std::size_t stepsDone() const { return next_; }
 
  private:
   void tick();
   void giveUp();
 
-  std::vector<Step> m_steps;
-  std::size_t m_next = 0;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
   // The window the last step acted on; the next step waits until it is no longer the active modal widget, so one
   // window never takes two steps in a row.
-  QPointer<QWidget> m_lastTarget;
-  QTimer m_timer;
-  QTimer m_limit;
+  QPointer<QWidget> lastTarget_;
+  QTimer timer_;
+  QTimer limit_;
 };
 
 // Clicks the named child button of a window.

@@ -17,11 +17,11 @@ const QColor kSeparator(61, 64, 69);
 // menu still open after the time limit is closed too: a hang fails instead of stalling.
 class MenuWatcher : public QObject {
  public:
-  explicit MenuWatcher(QMenu* menu) : m_menu(menu) {
+  explicit MenuWatcher(QMenu* menu) : menu_(menu) {
     menu->installEventFilter(this);
-    m_limit.setSingleShot(true);
-    m_limit.setInterval(5000);
-    QObject::connect(&m_limit, &QTimer::timeout, menu, &QMenu::close);
+    limit_.setSingleShot(true);
+    limit_.setInterval(5000);
+    QObject::connect(&limit_, &QTimer::timeout, menu, &QMenu::close);
   }
 
   int opened = 0;
@@ -29,19 +29,19 @@ class MenuWatcher : public QObject {
 
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Show) {
-      m_limit.start();
-      QTimer::singleShot(0, m_menu, [this] {
+      limit_.start();
+      QTimer::singleShot(0, menu_, [this] {
         ++opened;
-        position = m_menu->geometry().topLeft();
-        m_menu->close();
+        position = menu_->geometry().topLeft();
+        menu_->close();
       });
     }
     return false;
   }
 
  private:
-  QMenu* m_menu;
-  QTimer m_limit;
+  QMenu* menu_;
+  QTimer limit_;
 };
 
 class ToolButtonTest : public ::testing::Test {

@@ -41,16 +41,16 @@ class WidgetEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "test_widgets";
     static char* argv[] = {name, nullptr};
-    m_app = std::make_unique<QApplication>(argc, argv);
-    zyr::applySkin(*m_app);
+    app_ = std::make_unique<QApplication>(argc, argv);
+    zyr::applySkin(*app_);
   }
   void TearDown() override {
-    m_app.reset();
+    app_.reset();
     qInstallMessageHandler(nullptr);
   }
 
  private:
-  std::unique_ptr<QApplication> m_app;
+  std::unique_ptr<QApplication> app_;
 };
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);

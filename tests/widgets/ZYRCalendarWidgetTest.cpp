@@ -9,7 +9,7 @@
 #include <QTextCharFormat>
 
 #include "WidgetTestSupport.h"
-#include "core/Language.h"
+#include "core/text/Language.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRCalendarWidget.h"
 #include "widgets/ZYRPushButton.h"

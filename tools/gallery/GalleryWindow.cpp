@@ -89,10 +89,10 @@ QPixmap focusedPicture(const std::function<QWidget*()>& make) {
 
 GalleryWindow::GalleryWindow(const std::vector<Section>& sections, QWidget* parent) : QScrollArea(parent) {
   setWindowTitle(QStringLiteral("Movanta widget gallery"));
-  m_page = new QWidget;
-  m_page->setObjectName(QStringLiteral("galleryPage"));
-  m_page->setStyleSheet(QStringLiteral("QWidget#galleryPage { background: white; }"));
-  auto* column = new QVBoxLayout(m_page);
+  page_ = new QWidget;
+  page_->setObjectName(QStringLiteral("galleryPage"));
+  page_->setStyleSheet(QStringLiteral("QWidget#galleryPage { background: white; }"));
+  auto* column = new QVBoxLayout(page_);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(14);
   for (const Section& section : sections) {
@@ -121,12 +121,12 @@ GalleryWindow::GalleryWindow(const std::vector<Section>& sections, QWidget* pare
       for (State state : sample.states) {
         const int c = int(allStates().indexOf(state)) + 1;
         if (state == State::Focused) {
-          m_cells.push_back({nullptr, state, sample.make, grid, row, c});
+          cells_.push_back({nullptr, state, sample.make, grid, row, c});
           continue;
         }
         QWidget* widget = sample.make();
         grid->addWidget(widget, row, stateless ? 0 : c, Qt::AlignLeft | Qt::AlignVCenter);
-        m_cells.push_back({widget, state, sample.make, grid, row, c});
+        cells_.push_back({widget, state, sample.make, grid, row, c});
       }
       ++row;
     }
@@ -134,14 +134,14 @@ GalleryWindow::GalleryWindow(const std::vector<Section>& sections, QWidget* pare
     column->addWidget(holder);
   }
   column->addStretch(1);
-  setWidget(m_page);
+  setWidget(page_);
   setWidgetResizable(true);
   resize(1100, 800);
 }
 
 void GalleryWindow::applyStates() {
   QApplication::processEvents();
-  for (Cell& cell : m_cells) {
+  for (Cell& cell : cells_) {
     if (cell.state == State::Focused) {
       auto* picture = new QLabel;
       picture->setPixmap(focusedPicture(cell.make));
@@ -154,9 +154,9 @@ void GalleryWindow::applyStates() {
 }
 
 QPixmap GalleryWindow::picture() {
-  m_page->adjustSize();
+  page_->adjustSize();
   QApplication::processEvents();
-  return m_page->grab();
+  return page_->grab();
 }
 
 }  // namespace gallery

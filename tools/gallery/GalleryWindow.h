@@ -32,8 +32,8 @@ class GalleryWindow : public QScrollArea {
     int column;
   };
 
-  std::vector<Cell> m_cells;
-  QWidget* m_page = nullptr;
+  std::vector<Cell> cells_;
+  QWidget* page_ = nullptr;
 };
 
 // Puts a shown widget into the state; false when the state means nothing for the widget.

@@ -2,11 +2,11 @@
 #include <QLabel>
 
 #include "GallerySection.h"
-#include "core/Language.h"
-#include "widgets/CAboutDlg.h"
-#include "widgets/CMessageDlg.h"
-#include "widgets/CModExportPwdDlg.h"
-#include "widgets/CModifyDlg.h"
+#include "core/text/Language.h"
+#include "widgets/dialogs/CAboutDlg.h"
+#include "widgets/dialogs/CMessageDlg.h"
+#include "widgets/dialogs/CModExportPwdDlg.h"
+#include "widgets/dialogs/CModifyDlg.h"
 #include "widgets/CheckBoxHeaderView.h"
 #include "widgets/HeaderButton.h"
 #include "widgets/VistaTreeWidget.h"

@@ -9,7 +9,7 @@
 
 #include "GallerySection.h"
 #include "GalleryWindow.h"
-#include "core/Language.h"
+#include "core/text/Language.h"
 #include "widgets/Skin.h"
 
 int main(int argc, char** argv) {

@@ -2,16 +2,17 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <openssl/crypto.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
-#include "core/Base64.h"
-#include "core/CMarkupSTL.h"
-#include "core/RsaCrypt.h"
-#include "core/XmlRead.h"
+#include "core/crypto/RsaCrypt.h"
+#include "core/crypto/Wiped.h"
+#include "core/system/CurlEasy.h"
+#include "core/text/Base64.h"
+#include "core/text/CMarkupSTL.h"
+#include "core/text/XmlRead.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
@@ -28,27 +29,9 @@ constexpr long kHttpWeakPassword = 406;
 constexpr long kHttpAlreadyActivated = 409;
 constexpr long kHttpVersionMismatch = 412;
 
-struct CurlFree {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
-// Wipes the text when it goes: it holds the password or its encrypted form.
-struct SecretText {
-  std::string text;
-  ~SecretText() {
-    if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-  }
-};
-
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* out = static_cast<std::string*>(user);
-  const std::size_t bytes = size * count;
-  if (out->size() + bytes > kMaxReplyBytes) return 0;
-  out->append(data, bytes);
-  return bytes;
+  bool overCap = false;
+  return zyr::curl::appendCapped(*static_cast<std::string*>(user), kMaxReplyBytes, data, size * count, overCap);
 }
 
 struct Exchange {
@@ -60,18 +43,13 @@ Exchange request(const std::string& url, const std::string* body, Clock::time_po
   Exchange result;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return result;
-  std::unique_ptr<CURL, CurlFree> h(curl_easy_init());
+  const zyr::curl::Easy h = zyr::curl::deviceTransfer("http");
   if (!h) return result;
-  curl_slist* list = curl_slist_append(nullptr, "Expect:");
-  if (list) curl_slist_append(list, "Content-Type: application/xml; charset=utf-8");
-  std::unique_ptr<curl_slist, SlistFree> headers(list);
+  zyr::curl::List headers;
+  if (!zyr::curl::appendHeader(headers, "Expect:") ||
+      !zyr::curl::appendHeader(headers, "Content-Type: application/xml; charset=utf-8"))
+    return result;
   curl_easy_setopt(h.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h.get(), CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(h.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h.get(), CURLOPT_USERAGENT, "ZYR Tool");
-  curl_easy_setopt(h.get(), CURLOPT_PROXY, "");
-  curl_easy_setopt(h.get(), CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left));
   curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &collect);
@@ -147,13 +125,13 @@ int DrelixActivation::activate(const char* softwareVersion, const char* address,
   }
   if (activated) return kDrelixAlreadyActivated;
 
-  SecretText cipher;
-  SecretText encoded;
-  if (!zyr::rsaPublicEncrypt(publicKey, password, cipher.text)) {
+  zyr::SecretText cipher;
+  zyr::SecretText encoded;
+  if (!zyr::rsaPublicEncrypt(publicKey, password, cipher.get())) {
     ZYR_LOG(2, "activation key of %s is no usable RSA key", text);
     return kDrelixProtocolError;
   }
-  zyr::base64Encode(cipher.text, encoded.text, true);
+  zyr::base64Encode(cipher.get(), encoded.get(), true);
 
   CMarkupSTL doc;
   doc.SetDoc("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config/>");
@@ -164,13 +142,13 @@ int DrelixActivation::activate(const char* softwareVersion, const char* address,
   doc.AddElem("activate");
   doc.IntoElem();
   doc.AddElem("softwareVersion", softwareVersion);
-  doc.AddElem("password", encoded.text);
+  doc.AddElem("password", encoded.get());
   doc.SetAttrib("encryptType", "rsa");
   doc.AddElem("onvifPassword", onvif ? "true" : "false");
   doc.SetAttrib("type", "boolean");
-  SecretText body;
-  body.text = doc.GetDoc();
-  const Exchange reply = request(base + "ActivateDevice", &body.text, deadline);
+  zyr::SecretText body;
+  body.get() = doc.GetDoc();
+  const Exchange reply = request(base + "ActivateDevice", &body.get(), deadline);
   const int result = statusResult(reply.status);
   ZYR_LOG(result == kDrelixActivated ? 1 : 2, "activation of %s: %d (HTTP %ld)", text, result, reply.status);
   return result;

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <random>
 
-#include "core/CMarkupSTL.h"
-#include "core/IniFile.h"
-#include "core/MacAddress.h"
-#include "core/StringUtil.h"
+#include "core/text/CMarkupSTL.h"
+#include "core/text/IniFile.h"
+#include "core/system/MacAddress.h"
+#include "core/text/StringUtil.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixActivation.h"
 #include "platform/search/DrelixWireMessage.h"

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "core/IniFile.h"
+#include "core/text/IniFile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "core/MacAddress.h"
-#include "core/StringUtil.h"
+#include "core/system/MacAddress.h"
+#include "core/text/StringUtil.h"
 
 namespace {
 

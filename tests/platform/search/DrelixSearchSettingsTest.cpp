@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "core/IniFile.h"
+#include "core/text/IniFile.h"
 #include "platform/search/DrelixSearchSettings.h"
 
 namespace {

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "core/threads/Closure.h"
+#include "core/sync/Event.h"
+
+namespace zyr {
+
+// A thread object that runs one task (or, in subclasses, a loop). It is idle (no thread),
+// started (running while run() executes), ended but not joined, and idle again after join()
+// or stop(); only an idle object can be started. Every operation may be called from any
+// thread.
+//
+// The default run() does not catch: a task of a plain Thread must not throw. A subclass that
+// overrides run() must stop the thread in its own destructor, before its members go.
+class Thread {
+ public:
+  // How long stop(true) waits for the thread to end before it reports failure.
+  static constexpr int kDefaultForceStopWaitMs = 2000;
+
+  explicit Thread(const Closure& task = Closure());
+  virtual ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // False when a thread is running or has ended without being joined, or when it cannot be
+  // created. waitMs 0 returns at once; otherwise waits up to waitMs (negative: without limit)
+  // for the thread to report ready, and returns false when a stop was requested meanwhile.
+  virtual bool start(int waitMs);
+  // Requests the stop, then waits for the end: without limit, or with force only up to the
+  // force-stop wait (a thread cannot be killed safely, so a forced stop that times out leaves
+  // the thread to end on its own and is logged). True when the thread has ended or none was
+  // started; false when it is still running or when called from the thread itself.
+  virtual bool stop(bool force);
+  // Asks the thread to end (run() watches isStopRequested()) and releases a start() waiting
+  // for readiness.
+  virtual void requestStop();
+  // Waits for the end: timeoutMs below 1 waits without limit. True when the thread ended (or
+  // none was started); false on time-out, when called from the thread itself, or when the
+  // system join fails.
+  bool join(int timeoutMs);
+
+  // The running thread's id; a default id when idle.
+  std::thread::id threadId() const;
+  bool isRunning() const { return running_; }
+  bool isStopRequested() const { return stopRequested_; }
+
+  void setForceStopWaitMs(int ms) { forceStopWaitMs_ = ms; }
+  int forceStopWaitMs() const { return forceStopWaitMs_; }
+
+ protected:
+  // Runs on the thread. The default signals readiness, then calls the task if there is one.
+  virtual void run();
+  // Tells a start() that waits that the thread is ready.
+  void signalStarted() { started_.set(); }
+
+ private:
+  void body();
+  // Waits for the end of the run that started as `generation`; a later run is not waited for.
+  bool joinRun(std::uint64_t generation, int timeoutMs);
+
+  mutable std::mutex mutex_;
+  std::condition_variable ended_;
+  std::thread thread_;            // guarded by mutex_; joinable = a thread is held
+  std::thread::id threadId_;      // guarded by mutex_
+  bool finished_ = false;         // guarded by mutex_: run() of the current run has returned
+  std::uint64_t generation_ = 0;  // guarded by mutex_: counts the runs started
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<int> forceStopWaitMs_{kDefaultForceStopWaitMs};
+  Event started_{false, false};
+  Closure task_;
+};
+
+}  // namespace zyr

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/threads/Closure.h"
+#include "core/sync/Event.h"
+#include "core/threads/Thread.h"
+
+namespace zyr {
+
+// A thread that runs its task after an initial delay and then every interval until stopped:
+// interval 0 runs it back to back, a negative interval runs it once and then waits for the
+// stop. Exceptions from the task are logged and dropped. The delay and the interval are
+// counted from the end of the previous run.
+class TimedThread : public Thread {
+ public:
+  TimedThread(int intervalMs, const Closure& task, int initialDelayMs = 0, bool autoStart = false);
+  ~TimedThread() override;
+
+  // The base request, then wakes the thread from its delay or interval wait.
+  void requestStop() override;
+
+  int intervalMs() const { return intervalMs_; }
+  int initialDelayMs() const { return initialDelayMs_; }
+
+ protected:
+  void run() override;
+
+ private:
+  const int intervalMs_;
+  const int initialDelayMs_;
+  Event stopEvent_{false, false};
+  Closure task_;
+};
+
+}  // namespace zyr

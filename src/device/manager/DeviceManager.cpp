@@ -1,0 +1,194 @@
+#include "device/manager/DeviceManager.h"
+
+#include <strings.h>
+
+#include "core/text/CMarkupSTL.h"
+#include "core/system/MacAddress.h"
+#include "core/text/XmlRead.h"
+#include "platform/log/LogObject.h"
+#include "platform/search/DrelixSearch.h"
+
+namespace zyr {
+
+namespace {
+
+bool sameMac(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// Goes to the first element of the name on the cursor's level and into it.
+bool enter(CMarkupSTL& doc, const char* name) {
+  doc.ResetMainPos();
+  return doc.FindElem(name) && doc.IntoElem();
+}
+
+void readPort(CMarkupSTL& doc, const char* name, std::uint16_t& out) {
+  int value = 0;
+  if (xmlGetInt(doc, value, name)) out = static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+DeviceManager::DeviceManager() {
+  // The process-wide manager is destroyed at exit and logs while it stops: the log must be made
+  // first so that it goes last.
+  GetLogInstance();
+}
+
+DeviceManager::~DeviceManager() { stop(); }
+
+DeviceManager& DeviceManager::instance() {
+  static DeviceManager manager;
+  return manager;
+}
+
+bool DeviceManager::addOrUpdateDevice(const DeviceInfoPtr& device) {
+  if (!device || device->mac.empty()) return false;
+  std::lock_guard guard(devices_);
+  for (DeviceInfoPtr& listed : devices_.container()) {
+    if (!sameMac(listed->mac, device->mac)) continue;
+    if (*listed != *device) listed = device;
+    return true;
+  }
+  devices_.container().push_back(device);
+  return true;
+}
+
+void DeviceManager::removeDevice(const std::string& mac) {
+  std::lock_guard guard(devices_);
+  auto& list = devices_.container();
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (sameMac((*it)->mac, mac)) {
+      list.erase(it);
+      return;
+    }
+  }
+}
+
+DeviceInfoPtr DeviceManager::findDevice(const std::string& mac) const {
+  if (mac.empty()) return nullptr;
+  return devices_.findIf([&mac](const DeviceInfoPtr& d) { return sameMac(d->mac, mac); }, nullptr);
+}
+
+DeviceInfoPtr DeviceManager::getDevice(const char* mac) const { return mac ? findDevice(mac) : nullptr; }
+
+void DeviceManager::setFilter(Filter filter) {
+  std::lock_guard guard(callablesMutex_);
+  filter_ = std::move(filter);
+}
+void DeviceManager::setAdded(Added added) {
+  std::lock_guard guard(callablesMutex_);
+  added_ = std::move(added);
+}
+void DeviceManager::setChanged(Changed changed) {
+  std::lock_guard guard(callablesMutex_);
+  changed_ = std::move(changed);
+}
+void DeviceManager::setRemoved(Removed removed) {
+  std::lock_guard guard(callablesMutex_);
+  removed_ = std::move(removed);
+}
+
+void DeviceManager::onSearchResult(const char* mac, int event, const char* xml, void* user) {
+  if (user) static_cast<DeviceManager*>(user)->handleSearchResult(mac, event, xml);
+}
+
+void DeviceManager::handleSearchResult(const char* macText, int event, const char* xml) {
+  std::string mac;
+  if (!macText || !normalizeMacText(macText, mac)) return;
+  Filter filter;
+  Added added;
+  Changed changed;
+  Removed removed;
+  {
+    std::lock_guard guard(callablesMutex_);
+    filter = filter_;
+    added = added_;
+    changed = changed_;
+    removed = removed_;
+  }
+  if (event == kDrelixDeviceFound || event == kDrelixDeviceChanged) {
+    DeviceInfoPtr device = parseSearchResult(mac.c_str(), xml);
+    if (!device || (filter && filter(device))) return;
+    DeviceInfoPtr before;
+    bool appended = false;
+    {
+      std::lock_guard guard(devices_);
+      bool found = false;
+      for (DeviceInfoPtr& listed : devices_.container()) {
+        if (!sameMac(listed->mac, mac)) continue;
+        found = true;
+        if (*listed != *device) {
+          before = listed;
+          listed = device;
+        }
+        break;
+      }
+      if (!found) {
+        devices_.container().push_back(device);
+        appended = true;
+      }
+    }
+    if (appended && added) added(device);
+    if (before && changed) changed(before, device);
+  } else if (event == kDrelixDeviceGone) {
+    DeviceInfoPtr gone;
+    {
+      std::lock_guard guard(devices_);
+      auto& list = devices_.container();
+      for (auto it = list.begin(); it != list.end(); ++it) {
+        if (!sameMac((*it)->mac, mac)) continue;
+        gone = *it;
+        list.erase(it);
+        break;
+      }
+    }
+    if (gone && removed) removed(gone);
+  }
+}
+
+DeviceInfoPtr DeviceManager::parseSearchResult(const char* mac, const char* xml) {
+  if (!xml) return nullptr;
+  CMarkupSTL doc;
+  if (!doc.SetDoc(xml)) return nullptr;
+  doc.ResetPos();
+  if (!doc.FindElem("multicastSearchResult") || !doc.IntoElem()) return nullptr;
+  auto device = std::make_shared<DeviceInfo>(mac);
+  if (enter(doc, "tcpIp")) {
+    if (enter(doc, "ipAddr")) {
+      doc.ResetMainPos();
+      if (doc.FindElem("item") && doc.IntoElem()) {
+        xmlGetString(doc, device->ip, "ip");
+        xmlGetString(doc, device->mask, "mask");
+        doc.OutOfElem();
+        if (doc.FindElem("item") && doc.IntoElem()) {
+          xmlGetString(doc, device->ip2, "ip");
+          xmlGetString(doc, device->mask2, "mask");
+          doc.OutOfElem();
+        }
+      }
+      doc.OutOfElem();
+    }
+    doc.OutOfElem();
+  }
+  if (enter(doc, "port")) {
+    readPort(doc, "dataPort", device->dataPort);
+    readPort(doc, "httpPort", device->httpPort);
+    doc.OutOfElem();
+  }
+  if (enter(doc, "productInfo")) {
+    xmlGetString(doc, device->productSeries, "productSeries");
+    xmlGetString(doc, device->softwareVer, "softwareVer");
+    xmlGetString(doc, device->devName, "devName");
+    xmlGetString(doc, device->softwareBuildDate, "softwareBulildDate");
+    xmlGetString(doc, device->kernelVer, "kernelVer");
+    xmlGetString(doc, device->hardwareVer, "hardwareVer");
+    int value = 0;
+    if (xmlGetInt(doc, value, "deviceActivated")) device->activated = value == 1 ? 0 : 1;
+    xmlGetInt(doc, device->passwordLevel, "passwordLevel");
+    xmlGetString(doc, device->productModel, "productModel");
+    xmlGetInt(doc, device->build, "build");
+    doc.OutOfElem();
+  }
+  return device;
+}
+
+}  // namespace zyr

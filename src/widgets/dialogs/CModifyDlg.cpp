@@ -1,0 +1,89 @@
+#include "widgets/dialogs/CModifyDlg.h"
+
+#include "widgets/dialogs/CMessageDlg.h"
+#include "widgets/MaxLabelWidth.h"
+#include "widgets/ZYRButton.h"
+#include "widgets/ZYRCheckBox.h"
+#include "widgets/ZYRLabel.h"
+#include "widgets/ZYRLineEdit.h"
+
+namespace {
+
+constexpr int kEditX = 130;
+constexpr int kMinimumLabelWidth = 60;
+constexpr int kEditWidth = 200;
+constexpr int kRowHeight = 30;
+constexpr int kUserRowY = 75;
+constexpr int kPasswordRowY = 125;
+constexpr int kShowPasswordY = 165;
+constexpr int kShowPasswordHeight = 20;
+constexpr int kOkButtonRight = 191;
+constexpr int kCancelButtonRight = 97;
+constexpr int kButtonBottom = 53;
+
+}  // namespace
+
+CModifyDlg::CModifyDlg(const QString& currentUser, bool hasCurrentPassword, QWidget* parent, Qt::WindowFlags flags)
+    : FramelessDialog(languageText("IDCS_MODIFY_DEVICE_USERPWD"), kDialogTitleFontPixels, QSize(kWidth, kHeight),
+                      parent, flags),
+      hasCurrentPassword_(hasCurrentPassword) {
+  userLabel_ = new ZYRLabel(languageText("IDCS_DEVICE_USER"), this);
+  passwordLabel_ = new ZYRLabel(languageText("IDCS_DEVICE_PWD"), this);
+
+  userEdit_ = new ZYRLineEdit(currentUser, this);
+  userEdit_->setObjectName(QStringLiteral("userEdit"));
+  passwordEdit_ = new ZYRLineEdit(this);
+  passwordEdit_->setObjectName(QStringLiteral("passwordEdit"));
+  passwordEdit_->setMaxLength(kPasswordMaxLength);
+  passwordEdit_->setEchoMode(QLineEdit::Password);
+  if (hasCurrentPassword) passwordEdit_->setPlaceholderText(languageText("IDCS_PWD_KEEP_CURRENT"));
+
+  showPasswordBox_ = new ZYRCheckBox(languageText("IDS_SHOW_PWD"), this);
+  showPasswordBox_->setObjectName(QStringLiteral("showPasswordBox"));
+  showPasswordBox_->setChecked(false);
+
+  okButton_ = makeTextButton("IDCS_OK");
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  okButton_->setDefault(true);
+  cancelButton_ = makeTextButton("IDCS_CANCEL");
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+
+  connect(closeButton(), &QPushButton::clicked, this, &QDialog::reject);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(okButton_, &QPushButton::clicked, this, &CModifyDlg::slot_OK);
+  connect(showPasswordBox_, &QCheckBox::stateChanged, this, &CModifyDlg::slot_checkboxShowPassword);
+}
+
+void CModifyDlg::getUserAndPassword(QString& user, QString& password) const {
+  user = userEdit_->text();
+  password = passwordEdit_->text();
+}
+
+void CModifyDlg::slot_checkboxShowPassword(int state) {
+  passwordEdit_->setEchoMode(state == Qt::Checked ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void CModifyDlg::slot_OK() {
+  const bool passwordGiven = !passwordEdit_->text().isEmpty() || hasCurrentPassword_;
+  if (!userEdit_->text().isEmpty() && passwordGiven) {
+    accept();
+    return;
+  }
+  // Whatever the answer, the dialog stays open with its fields as they are.
+  CMessageDlg::showMessage(this, languageText("IDCS_WARNING"), QString::fromLatin1(kWarningIconPath),
+                           languageText("IDCS_INCOMPLETE_INFO"), MessageButtons::YesNo);
+}
+
+void CModifyDlg::layoutContent(QSize size) {
+  const int w = size.width();
+  const int h = size.height();
+  // The labels end where the edits begin; a translation wider than their 60 pixels grows to the left.
+  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, 0, {userLabel_, passwordLabel_});
+  userLabel_->setGeometry(kEditX - labelWidth, kUserRowY, labelWidth, kRowHeight);
+  userEdit_->setGeometry(kEditX, kUserRowY, kEditWidth, kRowHeight);
+  passwordLabel_->setGeometry(kEditX - labelWidth, kPasswordRowY, labelWidth, kRowHeight);
+  passwordEdit_->setGeometry(kEditX, kPasswordRowY, kEditWidth, kRowHeight);
+  showPasswordBox_->setGeometry(kEditX, kShowPasswordY, kEditWidth, kShowPasswordHeight);
+  okButton_->setGeometry(w - kOkButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+  cancelButton_->setGeometry(w - kCancelButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
+}
