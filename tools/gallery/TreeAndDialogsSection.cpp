@@ -3,13 +3,13 @@
 
 #include "GallerySection.h"
 #include "core/text/Language.h"
+#include "widgets/CheckBoxHeaderView.h"
+#include "widgets/HeaderButton.h"
+#include "widgets/VistaTreeWidget.h"
 #include "widgets/dialogs/CAboutDlg.h"
 #include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/dialogs/CModExportPwdDlg.h"
 #include "widgets/dialogs/CModifyDlg.h"
-#include "widgets/CheckBoxHeaderView.h"
-#include "widgets/HeaderButton.h"
-#include "widgets/VistaTreeWidget.h"
 
 namespace gallery {
 

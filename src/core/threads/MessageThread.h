@@ -6,8 +6,8 @@
 #include <functional>
 #include <mutex>
 
-#include "core/threads/Closure.h"
 #include "core/sync/LockedMap.h"
+#include "core/threads/Closure.h"
 #include "core/threads/Thread.h"
 
 namespace zyr {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/threads/Closure.h"
 #include "core/sync/Event.h"
+#include "core/threads/Closure.h"
 
 namespace zyr {
 

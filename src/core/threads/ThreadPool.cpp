@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/system/CrashDump.h"
 #include "core/sync/ScopedLock.h"
+#include "core/system/CrashDump.h"
 #include "platform/log/LogObject.h"
 
 namespace zyr {

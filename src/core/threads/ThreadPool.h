@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/sync/AtomicCounter.h"
-#include "core/threads/Closure.h"
 #include "core/sync/Lock.h"
 #include "core/sync/LockedList.h"
+#include "core/threads/Closure.h"
 
 namespace zyr {
 

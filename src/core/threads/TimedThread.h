@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/threads/Closure.h"
 #include "core/sync/Event.h"
+#include "core/threads/Closure.h"
 #include "core/threads/Thread.h"
 
 namespace zyr {

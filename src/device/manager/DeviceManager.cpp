@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "core/text/CMarkupSTL.h"
 #include "core/system/MacAddress.h"
+#include "core/text/CMarkupSTL.h"
 #include "core/text/XmlRead.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"

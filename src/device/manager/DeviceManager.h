@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "core/text/CMarkupSTL.h"
 #include "core/sync/LockedVector.h"
+#include "core/text/CMarkupSTL.h"
 #include "core/threads/MessageThread.h"
 #include "device/http/DeviceApi.h"
-#include "device/search/DeviceInfo.h"
 #include "device/http/HttpRequest.h"
 #include "device/manager/LinkLocalRoute.h"
+#include "device/search/DeviceInfo.h"
 
 class CNetDVSDevice;
 

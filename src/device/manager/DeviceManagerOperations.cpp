@@ -5,14 +5,14 @@
 #include <cctype>
 #include <utility>
 
-#include "core/text/CBase64Codec.h"
 #include "core/system/MacAddress.h"
 #include "core/system/NetworkAdapter.h"
+#include "core/text/CBase64Codec.h"
 #include "device/framed/CNetDVSDevice.h"
+#include "device/link/SWL_Public.h"
 #include "device/manager/DeviceAddress.h"
 #include "device/manager/DeviceManager.h"
 #include "device/manager/PasswordCipher.h"
-#include "device/link/SWL_Public.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 

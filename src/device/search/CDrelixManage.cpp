@@ -8,14 +8,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/text/CMarkupSTL.h"
-#include "core/text/IniFile.h"
 #include "core/system/MacAddress.h"
 #include "core/system/NetworkAdapter.h"
+#include "core/text/CMarkupSTL.h"
+#include "core/text/IniFile.h"
 #include "core/text/StringUtil.h"
 #include "core/text/XmlRead.h"
+#include "device/link/TcpProbe.h"
 #include "device/manager/DeviceManager.h"
-#include "device/link/SWL_Public.h"
 #include "device/manager/WebPageOpener.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
@@ -406,16 +406,7 @@ bool CDrelixManage::CheckNetParam(std::uint32_t ipN, std::uint32_t maskN, std::u
 }
 
 bool CDrelixManage::ProbeTcpPort(std::uint32_t ip, std::uint16_t port, int timeoutMs) {
-  SWL_socket_t socket = SWL_CreateSocket(AF_INET, SOCK_STREAM, 0);
-  if (socket == SWL_INVALID_SOCKET) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = ip;
-  address.sin_port = htons(port);
-  const bool connected = SWL_ConnectStep(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address,
-                                         timeoutMs) == SWL_ConnectOutcome::Connected;
-  SWL_CloseSocket(&socket);
-  return connected;
+  return probeTcpConnect(ip, port, timeoutMs);
 }
 
 bool CDrelixManage::OpenBrowserByIp(const std::string& ip, const std::string& ip2, int probePort, int webPort,

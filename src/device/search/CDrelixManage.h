@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/sync/LockedList.h"
-#include "device/search/DeviceInfo.h"
 #include "core/sync/Observer.h"
+#include "device/search/DeviceInfo.h"
 #include "device/search/SearchInfo.h"
 
 // The one wrapper of the device search library: starts and stops automatic and manual search,

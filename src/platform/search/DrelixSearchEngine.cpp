@@ -9,9 +9,9 @@
 #include <cstring>
 #include <random>
 
+#include "core/system/MacAddress.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/IniFile.h"
-#include "core/system/MacAddress.h"
 #include "core/text/StringUtil.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixActivation.h"

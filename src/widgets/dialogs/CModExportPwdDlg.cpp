@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/MaxLabelWidth.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRLabel.h"
 #include "widgets/ZYRLineEdit.h"
+#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 

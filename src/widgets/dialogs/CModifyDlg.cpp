@@ -1,11 +1,11 @@
 #include "widgets/dialogs/CModifyDlg.h"
 
-#include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/MaxLabelWidth.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRCheckBox.h"
 #include "widgets/ZYRLabel.h"
 #include "widgets/ZYRLineEdit.h"
+#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 

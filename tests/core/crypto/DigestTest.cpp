@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/crypto/Digest.h"
 #include "core/text/Base64.h"
 #include "core/text/CBase64Coder.h"
-#include "core/crypto/Digest.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "core/text/Base64.h"
 #include "core/crypto/RsaCrypt.h"
+#include "core/text/Base64.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "HangGuard.h"
 #include "TestSupport.h"
 #include "core/sync/Event.h"
-#include "core/threads/ThreadPool.h"
 #include "core/sync/WaitResult.h"
+#include "core/threads/ThreadPool.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "HangGuard.h"
 #include "TestSupport.h"
 #include "core/sync/Event.h"
+#include "core/sync/WaitResult.h"
 #include "core/threads/MessageThread.h"
 #include "core/threads/Thread.h"
 #include "core/threads/TimedThread.h"
-#include "core/sync/WaitResult.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "HangGuard.h"
 #include "SearchTestSupport.h"
-#include "device/search/CDrelixManage.h"
 #include "device/manager/DeviceManager.h"
+#include "device/search/CDrelixManage.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "TestSupport.h"
 #include "core/text/CMarkupSTL.h"
-#include "device/search/CDrelixManage.h"
 #include "device/manager/DeviceManager.h"
 #include "device/manager/WebPageOpener.h"
+#include "device/search/CDrelixManage.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 

@@ -10,8 +10,8 @@
 #include "HangGuard.h"
 #include "SearchTestSupport.h"
 #include "UpgradeTestSupport.h"
-#include "device/search/CDrelixManage.h"
 #include "device/manager/DeviceManager.h"
+#include "device/search/CDrelixManage.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include "ModalDriver.h"
 #include "core/system/BuildInfo.h"
 #include "core/text/Language.h"
+#include "widgets/MaxLabelWidth.h"
+#include "widgets/ZYRButton.h"
+#include "widgets/ZYRLabel.h"
 #include "widgets/dialogs/CAboutDlg.h"
 #include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/dialogs/CModExportPwdDlg.h"
 #include "widgets/dialogs/CModifyDlg.h"
-#include "widgets/MaxLabelWidth.h"
 #include "widgets/dialogs/MessageBoxes.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
 
 using widgettest::clickChild;
 using widgettest::ModalDriver;
