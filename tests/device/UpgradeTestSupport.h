@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DeviceSimulator.h"
+#include "Gate.h"
 #include "SimFramedCodec.h"
 #include "TestSupport.h"
 #include "device/search/DeviceInfo.h"
@@ -162,40 +163,36 @@ class PresenceFeed {
  public:
   PresenceFeed(DeviceSimulator& simulator, UpgradeManager& manager) : simulator_(simulator) {
     simulator_.setPresenceListener([gate = gate_, &manager](const std::shared_ptr<SimDevice>& device, bool online) {
-      std::lock_guard<std::mutex> lock(gate->mutex);
-      if (!gate->open) return;
-      if (!online) {
-        manager.notifyDeviceOffline(device->mac());
-        return;
-      }
-      manager.updateDeviceInfo(recordOf(*device));
-      manager.notifyDeviceOnline(device->mac());
+      gate->runIfOpen([&] {
+        if (!online) {
+          manager.notifyDeviceOffline(device->mac());
+          return;
+        }
+        manager.updateDeviceInfo(recordOf(*device));
+        manager.notifyDeviceOnline(device->mac());
+      });
     });
   }
   PresenceFeed(DeviceSimulator& simulator, UpgradeTask& task) : simulator_(simulator) {
     simulator_.setPresenceListener([gate = gate_, &task](const std::shared_ptr<SimDevice>& device, bool online) {
-      std::lock_guard<std::mutex> lock(gate->mutex);
-      if (!gate->open || !online || device->mac() != task.mac()) return;
-      task.setDeviceInfo(recordOf(*device));
-      task.notifyDeviceOnline();
+      gate->runIfOpen([&] {
+        if (!online || device->mac() != task.mac()) return;
+        task.setDeviceInfo(recordOf(*device));
+        task.notifyDeviceOnline();
+      });
     });
   }
   ~PresenceFeed() {
     simulator_.setPresenceListener(nullptr);
     // A call under way on a restart thread ends before the upgrade it feeds may go.
-    std::lock_guard<std::mutex> lock(gate_->mutex);
-    gate_->open = false;
+    gate_->close();
   }
   PresenceFeed(const PresenceFeed&) = delete;
   PresenceFeed& operator=(const PresenceFeed&) = delete;
 
  private:
-  struct Gate {
-    std::mutex mutex;
-    bool open = true;
-  };
   DeviceSimulator& simulator_;
-  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+  std::shared_ptr<testsupport::Gate> gate_ = std::make_shared<testsupport::Gate>(true);
 };
 
 }  // namespace upgradetest

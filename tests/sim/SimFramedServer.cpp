@@ -1,11 +1,7 @@
 #include "SimFramedServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +18,9 @@ constexpr int kPollSliceMs = 50;
 constexpr std::uint32_t kUpgradeBlocks = 100;
 constexpr std::size_t kLoggedUpgradeBody = 64;
 constexpr std::size_t kMaxMessage = 64u << 20;
+// A restarting device tries its data port again this often, this long apart.
+constexpr int kReopenAttempts = 100;
+constexpr int kReopenRetryMs = 20;
 
 // Command and reply ids the device side knows.
 enum : std::uint32_t {
@@ -89,102 +88,42 @@ bool isUpgradeData(std::uint32_t id) {
 
 }  // namespace
 
-SimFramedServer::SimFramedServer() {
-  if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+SimFramedServer::SimFramedServer()
+    : acceptor_([this](SimTcpAcceptor::Connection& c) { serve(static_cast<Connection&>(c)); },
+                [] { return std::make_unique<Connection>(); }) {}
 
 SimFramedServer::~SimFramedServer() { stop(); }
 
 bool SimFramedServer::addDevice(const std::shared_ptr<SimDevice>& device, std::string* error) {
-  const auto fail = [error](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!device) return fail("no device");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(device->config().dataPort);
-  if (::inet_pton(AF_INET, device->address().c_str(), &address.sin_addr) != 1)
-    return fail("bad address " + device->address());
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(std::strerror(errno));
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-    const std::string why =
-        device->address() + ":" + std::to_string(device->config().dataPort) + ": " + std::strerror(errno);
-    ::close(fd);
-    return fail(why);
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  device->setDataPort(ntohs(address.sin_port));
-  auto listener = std::make_shared<Listener>();
-  listener->device = device;
-  listener->fd = fd;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    listeners_.push_back(std::move(listener));
-  }
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "a", 1);
-  return true;
+  const std::uint16_t port = acceptor_.listen(device, device ? device->config().dataPort : 0, error);
+  if (port != 0) device->setDataPort(port);
+  return port != 0;
 }
 
 void SimFramedServer::removeDevice(const std::string& mac) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (const auto& listener : listeners_) {
-    if (listener->device->mac() != mac || listener->removed) continue;
-    listener->removed = true;
-    ::shutdown(listener->fd, SHUT_RDWR);
-  }
   // The device is off the network: its open connections end too.
-  for (auto& c : connections_)
-    if (c->listener->device->mac() == mac) ::shutdown(c->fd, SHUT_RDWR);
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "r", 1);
+  acceptor_.closeDevice(mac, SimTcpAcceptor::OpenConnections::kEnd);
 }
 
 void SimFramedServer::stop() {
-  if (stopping_.exchange(true)) return;
+  if (!acceptor_.requestStop()) return;
+  // Restarts end first: one may be about to listen again.
   std::list<std::thread> reboots;
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    stopSignal_.notify_all();
+    std::lock_guard<std::mutex> guard(rebootsMutex_);
     reboots.swap(reboots_);
   }
   for (std::thread& t : reboots) t.join();
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "s", 1);
-  if (acceptor_.joinable()) acceptor_.join();
-  std::list<std::unique_ptr<Connection>> connections;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (auto& c : connections_) ::shutdown(c->fd, SHUT_RDWR);
-    connections.swap(connections_);
-  }
-  for (auto& c : connections) {
-    if (c->thread.joinable()) c->thread.join();
-    ::close(c->fd);
-  }
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (auto& listener : listeners_) ::close(listener->fd);
-  listeners_.clear();
-  for (int& fd : wake_) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+  acceptor_.stop();
 }
 
 int SimFramedServer::push(const std::string& mac, std::uint32_t id, const std::string& data, std::uint32_t status) {
-  std::vector<Connection*> targets;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (auto& c : connections_)
-      if (!c->closed && c->listener->device->mac() == mac) targets.push_back(c.get());
-    int reached = 0;
-    for (Connection* c : targets)
-      if (send(*c, id, data, status)) ++reached;
-    return reached;
-  }
+  int reached = 0;
+  acceptor_.forEachConnection([&](SimTcpAcceptor::Connection& connection) {
+    auto& c = static_cast<Connection&>(connection);
+    if (!c.closed && c.listener->device->mac() == mac && send(c, id, data, status)) ++reached;
+  });
+  return reached;
 }
 
 void SimFramedServer::setPresenceListener(PresenceListener listener) {
@@ -194,8 +133,8 @@ void SimFramedServer::setPresenceListener(PresenceListener listener) {
 
 void SimFramedServer::reboot(const std::shared_ptr<SimDevice>& device, int delayMs, int downMs, bool comeBack,
                              bool newVersion) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (stopping_) return;
+  std::lock_guard<std::mutex> guard(rebootsMutex_);
+  if (acceptor_.stopping()) return;
   reboots_.emplace_back([this, device, delayMs, downMs, comeBack, newVersion] {
     runReboot(device, delayMs, downMs, comeBack, newVersion);
   });
@@ -238,136 +177,31 @@ void SimFramedServer::runReboot(std::shared_ptr<SimDevice> device, int delayMs, 
 }
 
 void SimFramedServer::closePort(const std::shared_ptr<SimDevice>& device) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (const auto& listener : listeners_) {
-    if (listener->device != device || listener->removed) continue;
-    listener->removed = true;
-    ::shutdown(listener->fd, SHUT_RDWR);
-  }
-  for (auto& c : connections_)
-    if (c->listener->device == device) ::shutdown(c->fd, SHUT_RDWR);
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "c", 1);
+  acceptor_.closeDevice(*device, SimTcpAcceptor::OpenConnections::kEnd);
 }
 
 bool SimFramedServer::reopenPort(const std::shared_ptr<SimDevice>& device) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(device->dataPort());
-  if (::inet_pton(AF_INET, device->address().c_str(), &address.sin_addr) != 1) return false;
-  // The acceptor closes the old listening socket on its next round.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 128) == 0) {
-      auto listener = std::make_shared<Listener>();
-      listener->device = device;
-      listener->fd = fd;
-      {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (stopping_) {
-          ::close(fd);
-          return false;
-        }
-        listeners_.push_back(std::move(listener));
-      }
-      if (wake_[1] >= 0) (void)!::write(wake_[1], "o", 1);
-      return true;
-    }
-    ::close(fd);
-    if (!pause(20)) return false;
+  // The acceptor closes the old listening socket on its next round; until then the port is taken.
+  for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
+    if (acceptor_.listen(device, device->dataPort(), nullptr) != 0) return true;
+    if (!pause(kReopenRetryMs)) return false;
   }
   return false;
 }
 
 int SimFramedServer::connectionCount(const std::string& mac) {
-  std::lock_guard<std::mutex> guard(mutex_);
   int count = 0;
-  for (auto& c : connections_)
-    if (!c->closed && c->listener->device->mac() == mac) ++count;
+  acceptor_.forEachConnection([&](SimTcpAcceptor::Connection& connection) {
+    const auto& c = static_cast<Connection&>(connection);
+    if (!c.closed && c.listener->device->mac() == mac) ++count;
+  });
   return count;
-}
-
-void SimFramedServer::reapConnections() {
-  std::list<std::unique_ptr<Connection>> finished;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if ((*it)->done.load()) {
-        finished.push_back(std::move(*it));
-        it = connections_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& c : finished) {
-    c->thread.join();
-    ::close(c->fd);
-  }
-}
-
-void SimFramedServer::acceptLoop() {
-  std::vector<pollfd> fds;
-  std::vector<std::shared_ptr<Listener>> polled;
-  while (!stopping_.load()) {
-    fds.clear();
-    polled.clear();
-    fds.push_back({wake_[0], POLLIN, 0});
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      for (auto it = listeners_.begin(); it != listeners_.end();) {
-        if ((*it)->removed) {
-          ::close((*it)->fd);
-          it = listeners_.erase(it);
-          continue;
-        }
-        fds.push_back({(*it)->fd, POLLIN, 0});
-        polled.push_back(*it);
-        ++it;
-      }
-    }
-    const int ready = ::poll(fds.data(), fds.size(), 200);
-    reapConnections();
-    if (ready <= 0) continue;
-    if (fds[0].revents) {
-      char drain[64];
-      while (::read(wake_[0], drain, sizeof drain) > 0) {
-      }
-    }
-    for (std::size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      const int client = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      auto connection = std::make_unique<Connection>();
-      connection->fd = client;
-      connection->listener = polled[i - 1];
-      Connection* raw = connection.get();
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (stopping_.load() || raw->listener->removed) {
-        ::close(client);
-        continue;
-      }
-      raw->thread = std::thread([this, raw] {
-        serve(*raw);
-        raw->done.store(true);
-      });
-      connections_.push_back(std::move(connection));
-    }
-  }
-}
-
-bool SimFramedServer::pause(int ms) {
-  if (ms <= 0) return !stopping_.load();
-  std::unique_lock<std::mutex> lock(mutex_);
-  return !stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
 }
 
 bool SimFramedServer::readExact(Connection& c, char* out, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    if (stopping_.load()) return false;
+    if (acceptor_.stopping()) return false;
     pollfd p{c.fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, kPollSliceMs);
     if (ready < 0 && errno != EINTR) return false;
@@ -690,7 +524,7 @@ void SimFramedServer::streamLoop(Connection& c) {
   const SimDeviceConfig& config = device.config();
   const bool encrypted = config.loginMode != 0;
   std::uint32_t seq = 0;
-  while (c.streaming && !c.closed && !stopping_) {
+  while (c.streaming && !c.closed && !acceptor_.stopping()) {
     // A key frame, a short key frame now and then, an inter frame and an audio frame.
     const std::uint32_t step = seq % 4;
     std::string frame;

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "SimDevice.h"
+#include "SimTcpAcceptor.h"
 
 // The framed protocol front end of the simulator: one listening socket per device on the
 // device's own loopback address and data port, one acceptor thread for all of them, a thread
@@ -47,17 +47,8 @@ class SimFramedServer {
   void reboot(const std::shared_ptr<SimDevice>& device, int delayMs, int downMs, bool comeBack, bool newVersion);
 
  private:
-  struct Listener {
-    std::shared_ptr<SimDevice> device;
-    int fd = -1;
-    bool removed = false;
-  };
-  struct Connection {
-    int fd = -1;
-    std::shared_ptr<Listener> listener;
-    std::thread thread;
+  struct Connection : SimTcpAcceptor::Connection {
     std::thread streamer;
-    std::atomic<bool> done{false};
     std::atomic<bool> closed{false};
     std::atomic<bool> streaming{false};
     std::mutex writeMutex;
@@ -68,8 +59,6 @@ class SimFramedServer {
     bool modeSwitched = false;  // 0xA06 came on this connection
   };
 
-  void acceptLoop();
-  void reapConnections();
   void serve(Connection& c);
   void streamLoop(Connection& c);
   void stopStream(Connection& c);
@@ -80,7 +69,7 @@ class SimFramedServer {
   bool send(Connection& c, std::uint32_t id, const std::string& data, std::uint32_t status = 0);
   bool sendRaw(Connection& c, const std::string& bytes);
   bool readExact(Connection& c, char* out, std::size_t size);
-  bool pause(int ms);
+  bool pause(int ms) { return acceptor_.pause(ms); }
   // Upgrade data of a camera (false ends the connection) and a recorder's upgrade messages.
   bool handleUpgradeData(Connection& c, std::uint32_t id, const std::string& data);
   bool handleRecorderUpgrade(Connection& c, std::uint32_t id, const std::string& data);
@@ -89,14 +78,9 @@ class SimFramedServer {
   bool reopenPort(const std::shared_ptr<SimDevice>& device);
   void runReboot(std::shared_ptr<SimDevice> device, int delayMs, int downMs, bool comeBack, bool newVersion);
 
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<Listener>> listeners_;
-  std::list<std::unique_ptr<Connection>> connections_;
-  std::condition_variable stopSignal_;
-  std::atomic<bool> stopping_{false};
-  int wake_[2] = {-1, -1};
-  std::thread acceptor_;
   std::mutex presenceMutex_;
   PresenceListener presence_;
-  std::list<std::thread> reboots_;  // guarded by mutex_
+  std::mutex rebootsMutex_;
+  std::list<std::thread> reboots_;  // guarded by rebootsMutex_
+  SimTcpAcceptor acceptor_;         // last: its threads use the members above
 };

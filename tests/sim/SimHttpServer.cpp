@@ -1,16 +1,12 @@
 #include "SimHttpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <map>
 
 #include "SimCommandHandler.h"
@@ -127,162 +123,23 @@ bool receiveMore(int fd, std::string& buffer) {
 
 }  // namespace
 
-SimHttpServer::SimHttpServer() {
-  if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-  acceptor_ = std::thread([this] { acceptLoop(); });
-}
+SimHttpServer::SimHttpServer()
+    : acceptor_([this](SimTcpAcceptor::Connection& connection) { serve(connection); }, {},
+                [] { return std::make_shared<Listener>(); }) {}
 
 SimHttpServer::~SimHttpServer() { stop(); }
 
 bool SimHttpServer::addDevice(const std::shared_ptr<SimDevice>& device, std::string* error) {
-  const auto fail = [error](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!device) return fail("no device");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(device->config().httpPort);
-  if (::inet_pton(AF_INET, device->address().c_str(), &address.sin_addr) != 1)
-    return fail("bad address " + device->address());
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(std::strerror(errno));
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-    const std::string why =
-        device->address() + ":" + std::to_string(device->config().httpPort) + ": " + std::strerror(errno);
-    ::close(fd);
-    return fail(why);
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  device->setHttpPort(ntohs(address.sin_port));
-
-  auto listener = std::make_shared<Listener>();
-  listener->device = device;
-  listener->fd = fd;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    listeners_.push_back(std::move(listener));
-  }
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "a", 1);
-  return true;
+  const std::uint16_t port = acceptor_.listen(device, device ? device->config().httpPort : 0, error);
+  if (port != 0) device->setHttpPort(port);
+  return port != 0;
 }
 
 void SimHttpServer::removeDevice(const std::string& mac) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (const auto& listener : listeners_) {
-    if (listener->device->mac() != mac || listener->removed) continue;
-    listener->removed = true;
-    // Linux drops a listening socket's queue and refuses new connections on shutdown; the
-    // acceptor closes the descriptor when it next looks at its list.
-    ::shutdown(listener->fd, SHUT_RDWR);
-  }
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "r", 1);
+  acceptor_.closeDevice(mac, SimTcpAcceptor::OpenConnections::kKeep);
 }
 
-void SimHttpServer::stop() {
-  if (stopping_.exchange(true)) return;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    stopSignal_.notify_all();
-  }
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "s", 1);
-  if (acceptor_.joinable()) acceptor_.join();
-  std::list<std::unique_ptr<Connection>> connections;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (auto& c : connections_) ::shutdown(c->fd, SHUT_RDWR);
-    connections.swap(connections_);
-  }
-  for (auto& c : connections) {
-    if (c->thread.joinable()) c->thread.join();
-    ::close(c->fd);
-  }
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (auto& listener : listeners_) ::close(listener->fd);
-  listeners_.clear();
-  for (int& fd : wake_) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-}
-
-void SimHttpServer::reapConnections() {
-  std::list<std::unique_ptr<Connection>> finished;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if ((*it)->done.load()) {
-        finished.push_back(std::move(*it));
-        it = connections_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& c : finished) {
-    c->thread.join();
-    ::close(c->fd);
-  }
-}
-
-void SimHttpServer::acceptLoop() {
-  std::vector<pollfd> fds;
-  std::vector<std::shared_ptr<Listener>> polled;
-  while (!stopping_.load()) {
-    fds.clear();
-    polled.clear();
-    fds.push_back({wake_[0], POLLIN, 0});
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      for (auto it = listeners_.begin(); it != listeners_.end();) {
-        if ((*it)->removed) {
-          ::close((*it)->fd);
-          it = listeners_.erase(it);
-          continue;
-        }
-        fds.push_back({(*it)->fd, POLLIN, 0});
-        polled.push_back(*it);
-        ++it;
-      }
-    }
-    const int ready = ::poll(fds.data(), fds.size(), 200);
-    reapConnections();
-    if (ready <= 0) continue;
-    if (fds[0].revents) {
-      char drain[64];
-      while (::read(wake_[0], drain, sizeof drain) > 0) {
-      }
-    }
-    for (std::size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      const int client = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      auto connection = std::make_unique<Connection>();
-      connection->fd = client;
-      connection->listener = polled[i - 1];
-      Connection* raw = connection.get();
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (stopping_.load() || raw->listener->removed) {
-        ::close(client);
-        continue;
-      }
-      raw->thread = std::thread([this, raw] {
-        serve(*raw);
-        raw->done.store(true);
-      });
-      connections_.push_back(std::move(connection));
-    }
-  }
-}
-
-bool SimHttpServer::pause(int ms) {
-  if (ms <= 0) return !stopping_.load();
-  std::unique_lock<std::mutex> lock(mutex_);
-  return !stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
-}
+void SimHttpServer::stop() { acceptor_.stop(); }
 
 bool SimHttpServer::sendAll(int fd, const std::string& data, const SimFaults& faults) {
   const std::size_t piece = faults.segmentSize > 0 ? faults.segmentSize : data.size();
@@ -300,7 +157,7 @@ bool SimHttpServer::sendAll(int fd, const std::string& data, const SimFaults& fa
 }
 
 void SimHttpServer::waitForClose(int fd) {
-  while (!stopping_.load()) {
+  while (!acceptor_.stopping()) {
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, kPollSliceMs);
     if (ready < 0 && errno != EINTR) return;
@@ -312,12 +169,13 @@ void SimHttpServer::waitForClose(int fd) {
   }
 }
 
-void SimHttpServer::serve(Connection& connection) {
+void SimHttpServer::serve(SimTcpAcceptor::Connection& connection) {
   const int fd = connection.fd;
   SimDevice& device = *connection.listener->device;
-  SimHttpAuth& auth = connection.listener->auth;
+  // The acceptor made every listener of this server as the server's own kind.
+  SimHttpAuth& auth = static_cast<Listener&>(*connection.listener).auth;
   std::string buffer;
-  while (!stopping_.load()) {
+  while (!acceptor_.stopping()) {
     // The request head.
     std::size_t headEnd;
     while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {

@@ -1,22 +1,17 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "SimDevice.h"
 #include "SimHttpAuth.h"
+#include "SimTcpAcceptor.h"
 
 // The HTTP front end of the simulator: one listening socket per device on the device's own
 // loopback address, one acceptor thread for all of them, a thread per connection (faults
-// such as delays and silence block only their own connection). HTTP/1.1 with keep-alive;
-// every request is recorded on its device, then answered by SimCommandHandler through the
-// device's authentication and fault switches.
+// such as delays and silence block only their own connection), all run by SimTcpAcceptor.
+// HTTP/1.1 with keep-alive; every request is recorded on its device, then answered by
+// SimCommandHandler through the device's authentication and fault switches.
 class SimHttpServer {
  public:
   SimHttpServer();
@@ -31,32 +26,16 @@ class SimHttpServer {
   void stop();
 
  private:
-  struct Listener {
-    std::shared_ptr<SimDevice> device;
-    int fd = -1;
-    bool removed = false;
+  // A listening socket keeps the Digest nonces it handed out.
+  struct Listener : SimTcpAcceptor::Listener {
     SimHttpAuth auth;
   };
-  struct Connection {
-    int fd = -1;
-    std::shared_ptr<Listener> listener;
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
 
-  void acceptLoop();
-  void reapConnections();
-  void serve(Connection& connection);
+  void serve(SimTcpAcceptor::Connection& connection);
   // Waits up to ms; false when the server stops meanwhile.
-  bool pause(int ms);
+  bool pause(int ms) { return acceptor_.pause(ms); }
   bool sendAll(int fd, const std::string& data, const SimFaults& faults);
   void waitForClose(int fd);
 
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<Listener>> listeners_;
-  std::list<std::unique_ptr<Connection>> connections_;
-  std::condition_variable stopSignal_;
-  std::atomic<bool> stopping_{false};
-  int wake_[2] = {-1, -1};
-  std::thread acceptor_;
+  SimTcpAcceptor acceptor_;
 };

@@ -10,27 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "Gate.h"
 #include "HangGuard.h"
 #include "TestSupport.h"
-#include "core/sync/Event.h"
-#include "core/sync/WaitResult.h"
 #include "core/threads/ThreadPool.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Gate;
 using testsupport::HangGuard;
 using testsupport::waitFor;
 using zyr::ThreadPool;
-
-class Gate {
- public:
-  void open() { event_.set(); }
-  bool pass(int ms = 10000) const { return event_.wait(ms) == zyr::kWaitSignalled; }
-
- private:
-  zyr::Event event_{true, false};
-};
 
 // Counts the tasks running at once and the most seen.
 class Concurrency {

@@ -8,10 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "Gate.h"
 #include "HangGuard.h"
 #include "TestSupport.h"
-#include "core/sync/Event.h"
-#include "core/sync/WaitResult.h"
 #include "core/threads/MessageThread.h"
 #include "core/threads/Thread.h"
 #include "core/threads/TimedThread.h"
@@ -19,18 +18,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Gate;
 using testsupport::HangGuard;
 using testsupport::waitFor;
-
-// A gate that tasks wait at until the test opens it; every wait is bounded.
-class Gate {
- public:
-  void open() { event_.set(); }
-  bool pass(int ms = 10000) const { return event_.wait(ms) == zyr::kWaitSignalled; }
-
- private:
-  zyr::Event event_{true, false};
-};
 
 TEST(ThreadTest, RunsItsTaskOnItsOwnThread) {
   HangGuard guard("plain thread");
