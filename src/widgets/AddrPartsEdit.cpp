@@ -1,6 +1,7 @@
 #include "widgets/AddrPartsEdit.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPen>
@@ -142,8 +143,11 @@ void AddrPartsEdit::paintEvent(QPaintEvent* event) {
     painter.save();
     painter.setPen(QPen(QColor(0, 0, 0, 255), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     const QRect area = rect();
+    // The glyph stands centred on its point, so that it keeps the same room to the part on either side.
+    const QString glyph(separator_);
+    const qreal halfWidth = QFontMetricsF(painter.font()).horizontalAdvance(glyph) / 2;
     for (int i = 1; i < partCount(); ++i) {
-      painter.drawText(separatorPoint(i, area.width(), area.height()), QString(separator_));
+      painter.drawText(separatorPoint(i, area.width(), area.height()) - QPointF(halfWidth, 0), glyph);
     }
     painter.restore();
   }

@@ -53,7 +53,8 @@ class AddrPartsEdit : public QFrame {
   // Called once by the subclass constructor with its fields, left to right.
   void attachParts(const std::vector<AddrPartLineEdit*>& parts);
 
-  // Where the i-th separator (1 to partCount() - 1) is drawn in a box of that size.
+  // Where the i-th separator (1 to partCount() - 1) is drawn in a box of that size: the middle of its glyph on the
+  // baseline, at the boundary between the parts.
   virtual QPointF separatorPoint(int i, int width, int height) const = 0;
   // One complete field in the canonical form of the address.
   virtual QString normalizedPart(const QString& part) const = 0;

@@ -27,12 +27,21 @@ class CheckBoxHeaderView : public QHeaderView {
 
   // The geometry a widget of the given size gets in its section.
   QRect sectionWidgetGeometry(int section, QSize widgetSize) const;
+  // Where the title of the section is drawn, in viewport coordinates: the whole section, or the part of it beside
+  // its widget when the widget would cover a title centred in the whole.
+  QRect sectionTitleRect(int section) const;
 
   static constexpr int kMinimumSectionSize = 52;
   static constexpr int kLeftInset = 21;
+  // Free pixels kept between a section's title and its widget.
+  static constexpr int kTitleGap = 2;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // A section with a shown widget at its side centres its title in the room the widget leaves, once the title centred
+  // in the whole section would run under the widget.
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
   // Subclasses show and hide the registered widgets themselves. A widget deleted by its owner drops out.
   QMap<int, QPointer<QWidget>> sectionWidgets_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QTextCharFormat>
 
 FormattedCalendar::FormattedCalendar(QWidget* parent) : QCalendarWidget(parent) {}
 
@@ -21,8 +22,17 @@ void FormattedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate da
       rect, selected ? palette.brush(group, QPalette::Highlight) : index.data(Qt::BackgroundRole).value<QBrush>());
   const QVariant font = index.data(Qt::FontRole);
   if (font.isValid()) painter->setFont(font.value<QFont>());
-  painter->setPen(selected ? palette.color(group, QPalette::HighlightedText)
-                           : index.data(Qt::ForegroundRole).value<QBrush>().color());
+  const bool otherMonth = date.month() != monthShown() || date.year() != yearShown();
+  const bool marked = dateTextFormat(date).background().style() != Qt::NoBrush;
+  QColor text = index.data(Qt::ForegroundRole).value<QBrush>().color();
+  if (selected) {
+    text = palette.color(group, QPalette::HighlightedText);
+  } else if (!isEnabled()) {
+    text = palette.color(QPalette::Disabled, QPalette::Text);
+  } else if (otherMonth && marked && otherMonthMarkedText_.isValid()) {
+    text = otherMonthMarkedText_;
+  }
+  painter->setPen(text);
   painter->drawText(rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
   painter->restore();
 }

@@ -9,8 +9,11 @@
 
 namespace {
 
+// The delegate draws the selected row with its rounded caps; the application sheet's selection background would
+// fill the cells over them.
 const char* const kTreeSheet =
-    "VistaTreeWidget { border-left: 1px solid rgb(101,203,241); border-top: 1px solid rgb(205,213,214); }";
+    "VistaTreeWidget { border-left: 1px solid rgb(101,203,241); border-top: 1px solid rgb(205,213,214); }"
+    "VistaTreeWidget::item:selected { background: transparent; }";
 constexpr int kIconSize = 32;
 const QColor kParentRowColour(19, 20, 24);
 

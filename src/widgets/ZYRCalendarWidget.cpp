@@ -30,6 +30,8 @@ const QColor kDayBackground(32, 32, 32);
 const QColor kDayText(172, 172, 172);
 const QColor kDisabledDayText(58, 58, 58);
 const QColor kHighlight(26, 69, 85);
+// Marked days of the neighbouring months: dimmer than the page's own days, still readable on the highlight.
+const QColor kOtherMonthMarkedText(128, 140, 146);
 
 // The application sheet leaves a ZYRButton bare, so the arrows and the two text buttons carry their own
 // pictures and colours here; the frame is as dark as the days so that the light texts read on it.
@@ -37,6 +39,7 @@ const char* const kLook =
     "ZYRCalendarWidget { background: rgb(32,32,32); border-radius: 4px; }"
     "QLabel#navigationBar { background: transparent; }"
     "QLabel#monthShown, QLabel#yearShown { font-size: 16px; color: rgb(172,172,172); background: transparent; }"
+    "QLabel#monthShown:disabled, QLabel#yearShown:disabled { color: rgb(58,58,58); }"
     "ZYRButton#leftButton { border-image: url(:/skin/calendar_prev.png) 0 78 0 0; }"
     "ZYRButton#leftButton:hover { border-image: url(:/skin/calendar_prev.png) 0 52 0 26; }"
     "ZYRButton#leftButton:pressed { border-image: url(:/skin/calendar_prev.png) 0 26 0 52; }"
@@ -87,6 +90,7 @@ ZYRCalendarWidget::ZYRCalendarWidget(QWidget* parent)
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar_->setNavigationBarVisible(false);
   calendar_->setDateEditEnabled(false);
+  static_cast<FormattedCalendar*>(calendar_)->setOtherMonthMarkedText(kOtherMonthMarkedText);
 
   if (auto* view = calendar_->findChild<QWidget*>("qt_calendar_calendarview")) {
     view->clearFocus();

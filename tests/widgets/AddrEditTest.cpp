@@ -525,6 +525,34 @@ TEST(AddrEditLooks, SeparatorsArePaintedBetweenParts) {
   }
 }
 
+// Each separator is centred on the boundary between its parts, so it keeps the same room to either side.
+TEST(AddrEditLooks, SeparatorsAreCentredOnTheBoundaries) {
+  for (Kind kind : {Kind::Ip, Kind::Mac}) {
+    SCOPED_TRACE(kindName(kind));
+    Harness h(kind);
+    ASSERT_TRUE(h.active());
+    for (int i = 0; i < h.edit()->partCount(); ++i) h.edit()->partAt(i)->setText(QString());
+    const QImage image = h.edit()->grab().toImage();
+    const int n = h.edit()->partCount();
+    for (int i = 1; i < n; ++i) {
+      const double boundary = double(i * image.width()) / n;
+      const int baseline = 2 * image.height() / 3;
+      // The darkness-weighted middle of the glyph, looked for within 8 pixels of the boundary.
+      double weight = 0, sum = 0;
+      for (int x = int(boundary) - 8; x <= int(boundary) + 8; ++x) {
+        for (int y = baseline - 14; y <= baseline + 2; ++y) {
+          const double dark = 255 - image.pixelColor(x, y).lightness();
+          if (dark < 60) continue;
+          weight += dark;
+          sum += dark * (x + 0.5);
+        }
+      }
+      ASSERT_GT(weight, 0) << "separator " << i;
+      EXPECT_NEAR(sum / weight, boundary, 1.5) << "separator " << i;
+    }
+  }
+}
+
 TEST(AddrEditLooks, DisabledMacTurnsGreyOnlyAfterAFocusLoss) {
   auto inside = [](QWidget* edit) {
     const QImage image = edit->grab().toImage();

@@ -5,9 +5,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImageReader>
+#include <QListView>
+#include <QMenu>
 #include <QMovie>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -161,6 +164,9 @@ TEST_P(SkinImage, ExistsWithTheSizeItsUsersCut) {
 INSTANTIATE_TEST_SUITE_P(
     EveryNamedImage, SkinImage,
     ::testing::Values(ImageRow{":/skin/ckb_unchecked.png", 52, 13}, ImageRow{":/skin/ckb_checked.png", 52, 13},
+                      ImageRow{":/skin/ckb_partial.png", 52, 13}, ImageRow{":/skin/radio_unchecked.png", 52, 13},
+                      ImageRow{":/skin/radio_checked.png", 52, 13}, ImageRow{":/skin/spin_up.png", 64, 12},
+                      ImageRow{":/skin/spin_down.png", 64, 12}, ImageRow{":/skin/menu_frame.png", 24, 24},
                       ImageRow{":/skin/combox_arrow_down.png", 84, 21}, ImageRow{":/skin/menu_indicator.png", 96, 33},
                       ImageRow{":/skin/close.png", 136, 40}, ImageRow{":/skin/min.png", 136, 40},
                       ImageRow{":/skin/max.png", 136, 40}, ImageRow{":/skin/normal.png", 136, 40},
@@ -228,6 +234,74 @@ TEST(SkinStyleSheet, CheckBoxTextIsGreyUntilChecked) {
   EXPECT_FALSE(widgettest::hasPixel(off, normal));
   EXPECT_TRUE(widgettest::hasPixel(on, normal));
   EXPECT_FALSE(widgettest::hasPixel(on, grey));
+}
+
+// The kit's controls in the flat skin: each shows a colour of its skin picture or rule that no built-in look has.
+TEST(SkinStyleSheet, KitControlsWearTheFlatSkin) {
+  const QColor blue(101, 203, 241), frame(103, 111, 116), toolHover(215, 222, 227), menuBorder(205, 213, 214);
+  const struct {
+    const char* name;
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*)> prepare;
+    QColor colour;
+  } rows[] = {
+      {"checked radio button", [] { return new ZYRRadioButton(QStringLiteral("DHCP")); },
+       [](QWidget* w) { static_cast<QRadioButton*>(w)->setChecked(true); }, blue},
+      {"partly checked check box",
+       [] {
+         auto* box = new ZYRCheckBox(QStringLiteral("All"));
+         box->setTristate(true);
+         box->setCheckState(Qt::PartiallyChecked);
+         return box;
+       },
+       [](QWidget*) {}, blue},
+      // Without the focus: a focused edit wears the focus colour instead.
+      {"spin box frame", [] { return new ZYRSpinBox; }, [](QWidget* w) { w->clearFocus(); }, frame},
+      {"date-time edit frame", [] { return new ZYRDateTimeEdit(QDateTime(QDate(2024, 5, 1), QTime(8, 30))); },
+       [](QWidget* w) { w->clearFocus(); }, frame},
+      {"tool button under the mouse", [] { return new ZYRToolButton(QStringLiteral("Export")); },
+       [](QWidget* w) { widgettest::hover(w, QPoint(4, 4)); }, toolHover},
+      {"selected row of a plain list",
+       [] {
+         auto* view = new QListView;
+         auto* model = new QStandardItemModel(view);
+         for (const char* text : {"IPC", "NVR"}) model->appendRow(new QStandardItem(QString::fromLatin1(text)));
+         view->setModel(model);
+         view->setFixedSize(120, 80);
+         view->selectionModel()->select(model->index(1, 0), QItemSelectionModel::Select);
+         return view;
+       },
+       [](QWidget*) {}, blue},
+  };
+  for (const auto& row : rows) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QWidget* widget = row.make();
+    layout->addWidget(widget);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << row.name;
+    row.prepare(widget);
+    widget->update();
+    QApplication::processEvents();
+    QWidget* painted =
+        qobject_cast<QAbstractScrollArea*>(widget) ? static_cast<QAbstractScrollArea*>(widget)->viewport() : widget;
+    EXPECT_TRUE(widgettest::hasPixel(widgettest::picture(painted), row.colour)) << row.name;
+  }
+  // An unchecked radio button wears the grey ring, not the blue.
+  ZYRRadioButton unchecked(QStringLiteral("DHCP"));
+  unchecked.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&unchecked));
+  EXPECT_FALSE(widgettest::hasPixel(widgettest::picture(&unchecked), blue));
+
+  // Pop-up menus are framed: the plain menu by its border, the kit's menus by their frame picture.
+  QMenu plain;
+  ZYRMenu kit;
+  for (QMenu* menu : {&plain, static_cast<QMenu*>(&kit)}) {
+    menu->addAction(QStringLiteral("Refresh"));
+    menu->ensurePolished();
+    menu->adjustSize();
+    EXPECT_TRUE(widgettest::hasPixel(widgettest::picture(menu), menuBorder)) << menu->metaObject()->className();
+  }
 }
 
 struct OpenScrollBar : QScrollBar {

@@ -38,9 +38,30 @@ struct EditorRow {
   Qt::CheckState after;
 };
 
+// Where the check box of a cell stands: 17 by 17 pixels, 19 pixels in from the cell's left, its top 2 pixels above
+// that of a 13-pixel indicator centred in the cell's height.
+QRect expectedBox(const QRect& cell) { return QRect(cell.x() + 19, cell.y() + (cell.height() - 13) / 2 - 2, 17, 17); }
+
+TEST(VistaDelegateTest, CheckBoxStandsAtItsPlaceInTheCell) {
+  EXPECT_EQ(VistaDelegate::kCheckBoxSize, 17);
+  const struct {
+    QRect cell;
+    QRect box;
+  } rows[] = {
+      {kCell, QRect(29, 47, 17, 17)},
+      {QRect(0, 0, 120, 31), QRect(19, 7, 17, 17)},
+      {QRect(5, 100, 80, 34), QRect(24, 108, 17, 17)},
+      {QRect(-30, 0, 200, 20), QRect(-11, 1, 17, 17)},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(VistaDelegate::checkBoxRect(row.cell), row.box) << row.cell.x() << "," << row.cell.y();
+    EXPECT_EQ(expectedBox(row.cell), row.box);
+  }
+}
+
 std::vector<EditorRow> editorRows() {
   // The box of kCell spans x 29..45 and y 47..63.
-  const QRect box = VistaDelegate::checkBoxRect(kCell);
+  const QRect box(29, 47, 17, 17);
   const struct {
     const char* name;
     QPoint point;
@@ -113,7 +134,7 @@ TEST(VistaDelegateTest, IgnoresItemsThatCannotBeChecked) {
       {"disabled view", [](QStandardItem*, QStyleOptionViewItem& o) { o.state &= ~QStyle::State_Enabled; }},
       {"no check state", [](QStandardItem* i, QStyleOptionViewItem&) { i->setData(QVariant(), Qt::CheckStateRole); }},
   };
-  const QPoint inside = VistaDelegate::checkBoxRect(kCell).center();
+  const QPoint inside = expectedBox(kCell).center();
   for (const auto& row : rows) {
     QStandardItemModel model(1, 1);
     auto* item = new QStandardItem(QStringLiteral("IPC"));
@@ -186,7 +207,7 @@ TEST_F(VistaTreeTest, LooksAsTheDeviceListDoes) {
 
 TEST_F(VistaTreeTest, LeftClickOnTheBoxTogglesWithoutSelecting) {
   tree.setCurrentItem(row(2));
-  const QPoint box = VistaDelegate::checkBoxRect(cell(0, 0)).center();
+  const QPoint box = expectedBox(cell(0, 0)).center();
   QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, box);
   EXPECT_EQ(row(0)->checkState(0), Qt::Checked);
   EXPECT_EQ(tree.currentItem(), row(2));
@@ -194,12 +215,12 @@ TEST_F(VistaTreeTest, LeftClickOnTheBoxTogglesWithoutSelecting) {
   EXPECT_EQ(row(0)->checkState(0), Qt::Unchecked);
 
   row(1)->setCheckState(0, Qt::PartiallyChecked);
-  QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, VistaDelegate::checkBoxRect(cell(1, 0)).center());
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, expectedBox(cell(1, 0)).center());
   EXPECT_EQ(row(1)->checkState(0), Qt::Checked);
 }
 
 TEST_F(VistaTreeTest, ClickBesideTheBoxSelectsTheRow) {
-  const QRect box = VistaDelegate::checkBoxRect(cell(3, 0));
+  const QRect box = expectedBox(cell(3, 0));
   QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box.right() + 1, box.center().y()));
   EXPECT_EQ(row(3)->checkState(0), Qt::Unchecked);
   EXPECT_EQ(tree.currentItem(), row(3));
@@ -406,6 +427,41 @@ TEST_F(CheckBoxHeaderTest, AlignmentsAndHiding) {
   EXPECT_EQ(leftOne.pos(), QPoint(header->sectionViewportPosition(5) + 21, top));
   EXPECT_EQ(centred.pos(), QPoint(header->sectionViewportPosition(6) + (120 - 32) / 2, top));
   EXPECT_EQ(other.pos(), QPoint(header->sectionViewportPosition(7) + 120 - 33, top));
+}
+
+TEST_F(CheckBoxHeaderTest, TitleMakesRoomForItsWidget) {
+  HeaderButton leftOne(header), centred(header);
+  header->setSectionWidget(5, &leftOne, CheckBoxHeaderView::kAlignLeft);
+  header->setSectionWidget(6, &centred, CheckBoxHeaderView::kAlignCenter);
+  leftOne.show();
+  centred.show();
+  header->resizeSection(1, 70);
+  header->resizeSection(2, 400);
+  header->resizeSection(5, 80);
+  header->resizeSection(6, 70);
+  header->updateSectionWidgets();
+  auto whole = [this](int section) {
+    return QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+  };
+  // Narrow: "Column 1" centred in 70 pixels would run under the button, so it takes the room left of it.
+  QRect expectedNarrow = whole(1);
+  expectedNarrow.setRight(buttons[1]->geometry().left() - 1 - CheckBoxHeaderView::kTitleGap);
+  EXPECT_EQ(header->sectionTitleRect(1), expectedNarrow);
+  // Wide: the centred title clears the button and stays centred in the whole section.
+  EXPECT_EQ(header->sectionTitleRect(2), whole(2));
+  // A widget at the left pushes the title to its right.
+  QRect expectedLeft = whole(5);
+  expectedLeft.setLeft(leftOne.geometry().right() + 1 + CheckBoxHeaderView::kTitleGap);
+  EXPECT_EQ(header->sectionTitleRect(5), expectedLeft);
+  // A centred widget leaves no side to move to; sections without a widget keep their whole width.
+  EXPECT_EQ(header->sectionTitleRect(6), whole(6));
+  EXPECT_EQ(header->sectionTitleRect(0), whole(0));
+  // A hidden widget takes no room.
+  buttons[1]->hide();
+  EXPECT_EQ(header->sectionTitleRect(1), whole(1));
+  // Painting the narrowed sections goes through the style without complaint.
+  widgettest::picture(header);
+  EXPECT_TRUE(widgettest::takeQtWarnings().isEmpty());
 }
 
 TEST_F(CheckBoxHeaderTest, ForgetsADeletedWidget) {

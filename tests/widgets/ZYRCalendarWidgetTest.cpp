@@ -202,6 +202,76 @@ TEST_F(CalendarTest, MarkedDaysShowTheirColoursUnderTheApplicationSheet) {
   EXPECT_EQ(cellColour(15, QColor()), QColor(32, 32, 32));
 }
 
+// The picture of the view's cell of a day, found by its number among the rows from..to of the model (row 0 names
+// the days of the week); an empty picture when there is none.
+QImage dayCell(QTableView* view, int day, int fromRow, int toRow) {
+  for (int row = fromRow; row <= toRow && row < view->model()->rowCount(); ++row) {
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+      const QModelIndex index = view->model()->index(row, column);
+      if (index.data().toString() != QString::number(day)) continue;
+      return widgettest::picture(view->viewport()).copy(view->visualRect(index).adjusted(1, 1, -1, -1));
+    }
+  }
+  return QImage();
+}
+
+// Pixels whose lightness differs from the colour's by at least that much: the strokes of the day's number.
+int strokePixels(const QImage& cell, const QColor& background, int difference) {
+  int count = 0;
+  for (int y = 0; y < cell.height(); ++y) {
+    for (int x = 0; x < cell.width(); ++x) {
+      count += std::abs(cell.pixelColor(x, y).lightness() - background.lightness()) >= difference;
+    }
+  }
+  return count;
+}
+
+// A marked day of the next month, on the last rows of the page: the grey of other months would vanish on the
+// highlight.
+TEST_F(CalendarTest, MarkedDaysOfTheNextMonthStayReadable) {
+  calendar_->show();
+  auto* view = calendar_->calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+  ASSERT_NE(view, nullptr);
+  calendar_->calendar()->setCurrentPage(2024, 5);
+  calendar_->calendar()->setSelectedDate(QDate(2024, 5, 10));
+  const QColor highlight(26, 69, 85);
+  calendar_->markDate(QDate(2024, 6, 4), highlight);
+  calendar_->markDate(QDate(2024, 5, 21), highlight);
+  const QImage nextMonth = dayCell(view, 4, 5, 6);
+  const QImage thisMonth = dayCell(view, 21, 3, 5);
+  const QImage plainNextMonth = dayCell(view, 5, 5, 6);
+  ASSERT_FALSE(nextMonth.isNull());
+  ASSERT_FALSE(thisMonth.isNull());
+  ASSERT_FALSE(plainNextMonth.isNull());
+  EXPECT_EQ(nextMonth.pixelColor(2, 2), highlight);
+  EXPECT_GT(strokePixels(nextMonth, highlight, 60), 8);
+  // Still told apart from the page's own marked days, and an unmarked day of the next month keeps its grey.
+  EXPECT_GT(strokePixels(thisMonth, highlight, 90), strokePixels(nextMonth, highlight, 90));
+  EXPECT_FALSE(widgettest::hasPixel(plainNextMonth, QColor(128, 140, 146)));
+}
+
+// Disabled, every day is drawn in the disabled grey: no weekend in the day colour, no today in green.
+TEST_F(CalendarTest, DisabledDaysAreAllGrey) {
+  calendar_->show();
+  auto* view = calendar_->calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+  ASSERT_NE(view, nullptr);
+  calendar_->calendar()->setSelectedDate(QDate::currentDate().addDays(QDate::currentDate().day() > 15 ? -8 : 8));
+  const QColor dayText(172, 172, 172), todayText(0, 255, 0), disabledText(58, 58, 58);
+  const QImage enabled = widgettest::picture(view->viewport());
+  EXPECT_TRUE(widgettest::hasPixel(enabled, dayText));
+  EXPECT_TRUE(widgettest::hasPixel(enabled, todayText));
+  calendar_->setEnabled(false);
+  const QImage disabled = widgettest::picture(view->viewport());
+  EXPECT_FALSE(widgettest::hasPixel(disabled, todayText));
+  // The first row names the days; the dates below it are all drawn grey.
+  const QRect dates(0, view->rowViewportPosition(1), disabled.width(), disabled.height());
+  EXPECT_FALSE(widgettest::hasPixel(disabled, dayText, dates));
+  EXPECT_TRUE(widgettest::hasPixel(disabled, disabledText, dates));
+  // The month and year above the days dim with them.
+  const QRect monthArea(month_->mapTo(calendar_.get(), QPoint(0, 0)), month_->size());
+  EXPECT_FALSE(widgettest::hasPixel(widgettest::picture(calendar_.get()), dayText, monthArea));
+}
+
 TEST_F(CalendarTest, ButtonTextsComeFromTheLanguageTable) {
   EXPECT_EQ(first_->text(), "First");
   EXPECT_EQ(last_->text(), "Last");

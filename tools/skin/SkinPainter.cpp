@@ -146,6 +146,83 @@ QImage checkBox(bool checked) {
   });
 }
 
+// The partly checked state of a tri-state box (a device tree row whose children differ): a bar instead of the tick.
+QImage checkBoxPartial() {
+  return strip(4, QSize(13, 13), [](QPainter& p, QSizeF, State s) {
+    const QRectF box(0.5, 0.5, 12, 12);
+    const QColor border = s == Hover ? kBlue : s == Pressed ? kBlueDark : s == Disabled ? kGreyDisabled : kGreyBorder;
+    p.setPen(QPen(border, 1));
+    p.setBrush(s == Pressed ? kBluePale : s == Disabled ? kGreyLight : Qt::white);
+    p.drawRoundedRect(box, 2, 2);
+    const QColor bar = s == Hover ? kBlueLight : s == Pressed ? kBlueDark : s == Disabled ? kGreyDisabled : kBlue;
+    p.setPen(Qt::NoPen);
+    p.setBrush(bar);
+    p.drawRoundedRect(QRectF(3, 5.5, 7, 2), 1, 1);
+  });
+}
+
+// ---- radio buttons: four 13 by 13 frames, the ring of the check box with a dot when checked ----
+
+QImage radioButton(bool checked) {
+  return strip(4, QSize(13, 13), [checked](QPainter& p, QSizeF, State s) {
+    const QRectF ring(0.5, 0.5, 12, 12);
+    const QColor border = checked ? (s == Hover      ? kBlueLight
+                                     : s == Pressed  ? kBlueDark
+                                     : s == Disabled ? kGreyDisabled
+                                                     : kBlue)
+                                  : (s == Hover      ? kBlue
+                                     : s == Pressed  ? kBlueDark
+                                     : s == Disabled ? kGreyDisabled
+                                                     : kGreyBorder);
+    p.setPen(QPen(border, 1));
+    p.setBrush(s == Pressed ? kBluePale : s == Disabled ? kGreyLight : Qt::white);
+    p.drawEllipse(ring);
+    if (checked) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(border);
+      p.drawEllipse(QPointF(6.5, 6.5), 3.2, 3.2);
+    }
+  });
+}
+
+// ---- spin-box arrows: four 16 by 12 frames each, up and down ----
+
+QImage spinArrow(bool up) {
+  return strip(4, QSize(16, 12), [up](QPainter& p, QSizeF f, State s) {
+    const QColor c = s == Hover ? kBlueDark : s == Pressed ? kBlueDeep : s == Disabled ? kGreyDisabled : kGreyText;
+    p.setPen(roundPen(c, 1.6));
+    const QPointF centre(f.width() / 2, f.height() / 2);
+    const qreal d = up ? -1 : 1;
+    QPolygonF v;
+    v << centre + QPointF(-3.5, -d * 1.75) << centre + QPointF(0, d * 1.75) << centre + QPointF(3.5, -d * 1.75);
+    p.drawPolyline(v);
+  });
+}
+
+// ---- the pop-up menu's frame: 24 by 24, cut 8 pixels from each side ----
+// A soft shadow fades out over the outer 6 pixels around a white rounded body with a thin border; menus draw it on
+// their translucent window, so the shadow falls on whatever lies below.
+
+constexpr int kMenuFrameSize = 24;
+constexpr int kMenuShadow = 6;
+
+QImage menuFrame() {
+  return single(QSize(kMenuFrameSize, kMenuFrameSize), [](QPainter& p, QSizeF s) {
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < kMenuShadow; ++i) {
+      const qreal inset = i;
+      p.setBrush(QColor(30, 50, 70, 6 + 5 * i));
+      p.drawRoundedRect(QRectF(inset, inset + 1, s.width() - 2 * inset, s.height() - 2 * inset - 1), 8 - i * 0.5,
+                        8 - i * 0.5);
+    }
+    p.setPen(QPen(QColor(205, 213, 214), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(
+        QRectF(kMenuShadow - 0.5, kMenuShadow - 0.5, s.width() - 2 * kMenuShadow + 1, s.height() - 2 * kMenuShadow + 1),
+        4, 4);
+  });
+}
+
 // ---- the combo-box arrow: four 21 by 21 frames ----
 
 QImage comboArrow() {
@@ -519,6 +596,12 @@ int main(int argc, char** argv) {
   } images[] = {
       {"ckb_unchecked.png", checkBox(false)},
       {"ckb_checked.png", checkBox(true)},
+      {"ckb_partial.png", checkBoxPartial()},
+      {"radio_unchecked.png", radioButton(false)},
+      {"radio_checked.png", radioButton(true)},
+      {"spin_up.png", spinArrow(true)},
+      {"spin_down.png", spinArrow(false)},
+      {"menu_frame.png", menuFrame()},
       {"combox_arrow_down.png", comboArrow()},
       {"menu_indicator.png", menuIndicator()},
       {"close.png", titleButton(closeGlyph, true)},

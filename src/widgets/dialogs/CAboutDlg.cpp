@@ -12,10 +12,12 @@ const char* const kLogoSheet = "QLabel{ border-image: url(:/skin/Movanta.png);}"
 constexpr int kLogoX = 40;
 constexpr int kLogoY = 86;
 constexpr int kLogoSize = 60;
-constexpr int kLineX = 146;
-constexpr int kLineY = 60;
-constexpr int kLineHeight = 30;
-constexpr int kLineRightMargin = 152;
+// The lines start 20 pixels right of the logo and keep 10 pixels from the 6-pixel side border, so the copyright line
+// fits in English; the four lines end 17 pixels above the OK button.
+constexpr int kLineX = 120;
+constexpr int kLineY = 56;
+constexpr int kLineHeight = 26;
+constexpr int kLineRightMargin = 16;
 constexpr int kButtonRight = 97;
 constexpr int kButtonBottom = 43;
 
@@ -62,7 +64,7 @@ void CAboutDlg::layoutContent(QSize size) {
   const int h = size.height();
   logoLabel_->setGeometry(kLogoX, kLogoY, kLogoSize, kLogoSize);
   for (int i = 0; i < int(lines_.size()); ++i) {
-    lines_[i]->setGeometry(kLineX, kLineY + kLineHeight * i, w - kLineRightMargin, kLineHeight);
+    lines_[i]->setGeometry(kLineX, kLineY + kLineHeight * i, w - kLineX - kLineRightMargin, kLineHeight);
   }
   okButton_->setGeometry(w - kButtonRight, h - kButtonBottom, kButtonWidth, kButtonHeight);
 }

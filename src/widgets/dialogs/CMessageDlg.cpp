@@ -1,6 +1,8 @@
 #include "widgets/dialogs/CMessageDlg.h"
 
 #include <QPixmap>
+#include <QTextBoundaryFinder>
+#include <vector>
 
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRLabel.h"
@@ -74,39 +76,68 @@ int CMessageDlg::displayWidth(QChar c) {
   return wide ? 2 : 1;
 }
 
-QStringList CMessageDlg::wrapLines(const QString& text) {
-  QStringList lines;
-  QString current;
-  int units = 0;
-  // A line that just filled up already ended; a line feed right after it ends nothing more.
-  bool justFilled = false;
-  const qsizetype size = text.size();
-  for (qsizetype i = 0; i < size; ++i) {
-    const QChar c = text.at(i);
-    if (c == QLatin1Char('\r')) continue;
-    if (c == QLatin1Char('\n')) {
-      if (!justFilled) {
-        lines << current;
-        current.clear();
-        units = 0;
-      }
-      justFilled = false;
-      continue;
-    }
-    current += c;
-    units += displayWidth(c);
-    if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-      current += text.at(++i);
-      units += 1;
-    }
-    justFilled = units >= kLineWidthUnits;
-    if (justFilled) {
-      lines << current;
-      current.clear();
-      units = 0;
-    }
+namespace {
+
+// Cuts one paragraph (text without line feeds) into lines of at most a line's width. A line that would overflow
+// ends at the last place in it where the text may break (UAX #14: after a space or a hyphen in English, between any
+// two ideographs in Chinese, never before a full-width comma) or before a space; only a word longer than a whole
+// line is cut between characters. The spaces at a break belong to neither line.
+void wrapParagraph(const QString& paragraph, QStringList& lines) {
+  if (paragraph.isEmpty()) {
+    lines << QString();
+    return;
   }
-  if (!current.isEmpty()) lines << current;
+  const qsizetype size = paragraph.size();
+  std::vector<bool> breakBefore(size_t(size) + 1, false);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
+  for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) breakBefore[size_t(at)] = true;
+  for (qsizetype i = 0; i < size; ++i) {
+    if (paragraph.at(i).isSpace()) breakBefore[size_t(i)] = true;
+  }
+
+  qsizetype start = 0;
+  while (start < size) {
+    // The character cut: the first end at which the line is full, a surrogate pair kept whole.
+    qsizetype end = start;
+    int units = 0;
+    while (end < size && units < CMessageDlg::kLineWidthUnits) {
+      units += CMessageDlg::displayWidth(paragraph.at(end));
+      if (paragraph.at(end).isHighSurrogate() && end + 1 < size && paragraph.at(end + 1).isLowSurrogate()) {
+        ++end;
+        units += 1;
+      }
+      ++end;
+    }
+    if (end < size) {
+      // A break inside leading spaces would leave the line empty.
+      qsizetype firstText = start;
+      while (firstText < end && paragraph.at(firstText).isSpace()) ++firstText;
+      for (qsizetype at = end; at > firstText; --at) {
+        if (breakBefore[size_t(at)]) {
+          end = at;
+          break;
+        }
+      }
+    }
+    QString line = paragraph.mid(start, end - start);
+    const bool continued = end < size;
+    if (continued) {
+      while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    }
+    lines << line;
+    start = end;
+    while (continued && start < size && paragraph.at(start).isSpace()) ++start;
+  }
+}
+
+}  // namespace
+
+QStringList CMessageDlg::wrapLines(const QString& text) {
+  QString plain = text;
+  plain.remove(QLatin1Char('\r'));
+  QStringList lines;
+  const QStringList paragraphs = plain.split(QLatin1Char('\n'));
+  for (const QString& paragraph : paragraphs) wrapParagraph(paragraph, lines);
   while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   if (lines.size() > kMaxLines) {
     lines.resize(kMaxLines);

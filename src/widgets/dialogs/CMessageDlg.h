@@ -24,6 +24,9 @@ class CMessageDlg : public FramelessDialog {
   explicit CMessageDlg(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
   // The icon is a resource path, drawn at 47 by 47 pixels; a path that does not load leaves the icon empty.
+  // Callers name the buttons: MessageButtons::YesNo to ask, MessageButtons::Ok to tell. The title no longer picks
+  // them, so a main-window or page call that asked by passing the warning title passes YesNo with it, and every other
+  // call passes Ok; exec() then gives Accepted for OK or Yes.
   void setMessage(const QString& title, const QString& iconPath, const QString& text, MessageButtons buttons);
   // Shows the first count line labels and hides the others.
   void showLines(int count);
@@ -31,14 +34,17 @@ class CMessageDlg : public FramelessDialog {
   int lineCount() const { return lineCount_; }
   bool isQuestion() const { return questionMode_; }
 
-  // Builds, fills and runs a message; the exec() result.
+  // Builds, fills and runs a message; the exec() result (QDialog::Accepted after OK or Yes). The buttons are named as
+  // in setMessage.
   static int showMessage(QWidget* parent, const QString& title, const QString& iconPath, const QString& text,
                          MessageButtons buttons);
 
-  // The text cut into at most five lines. Lines break between characters once they reach 40 width units (a
-  // character counts 2 for the common CJK ideographs and four full-width punctuation marks, else 1 for each UTF-16
-  // unit), and at each "\n". A surrogate pair stays on one line. Text beyond the fifth line is left out and the fifth
-  // line then ends with "…"; trailing empty lines are dropped.
+  // The text cut into at most five lines, at each "\n" and where a line reaches 40 width units (a character counts 2
+  // for the common CJK ideographs and four full-width punctuation marks, else 1 for each UTF-16 unit). A full line
+  // ends at the last place in it where the text may break (QTextBoundaryFinder's line breaks: between English words,
+  // after a hyphen, between Chinese characters) or before a space, and the spaces there are dropped; a word longer
+  // than a line is cut between characters, never inside a surrogate pair. Text beyond the fifth line is left out and
+  // the fifth line then ends with "…"; trailing empty lines are dropped.
   static QStringList wrapLines(const QString& text);
   static int displayWidth(QChar c);
 

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kEditX = 130;
 constexpr int kMinimumLabelWidth = 60;
+// Free pixels between a label's text and its edit; the 60-pixel column already leaves them for short texts.
+constexpr int kLabelTextGap = 10;
 constexpr int kEditWidth = 200;
 constexpr int kRowHeight = 30;
 constexpr int kUserRowY = 75;
@@ -77,8 +79,9 @@ void CModifyDlg::slot_OK() {
 void CModifyDlg::layoutContent(QSize size) {
   const int w = size.width();
   const int h = size.height();
-  // The labels end where the edits begin; a translation wider than their 60 pixels grows to the left.
-  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, 0, {userLabel_, passwordLabel_});
+  // The labels end where the edits begin; a translation that would leave less than the gap before its edit grows
+  // the column to the left, so "Password" keeps clear of its edit as the short Chinese texts do.
+  const int labelWidth = maxLabelWidth(kMinimumLabelWidth, kLabelTextGap, {userLabel_, passwordLabel_});
   userLabel_->setGeometry(kEditX - labelWidth, kUserRowY, labelWidth, kRowHeight);
   userEdit_->setGeometry(kEditX, kUserRowY, kEditWidth, kRowHeight);
   passwordLabel_->setGeometry(kEditX - labelWidth, kPasswordRowY, labelWidth, kRowHeight);

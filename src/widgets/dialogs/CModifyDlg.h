@@ -14,7 +14,9 @@ class CModifyDlg : public FramelessDialog {
 
  public:
   // currentUser: the batch user name in use; hasCurrentPassword: whether a batch password is set, so that an empty
-  // password field may keep it.
+  // password field may keep it. The caller (the main window's help menu) passes both: the dialog reads nothing from
+  // its parent, any window may be the parent, and the stored password itself never enters the dialog. After an
+  // accepted run an empty password from getUserAndPassword means "keep the current one".
   CModifyDlg(const QString& currentUser, bool hasCurrentPassword, QWidget* parent = nullptr,
              Qt::WindowFlags flags = {});
 

@@ -46,13 +46,15 @@ T* child(QWidget* window, const char* name) {
 }
 
 // The text of a message dialog's lines in use, joined again.
+// The message as the user reads it: the lines of the shipped English texts break between words, so each break
+// stands for a space.
 QString shownText(QWidget* message) {
-  QString joined;
+  QStringList lines;
   const int count = static_cast<CMessageDlg*>(message)->lineCount();
   for (int i = 0; i < count; ++i) {
-    joined += message->findChild<ZYRLabel*>(QStringLiteral("line%1").arg(i))->text();
+    lines << message->findChild<ZYRLabel*>(QStringLiteral("line%1").arg(i))->text();
   }
-  return joined;
+  return lines.join(QLatin1Char(' '));
 }
 
 void showAndWait(QWidget* window) {
@@ -110,6 +112,28 @@ std::vector<WrapRow> wrapRows() {
        repeat("a", 160) + repeat("a", 38) + kSmiley + "tail",
        {a40, a40, a40, a40, repeat("a", 38) + ellipsis}},
       {"sixth short line", QStringLiteral("1\n2\n3\n4\n5\n6"), {"1", "2", "3", "4", "5" + ellipsis}},
+      {"english breaks between words",
+       QStringLiteral("The gateway lies outside the address range."),
+       {"The gateway lies outside the address", "range."}},
+      {"the spaces at a break are dropped",
+       repeat("ab ", 13) + "abcd",
+       {repeat("ab ", 12) + "ab", QStringLiteral("abcd")}},
+      {"a full line ending before a space breaks there", a40 + "  next", {a40, QStringLiteral("next")}},
+      {"after a hyphen", repeat("a", 36) + "-well", {repeat("a", 36) + "-", QStringLiteral("well")}},
+      {"a word longer than a line is cut between characters",
+       QStringLiteral("x ") + repeat("a", 45),
+       {QStringLiteral("x"), a40, QStringLiteral("aaaaa")}},
+      {"leading spaces are not a break", QStringLiteral("  ") + repeat("a", 45), {"  " + repeat("a", 38), "aaaaaaa"}},
+      {"chinese breaks between characters, never before a full-width comma",
+       kIdeograph.repeated(20) + QStringLiteral("，好"),
+       {kIdeograph.repeated(19), kIdeograph + QStringLiteral("，好")}},
+      {"chinese and english mixed",
+       QStringLiteral("升级失败，设备没有回应。The device did not answer"),
+       {QStringLiteral("升级失败，设备没有回应。The device did"), QStringLiteral("not answer")}},
+      {"words on the fifth line, then the ellipsis",
+       repeat("word ", 50),
+       {repeat("word ", 7) + "word", repeat("word ", 7) + "word", repeat("word ", 7) + "word",
+        repeat("word ", 7) + "word", repeat("word ", 7) + "word" + ellipsis}},
   };
 }
 
@@ -123,6 +147,29 @@ TEST(CMessageDlgWrapTest, CutsTextIntoAtMostFiveLines) {
       if (line.isEmpty()) continue;
       EXPECT_FALSE(line.back().isHighSurrogate()) << row.name;
       EXPECT_FALSE(line.front().isLowSurrogate()) << row.name;
+    }
+  }
+}
+
+// English messages as the program shows them: a line never ends inside a word that would have fitted on it, and
+// the words come through in order with single spaces.
+TEST(CMessageDlgWrapTest, EnglishLinesAreFilledWithWholeWords) {
+  const QString texts[] = {
+      QStringLiteral("The device did not answer the upgrade request within 60 seconds; check its network cable and "
+                     "power, then try again."),
+      QStringLiteral("The gateway lies outside the address range of the new IP address and mask."),
+      QStringLiteral("Incomplete information: fill in the user name and the password before you press OK."),
+  };
+  for (const QString& text : texts) {
+    const QStringList lines = CMessageDlg::wrapLines(text);
+    ASSERT_LE(lines.size(), CMessageDlg::kMaxLines) << text.toStdString();
+    EXPECT_EQ(lines.join(' '), text) << text.toStdString();
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+      const QString nextWord = lines[i + 1].section(' ', 0, 0);
+      EXPECT_GT(units(lines[i]) + 1 + units(nextWord), CMessageDlg::kLineWidthUnits)
+          << "\"" << nextWord.toStdString() << "\" fits after \"" << lines[i].toStdString() << "\"";
+      EXPECT_FALSE(lines[i].endsWith(' ')) << lines[i].toStdString();
+      EXPECT_FALSE(lines[i + 1].startsWith(' ')) << lines[i + 1].toStdString();
     }
   }
 }
@@ -342,8 +389,17 @@ TEST_F(DialogTest, AboutShowsTheBuildsVersionAndDate) {
   showAndWait(&dialog);
   EXPECT_EQ(dialog.size(), QSize(400, 220));
   EXPECT_EQ(child<QLabel>(&dialog, "logoLabel")->geometry(), QRect(40, 86, 60, 60));
-  EXPECT_EQ(child<ZYRLabel>(&dialog, "line3")->geometry(), QRect(146, 150, 248, 30));
-  EXPECT_EQ(child<ZYRButton>(&dialog, "okButton")->geometry(), QRect(303, 177, 84, 30));
+  const QRect ok(303, 177, 84, 30);
+  EXPECT_EQ(child<ZYRButton>(&dialog, "okButton")->geometry(), ok);
+  for (int i = 0; i < 4; ++i) {
+    auto* line = child<ZYRLabel>(&dialog, QStringLiteral("line%1").arg(i).toLatin1().constData());
+    EXPECT_EQ(line->geometry(), QRect(120, 56 + 26 * i, 264, 26)) << i;
+    // Clear of the logo, of the 6-pixel side border and of the OK button, with the whole text inside.
+    EXPECT_GE(line->x(), 40 + 60 + 20) << i;
+    EXPECT_LE(line->geometry().right(), 400 - 6 - 10) << i;
+    EXPECT_LE(line->geometry().bottom(), ok.top() - 10) << i;
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << line->text().toStdString();
+  }
   EXPECT_EQ(child<ZYRLabel>(&dialog, "titleLabel")->text(), text("IDCS_ABOUT_TOOL"));
 }
 
@@ -586,9 +642,13 @@ TEST_F(DialogTest, CredentialLabelsEndWhereTheEditsBegin) {
   ASSERT_EQ(labels.size(), 2u);
   for (ZYRLabel* label : labels) {
     EXPECT_EQ(label->geometry().right(), 129) << label->text().toStdString();
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    // The text keeps 10 pixels from its edit, also the English "Password" that is wider than 60 pixels.
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 10)
+        << label->text().toStdString();
     EXPECT_GE(label->width(), 60);
   }
+  EXPECT_EQ(labels[1]->text(), QStringLiteral("Password"));
+  EXPECT_GT(labels[1]->fontMetrics().horizontalAdvance(labels[1]->text()) + 10, 60);
 }
 
 // Chinese texts fit the 60-pixel label column, which then stands where the layout puts it without translations.
