@@ -1,0 +1,368 @@
+// The main window's construction, its timers and message threads, and the start of the search.
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMetaType>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/Movanta.h"
+#include "app/MovantaUpgradeListener.h"
+#include "app/PreviewPlayWindow.h"
+#include "app/preview/CWaitDlg.h"
+#include "app/preview/VideoView.h"
+#include "core/crypto/Wiped.h"
+#include "core/text/IniFile.h"
+#include "core/text/Language.h"
+#include "core/threads/MainThread.h"
+#include "device/search/CDrelixManage.h"
+#include "device/upgrade/UpgradeManager.h"
+#include "platform/log/LogObject.h"
+#include "preview/session/CDeviceManager.h"
+#include "widgets/NcFramelessHelper.h"
+#include "widgets/ToolButton.h"
+#include "widgets/VistaTreeWidget.h"
+#include "widgets/ZYRButton.h"
+#include "widgets/ZYRLabel.h"
+#include "widgets/ZYRMenu.h"
+
+namespace {
+
+constexpr const char* kConfigSection = "CONFIG";
+constexpr const char* kMainDlgSection = "MainDlg";
+constexpr int kDefaultMinWidth = 800;
+constexpr int kDefaultMinHeight = 600;
+constexpr const char* kDefaultUser = "admin";
+
+constexpr int kTickMs = 1000;
+constexpr int kDeviceTimeMs = 5000;
+constexpr int kWaitTimeoutMs = 8000;
+constexpr int kNetConfigTimeoutMs = 5000;
+
+// A picture button whose image holds four states side by side: normal, hover, pressed, disabled.
+QString spriteSheet(const char* image, int stateWidth) {
+  const int w = stateWidth;
+  return QStringLiteral(
+             "ZYRButton { border-image: url(:/skin/%1) 0 %2 0 0; }"
+             "ZYRButton:hover { border-image: url(:/skin/%1) 0 %3 0 %4; }"
+             "ZYRButton:pressed { border-image: url(:/skin/%1) 0 %4 0 %3; }"
+             "ZYRButton:disabled { border-image: url(:/skin/%1) 0 0 0 %2; }")
+      .arg(QLatin1String(image))
+      .arg(3 * w)
+      .arg(2 * w)
+      .arg(w);
+}
+
+QString text(const char* key) { return zyr::Language::instance().text(key); }
+
+const char* const kGreyButtonSheet =
+    "ZYRButton { font: 14px; color: rgb(255,255,255); border-radius: 5px; background: rgb(157,167,180); }"
+    "ZYRButton:hover { background: rgb(133,143,158); }"
+    "ZYRButton:pressed { background: rgb(108,121,138); }"
+    "ZYRButton:disabled { background: rgb(192,198,206); }";
+
+}  // namespace
+
+Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("Movanta"));
+  setWindowTitle(QApplication::applicationName());
+
+  // Size: the minimum from app.ini, the last size from the user profile.
+  const int minWidth = zyr::appIniFile().readInt("MinWidth", kDefaultMinWidth, kMainDlgSection);
+  const int minHeight = zyr::appIniFile().readInt("MinHeight", kDefaultMinHeight, kMainDlgSection);
+  setMinimumSize(minWidth, minHeight);
+  const int width = zyr::userIniFile().readInt("DialogWidth", minWidth, kConfigSection);
+  const int height = zyr::userIniFile().readInt("DialogHeight", minHeight, kConfigSection);
+  resize(std::max(width, minWidth), std::max(height, minHeight));
+
+  const int searchPeriod = CDrelixManage::Instance().GetAutoPeriod();
+  buildTitleBar();
+  buildToolbar(searchPeriod);
+  buildTree();
+  buildBottomBar();
+  buildSideAndTabs();
+  connectWindow();
+
+  netConfigTimer_ = new QTimer(this);
+  netConfigTimer_->setInterval(kNetConfigTimeoutMs);
+  connect(netConfigTimer_, &QTimer::timeout, this, &Movanta::slot_configNetInfoTimeout);
+
+  zyr::MainThread::registerClosureMetaType();
+  connect(this, &Movanta::sig_executeClosure, this, &Movanta::slot_executeClosure);
+
+  loadCredentials();
+  startSearch(searchPeriod);
+
+  tickTimer_ = new QTimer(this);
+  connect(tickTimer_, &QTimer::timeout, this, &Movanta::slot_timeout);
+  tickTimer_->start(kTickMs);
+
+  videoView_->createWaitDlg(this);
+  waitTimer_ = new QTimer(this);
+  waitTimer_->setSingleShot(true);
+  waitTimer_->setInterval(kWaitTimeoutMs);
+  connect(waitTimer_, &QTimer::timeout, this, &Movanta::slot_waitTimeout);
+
+  frameless_ = std::make_unique<NcFramelessHelper>();
+  frameless_->setRubberBandOnResize(true);
+  frameless_->attachWidget(this);
+
+  totalRows_ = 0;
+  checkedRows_ = 0;
+  previewedMac_.clear();
+  tick_ = 0;
+  updateCountLabels();
+
+  deviceTimeTimer_ = new QTimer(this);
+  connect(deviceTimeTimer_, &QTimer::timeout, this, &Movanta::slot_handleDevTimeTimer);
+  deviceTimeTimer_->start(kDeviceTimeMs);
+
+  upgradeListener_ = std::make_unique<MovantaUpgradeListener>(this);
+  UpgradeManager::instance().addListener(upgradeListener_.get());
+  ZYR_LOG(1, "main window built, search period %d s", searchPeriod);
+}
+
+void Movanta::buildTitleBar() {
+  titleBar_ = new QWidget(this);
+  titleBar_->setObjectName(QStringLiteral("titleBar"));
+  titleBar_->setAttribute(Qt::WA_StyledBackground);
+  titleBar_->setStyleSheet(QStringLiteral("QWidget#titleBar { background-color: rgb(101,203,241); }"));
+
+  titleLabel_ = new ZYRLabel(titleBar_);
+  titleLabel_->setObjectName(QStringLiteral("mainTitle"));
+  titleLabel_->setAlignment(Qt::AlignCenter);
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setText(QApplication::applicationName());
+  titleLabel_->setStyleSheet(
+      QStringLiteral("ZYRLabel { font: 20px; color: rgb(255,255,255); background-color: rgb(101,203,241); }"));
+  titleLabel_->installEventFilter(this);
+
+  const auto pictureButton = [this](const char* name, const char* image) {
+    auto* button = new ZYRButton(titleBar_);
+    button->setObjectName(QLatin1String(name));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    button->setStyleSheet(spriteSheet(image, 34));
+    return button;
+  };
+  helpButton_ = pictureButton("helpButton", "help.png");
+  helpButton_->setStyleSheet(helpButton_->styleSheet() +
+                             QStringLiteral("ZYRButton::menu-indicator { image: none; width: 0; }"));
+  minButton_ = pictureButton("minButton", "min.png");
+  maxButton_ = pictureButton("maxButton", "max.png");
+  closeButton_ = pictureButton("closeButton", "close.png");
+
+  auto* helpMenu = new ZYRMenu(this);
+  auto* helpGroup = new QActionGroup(this);
+  const auto addHelp = [&](const char* key) {
+    QAction* action = helpMenu->addAction(text(key));
+    action->setData(QLatin1String(key));
+    helpGroup->addAction(action);
+  };
+  addHelp("IDCS_MODIFY_DEVICE_USERPWD");
+  helpMenu->addSeparator();
+  addHelp("IDCS_MODIFY_EXPORT_USERPWD");
+  addHelp("IDCS_ABOUT_TOOL");
+  helpMenu->addSeparator();
+  addHelp("IDCS_CLOSED");
+  helpButton_->setMenu(helpMenu);
+
+  bodyFrame_ = new QFrame(this);
+  bodyFrame_->setObjectName(QStringLiteral("bodyFrame"));
+  bodyFrame_->setStyleSheet(
+      QStringLiteral("QFrame#bodyFrame { background-color: rgb(255,255,255); border-left: 6px solid "
+                     "rgb(101,203,241); border-right: 6px solid rgb(101,203,241); border-bottom: 6px solid "
+                     "rgb(101,203,241); }"));
+  bodyFrame_->lower();
+}
+
+void Movanta::buildToolbar(int searchPeriod) {
+  toolFrame_ = new QFrame(this);
+  toolFrame_->setObjectName(QStringLiteral("listToolBar"));
+  toolFrame_->setStyleSheet(QStringLiteral("QFrame#listToolBar { background-color: rgb(233,237,240); }"));
+
+  refreshButton_ = new ToolButton(text("IDCS_REFRESH"), true, this);
+  refreshButton_->setObjectName(QStringLiteral("refreshButton"));
+  refreshGroup_ = new QActionGroup(this);
+  refreshGroup_->setExclusive(true);
+  const struct {
+    const char* key;
+    int seconds;
+  } kPeriods[] = {{"IDCS_REFRESH_DISABLE", 0},
+                  {"IDCS_AUTO_REFRESH_BY_5S", 5},
+                  {"IDCS_AUTO_REFRESH_BY_10S", 10},
+                  {"IDCS_AUTO_REFRESH_BY_15S", 15}};
+  for (const auto& period : kPeriods) {
+    QAction* action = refreshButton_->menu()->addAction(text(period.key));
+    action->setCheckable(true);
+    action->setData(period.seconds);
+    action->setChecked(period.seconds == searchPeriod);
+    refreshGroup_->addAction(action);
+  }
+  connect(refreshButton_->menu(), &QMenu::triggered, this, &Movanta::slot_refreshMenuTriggered);
+  connect(refreshButton_, &ToolButton::clicked, this, &Movanta::slot_refresh);
+
+  sideToggle_ = new ZYRButton(this);
+  sideToggle_->setObjectName(QStringLiteral("sideToggle"));
+  sideToggle_->setCheckable(true);
+  sideToggle_->setChecked(true);
+  sideToggle_->setFocusPolicy(Qt::NoFocus);
+  sideToggle_->setStyleSheet(
+      spriteSheet("divide_close.png", 22) +
+      QStringLiteral("ZYRButton:!checked { border-image: url(:/skin/divide_open.png) 0 66 0 0; }"));
+}
+
+void Movanta::buildTree() {
+  for (int c = 0; c < devicecolumns::kCount; ++c) {
+    columnWidths_[c] = devicecolumns::kColumns[c].width;
+    columnVisible_[c] = devicecolumns::kColumns[c].visible;
+    const std::string section = QStringLiteral("LIST_COLUMN_%1").arg(c, 2, 10, QLatin1Char('0')).toStdString();
+    columnWidths_[c] = zyr::userIniFile().readInt("width", columnWidths_[c], section);
+    columnVisible_[c] = zyr::userIniFile().readBool("visible", columnVisible_[c], section);
+  }
+  columnVisible_[devicecolumns::kCheck] = true;  // the check boxes are never hidden
+
+  tree_ = new VistaTreeWidget(this);
+  tree_->setObjectName(QStringLiteral("deviceTree"));
+  tree_->setColumnCount(devicecolumns::kCount);
+  tree_->setRootIsDecorated(false);
+  tree_->setUniformRowHeights(true);
+  tree_->setSortingEnabled(false);
+  QHeaderView* header = tree_->header();
+  header->setMinimumSectionSize(std::min(70, devicecolumns::kColumns[0].width));
+  header->setStretchLastSection(false);
+  header->setSortIndicatorShown(false);
+  QStringList titles;
+  for (int c = 0; c < devicecolumns::kCount; ++c) {
+    const char* key = devicecolumns::kColumns[c].titleKey;
+    titles << (key ? text(key) : QString());
+  }
+  tree_->setHeaderLabels(titles);
+  for (int c = 0; c < devicecolumns::kCount; ++c) {
+    tree_->setColumnWidth(c, columnWidths_[c]);
+    tree_->setColumnHidden(c, !columnVisible_[c]);
+  }
+  header->setStretchLastSection(true);
+}
+
+void Movanta::buildBottomBar() {
+  const auto greyButton = [this](const char* name, const char* key) {
+    auto* button = new ZYRButton(text(key), this);
+    button->setObjectName(QLatin1String(name));
+    button->setStyleSheet(QLatin1String(kGreyButtonSheet));
+    button->setAutoDefault(false);
+    return button;
+  };
+  allButton_ = greyButton("allButton", "IDCS_DEVICE_ALL");
+  clearButton_ = greyButton("clearButton", "IDCS_DEVICE_CLEAR");
+  sameButton_ = greyButton("sameButton", "IDCS_DEVICE_SAME");
+
+  separator_ = new QFrame(this);
+  separator_->setObjectName(QStringLiteral("bottomLine"));
+  separator_->setStyleSheet(QStringLiteral("QFrame#bottomLine { background-color: rgb(205,213,214); }"));
+
+  const auto countLabel = [this](const char* name, const QString& value) {
+    auto* label = new ZYRLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->setText(value);
+    return label;
+  };
+  chosenCaption_ = countLabel("chosenCaption", text("IDCS_HAVE_CHOOSE"));
+  checkedLabel_ = countLabel("checkedCount", QStringLiteral("0"));
+  checkedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  slashLabel_ = countLabel("slashLabel", QStringLiteral("/"));
+  totalLabel_ = countLabel("totalCount", QStringLiteral("0"));
+}
+
+void Movanta::buildSideAndTabs() {
+  sideFrame_ = new QFrame(this);
+  sideFrame_->setObjectName(QStringLiteral("sideToolbar"));
+  sideFrame_->setStyleSheet(QStringLiteral("QFrame#sideToolbar { background-color: rgb(30,25,20); }"));
+  videoView_ = new VideoView(sideFrame_);
+  videoView_->setObjectName(QStringLiteral("videoView"));
+  videoView_->setPlayWindowSink(&previewPlayWindow());
+
+  tabFrame_ = new QFrame(this);
+  tabFrame_->setObjectName(QStringLiteral("operationFrame"));
+  tabFrame_->setStyleSheet(QStringLiteral(
+      "QFrame#operationFrame { background-color: rgb(233,237,240); border-top: 2px solid rgb(101,203,241); }"));
+  tabWidget_ = new QTabWidget(this);
+  tabWidget_->setObjectName(QStringLiteral("operationTabs"));
+}
+
+void Movanta::connectWindow() {
+  connect(maxButton_, &ZYRButton::clicked, this, &Movanta::slot_btnMaxClicked);
+  connect(minButton_, &ZYRButton::clicked, this, &Movanta::showMinimized);
+  connect(closeButton_, &ZYRButton::clicked, this, &Movanta::close);
+  connect(sideToggle_, &ZYRButton::toggled, this, &Movanta::slot_visibleDeviceBar);
+  sideToggle_->setChecked(zyr::userIniFile().readBool("SideToolbarVisible", true, kConfigSection));
+  slot_visibleDeviceBar(sideToggle_->isChecked());
+  connect(allButton_, &ZYRButton::clicked, this, &Movanta::slot_btnAllClicked);
+  connect(clearButton_, &ZYRButton::clicked, this, &Movanta::slot_btnClearCliceked);
+  connect(sameButton_, &ZYRButton::clicked, this, &Movanta::slot_btnSameClicked);
+  connect(tree_->header(), &QHeaderView::sectionResized, this, &Movanta::slot_sectionResized);
+  connect(tree_, &QTreeWidget::itemChanged, this, &Movanta::slot_itemChanged);
+}
+
+void Movanta::loadCredentials() {
+  // The devices' factory password is a setting of app.ini; a stored password replaces it.
+  userName_ = QString::fromLatin1(kDefaultUser);
+  zyr::SecretText password(zyr::appIniFile().readStringA("DefaultPassword", "", kConfigSection));
+  password_ = QString::fromStdString(password.get());
+  for (zyr::IniFile* profile : {&zyr::appIniFile(), &zyr::userIniFile()}) {
+    const std::string user = profile->readStringA("Username", userName_.toStdString(), kConfigSection);
+    if (!user.empty()) userName_ = QString::fromStdString(user);
+  }
+}
+
+void Movanta::startSearch(int periodSeconds) {
+  CDrelixManage& search = CDrelixManage::Instance();
+  search.Attach(this);
+  searchAttached_ = true;
+  const int started = search.Initial();
+  if (started != 0) ZYR_LOG(3, "search library did not start: %d", started);
+  search.StartAutoSearch(periodSeconds);
+  std::string ip, mask, gateway, dns;
+  search.GetLocalNetInfo(ip, mask, gateway, dns);
+  localAddress_ = QString::fromStdString(ip);
+  CDeviceManager::GetInstance()->Attach(this);
+}
+
+void Movanta::postClosure(const Closure& closure) {
+  if (!closure) return;
+  emit sig_executeClosure(new Closure(closure));
+}
+
+void Movanta::slot_executeClosure(Closure* closure) {
+  const std::unique_ptr<Closure> owned(closure);
+  if (owned && *owned) (*owned)();
+}
+
+BusyState::Token Movanta::beginBusy() {
+  tabWidget_->setEnabled(false);
+  return busy_.begin();
+}
+
+bool Movanta::endBusy(BusyState::Token token) {
+  if (!busy_.end(token)) return false;
+  tabWidget_->setEnabled(true);
+  return true;
+}
+
+// ---- timers ----
+
+void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
+
+void Movanta::slot_handleDevTimeTimer() {
+  // The device-time queries come with the device details.
+}
+
+void Movanta::slot_waitTimeout() {
+  waitTimer_->stop();
+  videoView_->showWaitDlg(false);
+}
+
+void Movanta::slot_configNetInfoTimeout() { netConfigTimer_->stop(); }

@@ -1,0 +1,84 @@
+// The main window's shut-down: the close that an upgrade refuses, and the orderly stop of
+// everything the window started.
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QTimer>
+
+#include "app/Movanta.h"
+#include "app/MovantaUpgradeListener.h"
+#include "app/preview/CWaitDlg.h"
+#include "app/preview/VideoView.h"
+#include "core/text/IniFile.h"
+#include "core/text/Language.h"
+#include "device/search/CDrelixManage.h"
+#include "device/upgrade/UpgradeManager.h"
+#include "platform/log/LogObject.h"
+#include "preview/session/CDeviceManager.h"
+#include "widgets/NcFramelessHelper.h"
+#include "widgets/VistaTreeWidget.h"
+#include "widgets/dialogs/CMessageDlg.h"
+
+Movanta::~Movanta() { destroy(); }
+
+void Movanta::closeEvent(QCloseEvent* event) {
+  if (UpgradeManager::instance().isUpgrading()) {
+    showMessage(this, QLatin1String(kErrorIconPath), zyr::Language::instance().text("IDCS_ERROR"),
+                zyr::Language::instance().text("IDCS_UPDATING"));
+    event->ignore();
+    return;
+  }
+  destroy();
+  QDialog::closeEvent(event);
+  if (!zyr::appIniFile().readBool("SafeExit", false, "CONFIG")) endProcess(0);
+}
+
+void Movanta::destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  ZYR_LOG(1, "destroy");
+  stopping_ = true;
+
+  if (deviceTimeTimer_) deviceTimeTimer_->stop();
+  if (netConfigTimer_) netConfigTimer_->stop();
+  if (tickTimer_) tickTimer_->stop();
+  if (waitTimer_) waitTimer_->stop();
+
+  spareThread_.requestStop();
+  deviceTimeThread_.requestStop();
+  deviceDetailsThread_.requestStop();
+
+  UpgradeManager& upgrades = UpgradeManager::instance();
+  upgrades.stop();
+  // The search library stops first: once Quit returns no search callback runs, so the observer
+  // can go without a call still under way on the search thread.
+  if (searchAttached_) {
+    CDrelixManage::Instance().Quit();
+    CDrelixManage::Instance().Detach(this);
+    searchAttached_ = false;
+  }
+  CDeviceManager::GetInstance()->Detach(this);
+  upgrades.stopAndWait();
+  // The listener is freed with the window: the manager must not hold it any longer.
+  if (upgradeListener_) upgrades.removeListener(upgradeListener_.get());
+
+  CDeviceManager::GetInstance()->StopPreview();
+  CDeviceManager::GetInstance()->ShutdownPreview();
+
+  if (frameless_) frameless_->detachWidget(this);
+  {
+    std::lock_guard<std::mutex> lock(nameMutex_);
+    names_.clear();
+  }
+  clearDevices(false);
+  ZYR_LOG(1, "destroyed");
+  GetLogInstance()->flush();
+}
+
+void Movanta::endProcess(int code) {
+  // Everything the window wrote to the profiles is on disk already (each write replaces the
+  // file before it returns); the log is the one buffer left.
+  ZYR_LOG(1, "pid: %d, app exit %d", static_cast<int>(::getpid()), code);
+  GetLogInstance()->flush();
+  ::_exit(code);
+}

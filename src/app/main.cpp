@@ -1,0 +1,3 @@
+#include "app/start/ProgramStart.h"
+
+int main(int argc, char** argv) { return runMovanta(argc, argv); }

@@ -1,0 +1,24 @@
+#include "app/start/SingleInstance.h"
+
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLockFile>
+
+SingleInstance::SingleInstance(const QString& appId) : lock_(std::make_unique<QLockFile>(lockPathFor(appId))) {
+  // A lock is stale only when its program is gone, never by age: a busy program keeps its id.
+  lock_->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::tryAcquire() { return lock_->isLocked() || lock_->tryLock(0); }
+
+bool SingleInstance::isHeld() const { return lock_->isLocked(); }
+
+QString SingleInstance::lockPathFor(const QString& appId) {
+  const QByteArray digest = QCryptographicHash::hash(appId.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+  return QDir(QDir::tempPath())
+      .filePath(QStringLiteral("movanta-%1-%2.lock").arg(::getuid()).arg(QString::fromLatin1(digest)));
+}

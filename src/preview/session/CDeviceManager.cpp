@@ -1,0 +1,61 @@
+#include "preview/session/CDeviceManager.h"
+
+#include <cstring>
+
+#include "platform/log/LogObject.h"
+
+namespace {
+
+void copyText(char* out, std::size_t size, const char* text) {
+  if (!text) return;
+  std::strncpy(out, text, size - 1);
+  out[size - 1] = '\0';
+}
+
+}  // namespace
+
+CDeviceManager* CDeviceManager::GetInstance() {
+  // Never destroyed: observers and worker threads may still reach it while the process ends.
+  static CDeviceManager* const instance = new CDeviceManager;
+  return instance;
+}
+
+void CDeviceManager::StopPreview() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewing_ = false;
+  }
+  notify(MOVANTA::kCfgPreviewStopped, "", "", false, 0);
+}
+
+void CDeviceManager::ShutdownPreview() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (shutDown_) return;
+  shutDown_ = true;
+  ZYR_LOG(1, "preview shut down");
+}
+
+void CDeviceManager::SetPlayWindow(std::uintptr_t window, int left, int top, int width, int height) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  playWindow_ = PlayWindow{window, left, top, width, height};
+}
+
+CDeviceManager::PlayWindow CDeviceManager::playWindow() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return playWindow_;
+}
+
+bool CDeviceManager::isShutDown() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shutDown_;
+}
+
+void CDeviceManager::notify(std::int32_t kind, const char* mac, const char* ip, bool hasValue, std::int32_t value) {
+  MOVANTA::CFG_BLOCK_DATA data;
+  data.kind = kind;
+  copyText(data.mac, sizeof data.mac, mac);
+  copyText(data.ip, sizeof data.ip, ip);
+  data.dataLength = hasValue ? static_cast<std::int32_t>(sizeof value) : 0;
+  data.value = hasValue ? value : 0;
+  NotifyObservers(data);
+}

@@ -1,0 +1,180 @@
+// The real main window against simulated devices inside a private network namespace: its
+// construction, the search that lists the devices, the shut-down while the search keeps firing,
+// and the busy-state rule. Messages are answered by a sink, never by a modal dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "HangGuard.h"
+#include "SearchTestSupport.h"
+#include "app/Movanta.h"
+#include "app/model/BusyState.h"
+#include "app/model/DeviceColumns.h"
+#include "core/text/IniFile.h"
+#include "core/text/Language.h"
+#include "device/manager/DeviceManager.h"
+#include "widgets/VistaTreeWidget.h"
+
+namespace {
+
+// Runs the event loop until the condition holds or the limit passes.
+bool processUntil(const std::function<bool()>& condition, int limitMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+class MovantaWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    Movanta::setMessageSink([this](QWidget*, const QString&, const QString& title, const QString& text, bool) {
+      messages_ << title + QStringLiteral(": ") + text;
+      return answer_;
+    });
+    zyr::Language::instance().load(zyr::Language::kEnglish, QStringLiteral(MOVANTA_RESOURCES_DIR), QString());
+    QApplication::setApplicationName(zyr::Language::instance().text("IDCS_TOOL_NAME"));
+  }
+  void TearDown() override {
+    window_.reset();
+    simulator_.stop();
+    Movanta::setMessageSink(nullptr);
+  }
+
+  // The profile of the run: the search pointed at the loopback test group, SafeExit so that a
+  // close returns instead of ending the test, and extra lines of the test's own.
+  void writeProfile(const std::string& extra = {}) {
+    discovery_ = testsupport::testDiscovery();
+    testsupport::useSearchProfile(dir_, discovery_);
+    const std::string path = dir_.filePath("app.ini").toStdString();
+    testsupport::writeFile(path, testsupport::readFile(path) + "[CONFIG]\nSafeExit=true\nAutoSearchTime=5\n" + extra);
+    zyr::setUserIniFile(dir_.filePath("user.ini").toStdWString());
+  }
+
+  void startDevices(int count) {
+    devices_ = testsupport::addSimDevices(simulator_, count);
+    std::string error;
+    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
+  }
+
+  void savePicture(const char* name) {
+    const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/%1.png").arg(QLatin1String(name));
+    EXPECT_TRUE(window_->grab().save(path)) << path.toStdString();
+  }
+
+  QTemporaryDir dir_;
+  SimDiscoveryConfig discovery_;
+  DeviceSimulator simulator_;
+  std::vector<std::shared_ptr<SimDevice>> devices_;
+  std::unique_ptr<Movanta> window_;
+  QStringList messages_;
+  int answer_ = 0;
+};
+
+TEST_F(MovantaWindowTest, BuildsItsColumnsAndSizeFromTheProfiles) {
+  writeProfile("[MainDlg]\nMinWidth=800\nMinHeight=600\n");
+  zyr::userIniFile().writeInt("DialogWidth", 500, "CONFIG");
+  zyr::userIniFile().writeInt("DialogHeight", 700, "CONFIG");
+  zyr::userIniFile().writeBool("visible", true, "LIST_COLUMN_11");
+  window_ = std::make_unique<Movanta>();
+  EXPECT_EQ(window_->width(), 800) << "a stored width below the minimum gives the minimum";
+  EXPECT_EQ(window_->height(), 700);
+  VistaTreeWidget* tree = window_->deviceTree();
+  ASSERT_EQ(tree->columnCount(), devicecolumns::kCount);
+  EXPECT_EQ(tree->headerItem()->text(devicecolumns::kName), QStringLiteral("Name"));
+  EXPECT_FALSE(tree->isColumnHidden(devicecolumns::kMac)) << "the stored visibility wins";
+  EXPECT_TRUE(tree->isColumnHidden(devicecolumns::kHttpPort));
+  EXPECT_FALSE(tree->isColumnHidden(devicecolumns::kCheck));
+}
+
+TEST_F(MovantaWindowTest, EscapeDoesNotCloseTheWindow) {
+  writeProfile();
+  window_ = std::make_unique<Movanta>();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  EXPECT_TRUE(window_->isVisible());
+}
+
+TEST_F(MovantaWindowTest, TheSearchListsTheSimulatedDevices) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("search to rows", std::chrono::seconds(60));
+  writeProfile();
+  startDevices(3);
+  window_ = std::make_unique<Movanta>();
+  window_->show();
+  ASSERT_TRUE(processUntil([&] { return window_->totalRows() == 3; }, 20000)) << window_->totalRows();
+  for (const auto& device : devices_) {
+    QTreeWidgetItem* row = window_->findRow(QString::fromStdString(device->config().mac));
+    ASSERT_NE(row, nullptr) << device->config().mac;
+    EXPECT_EQ(row->text(devicecolumns::kIp).toStdString(), device->config().address);
+  }
+  savePicture("main-window-en");
+
+  window_.reset();
+  simulator_.stop();
+  // The same in Chinese, for looking at.
+  writeProfile();
+  zyr::Language::instance().load(zyr::Language::kChineseSimplified, QStringLiteral(MOVANTA_RESOURCES_DIR), QString());
+  startDevices(3);
+  window_ = std::make_unique<Movanta>();
+  window_->show();
+  ASSERT_TRUE(processUntil([&] { return window_->totalRows() == 3; }, 20000));
+  savePicture("main-window-zh");
+}
+
+TEST_F(MovantaWindowTest, ShutsDownWhileTheSearchKeepsFiring) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("shut-down under search", std::chrono::seconds(90));
+  writeProfile();
+  startDevices(24);
+  for (int round = 0; round < 3; ++round) {
+    window_ = std::make_unique<Movanta>();
+    window_->show();
+    // Events are still arriving when the window goes: some rows are in, more are on their way.
+    ASSERT_TRUE(processUntil([&] { return window_->totalRows() > 0; }, 20000));
+    window_->destroy();
+    window_->destroy();  // a second run changes nothing
+    EXPECT_TRUE(window_->isStopping());
+    EXPECT_EQ(window_->totalRows(), 0);
+    window_.reset();
+    // Calls queued before the end reach no window.
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST(BusyStateTest, OnlyTheBatchThatMadeTheWindowBusyEndsIt) {
+  BusyState state;
+  EXPECT_FALSE(state.end(BusyState::kNoToken));
+  const BusyState::Token first = state.begin();
+  EXPECT_TRUE(state.isBusy());
+  const BusyState::Token second = state.begin();
+  EXPECT_FALSE(state.end(first)) << "a late end of an earlier batch leaves the newer one busy";
+  EXPECT_TRUE(state.isBusy());
+  EXPECT_TRUE(state.end(second));
+  EXPECT_FALSE(state.isBusy());
+  EXPECT_FALSE(state.end(second)) << "ending twice changes nothing";
+}
+
+TEST_F(MovantaWindowTest, TheWindowsBusyStateFollowsTheRule) {
+  writeProfile();
+  window_ = std::make_unique<Movanta>();
+  const BusyState::Token old = window_->beginBusy();
+  const BusyState::Token current = window_->beginBusy();
+  EXPECT_FALSE(window_->endBusy(old));
+  EXPECT_TRUE(window_->isBusy());
+  EXPECT_TRUE(window_->endBusy(current));
+  EXPECT_FALSE(window_->isBusy());
+}
+
+}  // namespace
