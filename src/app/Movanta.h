@@ -51,6 +51,7 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   using MessageSink = std::function<int(QWidget* parent, const QString& iconPath, const QString& title,
                                         const QString& text, bool question)>;
   static void setMessageSink(MessageSink sink);
+  static bool hasMessageSink();
   static int showMessage(QWidget* parent, const QString& iconPath, const QString& title, const QString& text,
                          bool question = false);
 

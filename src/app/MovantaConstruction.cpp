@@ -91,6 +91,8 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   connect(netConfigTimer_, &QTimer::timeout, this, &Movanta::slot_configNetInfoTimeout);
 
   zyr::MainThread::registerClosureMetaType();
+  qRegisterMetaType<Closure*>("Closure*");
+  // Queued when emitted on another thread: the closure then runs here, on the GUI thread.
   connect(this, &Movanta::sig_executeClosure, this, &Movanta::slot_executeClosure);
 
   loadCredentials();

@@ -33,6 +33,8 @@ Movanta::MessageSink& messageSink() {
 
 void Movanta::setMessageSink(MessageSink sink) { messageSink() = std::move(sink); }
 
+bool Movanta::hasMessageSink() { return static_cast<bool>(messageSink()); }
+
 int Movanta::showMessage(QWidget* parent, const QString& iconPath, const QString& title, const QString& text,
                          bool question) {
   if (messageSink()) return messageSink()(parent, iconPath, title, text, question);

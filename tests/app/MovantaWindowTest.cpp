@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 #include "HangGuard.h"
 #include "SearchTestSupport.h"
@@ -151,6 +154,28 @@ TEST_F(MovantaWindowTest, ShutsDownWhileTheSearchKeepsFiring) {
     // Calls queued before the end reach no window.
     QCoreApplication::processEvents();
   }
+}
+
+TEST_F(MovantaWindowTest, ClosuresPostedFromWorkersRunOnTheGuiThread) {
+  writeProfile();
+  window_ = std::make_unique<Movanta>();
+  std::atomic<int> ran{0};
+  std::atomic<bool> onGui{true};
+  const QThread* gui = QThread::currentThread();
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i) {
+    workers.emplace_back([&] {
+      for (int j = 0; j < 25; ++j) {
+        window_->postClosure([&] {
+          if (QThread::currentThread() != gui) onGui = false;
+          ++ran;
+        });
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_TRUE(processUntil([&] { return ran == 100; }));
+  EXPECT_TRUE(onGui);
 }
 
 TEST(BusyStateTest, OnlyTheBatchThatMadeTheWindowBusyEndsIt) {

@@ -14,6 +14,7 @@
 #include "platform/log/LogObject.h"
 #include "widgets/Skin.h"
 #include "widgets/dialogs/CMessageDlg.h"
+#include "widgets/dialogs/MessageBoxes.h"
 
 namespace {
 
@@ -47,7 +48,12 @@ StartSettings StartSettings::fromProfile(const zyr::IniFile& profile) {
 
 void warnAlreadyRunning() {
   const QString name = text("IDCS_TOOL_NAME");
-  Movanta::showMessage(nullptr, QLatin1String(kWarningIconPath), name, text("IDS_TOOL_RUNNING").arg(name));
+  const QString message = text("IDS_TOOL_RUNNING").arg(name);
+  if (Movanta::hasMessageSink()) {
+    Movanta::showMessage(nullptr, QLatin1String(kWarningIconPath), name, message);
+    return;
+  }
+  messageBoxWarning(nullptr, name, message, QMessageBox::Ok);
 }
 
 void configureApplication() {
