@@ -57,6 +57,8 @@ const std::vector<IncludeRule> kRules = {
      {"preview/session", "preview/rtsp", "device"},
      nullptr,
      "the renderers know no session, RTSP or device control"},
+    {"app/model", {"Qt:Widgets", "Qt:Gui", "widgets"}, nullptr,
+     "the window's records and lists are tested without a window"},
     {"", {"app"}, "app", "only the program itself knows the main window"},
     {"", {"core/sync/SyncState.h"}, "core/sync", "the waitable state is private to core/sync"},
     {"tests/sim",
