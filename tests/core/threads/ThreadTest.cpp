@@ -301,23 +301,6 @@ TEST(MessageThreadTest, FirstTasksPostedAtOnceFromManyThreadsAllRun) {
   }
 }
 
-TEST(MessageThreadTest, PostTaskToAnEndedLoopFailsWithoutWaiting) {
-  HangGuard guard("post to an ended loop");
-  zyr::MessageThread worker;
-  ASSERT_TRUE(worker.start(500));
-  ASSERT_TRUE(worker.post(zyr::MessageThread::kQuitMessage, 0, 0));
-  ASSERT_TRUE(waitFor([&] { return !worker.isRunning(); }));
-  // Ended but not joined: nothing can start it, so nothing is worth waiting for.
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(worker.postTask([] {}, true));
-  const auto waited = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(waited, std::chrono::milliseconds(zyr::MessageThread::kAutoStartWaitMs / 2));
-  EXPECT_TRUE(worker.join(-1));
-  Gate ran;
-  EXPECT_TRUE(worker.postTask([&] { ran.open(); }, true));  // joined: it starts again
-  EXPECT_TRUE(ran.pass());
-}
-
 TEST(MessageThreadTest, QuitMessageEndsTheLoop) {
   HangGuard guard("quit message");
   zyr::MessageThread worker;
@@ -325,8 +308,17 @@ TEST(MessageThreadTest, QuitMessageEndsTheLoop) {
   ASSERT_TRUE(worker.post(zyr::MessageThread::kQuitMessage, 0, 0));
   ASSERT_TRUE(waitFor([&] { return !worker.isRunning(); }));
   EXPECT_FALSE(worker.postTask([] {}, false));
+  // Ended but not joined: nothing can start it, so a poster that may start it has nothing to
+  // wait for.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(worker.postTask([] {}, true));
+  EXPECT_LT(std::chrono::steady_clock::now() - before,
+            std::chrono::milliseconds(zyr::MessageThread::kAutoStartWaitMs / 2));
   EXPECT_TRUE(worker.join(-1));
   EXPECT_TRUE(worker.start(500));  // can be started again
+  Gate ran;
+  EXPECT_TRUE(worker.postTask([&] { ran.open(); }, true));
+  EXPECT_TRUE(ran.pass());
 }
 
 TEST(MessageThreadTest, StopDropsAndDestroysQueuedTasks) {
