@@ -16,7 +16,10 @@ template <typename T>
 class LockedList : public LockedSequence<T, std::list<T>> {
   using Base = LockedSequence<T, std::list<T>>;
   using Base::items_;
+  using Base::markRemoved;
   using Base::typeName_;
+  using Base::walk;
+  using typename Base::Mark;
 
  public:
   static constexpr unsigned kNoLimit = static_cast<unsigned>(-1);
@@ -34,37 +37,51 @@ class LockedList : public LockedSequence<T, std::list<T>> {
 
   // False when the list is empty (out is left as it was).
   bool popFront(T& out) {
+    std::list<T> dropped;
     std::lock_guard guard(*this);
-    if (items_.empty()) return false;
-    out = std::move(items_.front());
-    items_.pop_front();
-    return true;
+    bool popped = false;
+    walk(
+        [&](T& item, Mark mark) {
+          out = std::move(item);
+          popped = true;
+          return !markRemoved(mark);
+        },
+        dropped);
+    return popped;
   }
 
-  // Calls the functor for each element (to close a handle or free a buffer), then empties the
-  // list.
+  // Calls the functor for each element (to close a handle or free a buffer) and removes it;
+  // an element added meanwhile stays. The elements are destroyed after the lock is left.
   template <typename Functor>
   void forEachThenClear(Functor functor) {
+    std::list<T> dropped;
     std::lock_guard guard(*this);
-    for (T& item : items_) detail::guardedStep(typeName_, "forEachThenClear", [&] { functor(item); });
-    items_.clear();
+    walk(
+        [&](T& item, Mark mark) {
+          detail::guardedStep(typeName_, "forEachThenClear", [&] { functor(item); });
+          return markRemoved(mark);
+        },
+        dropped);
   }
 
   // Calls the action for each element that satisfies the predicate; stops after the first
   // action that returns false. Returns the number of actions called (one that threw included).
   template <typename Predicate, typename Action>
   std::size_t forEachIf(Predicate predicate, Action action) {
+    std::list<T> dropped;
     std::lock_guard guard(*this);
     std::size_t called = 0;
-    for (T& item : items_) {
-      bool goOn = true;
-      detail::guardedStep(typeName_, "forEachIf", [&] {
-        if (!predicate(std::as_const(item))) return;
-        ++called;
-        goOn = action(item);
-      });
-      if (!goOn) break;
-    }
+    walk(
+        [&](T& item, Mark) {
+          bool goOn = true;
+          detail::guardedStep(typeName_, "forEachIf", [&] {
+            if (!predicate(std::as_const(item))) return;
+            ++called;
+            goOn = action(item);
+          });
+          return goOn;
+        },
+        dropped);
     return called;
   }
 
@@ -73,23 +90,26 @@ class LockedList : public LockedSequence<T, std::list<T>> {
   // action throws stays in the list. Returns the number removed.
   template <typename Predicate, std::invocable<T&> Action>
   std::size_t removeIf(Predicate predicate, Action action, unsigned maxCount = kNoLimit) {
+    std::list<T> dropped;
     std::lock_guard guard(*this);
     std::size_t removed = 0;
-    for (auto it = items_.begin(); it != items_.end() && removed < maxCount;) {
-      bool erase = false;
-      detail::guardedStep(typeName_, "removeIf", [&] {
-        if (!predicate(std::as_const(*it))) return;
-        T copy = *it;
-        action(copy);
-        erase = true;
-      });
-      if (erase) {
-        it = items_.erase(it);
-        ++removed;
-      } else {
-        ++it;
-      }
-    }
+    if (maxCount == 0) return 0;
+    walk(
+        [&](T& item, Mark mark) {
+          bool erase = false;
+          detail::guardedStep(typeName_, "removeIf", [&] {
+            if (!predicate(std::as_const(item))) return;
+            T copy = item;
+            action(copy);
+            erase = true;
+          });
+          if (erase) {
+            markRemoved(mark);
+            ++removed;
+          }
+          return removed < maxCount;
+        },
+        dropped);
     return removed;
   }
   template <typename Predicate>

@@ -74,8 +74,10 @@ bool CMarkupSTL::SetDoc(const char* doc, std::size_t length) {
   ResetPos();
   error_.clear();
   if (!doc || length == 0) return true;
-  const pugi::xml_parse_result result =
-      doc_->load_buffer(doc, length, pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+  // Devices send names of only spaces: an element's only text is kept even when it is blank
+  // (blank runs between elements still go).
+  const pugi::xml_parse_result result = doc_->load_buffer(
+      doc, length, pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
   // A prolog without a root element is accepted: requests start as the XML declaration
   // and get their elements added afterwards.
   if (!result && result.status != pugi::status_no_document_element) {
@@ -208,7 +210,13 @@ bool CMarkupSTL::addElement(const char* name, const std::string& data, int flags
   pugi::xml_node parent = level();
   if (!parent_ && doc_->document_element()) return false;  // one root only
   pugi::xml_node node;
-  if (before)
+  if (before && !main_ && !parent_) {
+    // The start of the document level is after the prolog (the XML declaration).
+    pugi::xml_node prolog;
+    for (pugi::xml_node n = parent.first_child(); n && n.type() != pugi::node_element; n = n.next_sibling())
+      if (n.type() == pugi::node_declaration || n.type() == pugi::node_doctype) prolog = n;
+    node = prolog ? parent.insert_child_after(name, prolog) : parent.prepend_child(name);
+  } else if (before)
     node = main_ ? parent.insert_child_before(name, main_) : parent.prepend_child(name);
   else
     node = main_ ? parent.insert_child_after(name, main_) : parent.append_child(name);

@@ -55,7 +55,8 @@ class CMarkupSTL {
 
   // Writing. AddElem adds after the main position (or at the end of the level when
   // there is none) and makes the new element the main position; InsertElem adds before
-  // it (or at the start). Both return false when the level cannot take an element
+  // it (or at the start, which on the document level is after the XML declaration). Both
+  // return false when the level cannot take an element
   // (a second root element).
   bool AddElem(const char* name, const std::string& data = std::string(), int flags = 0);
   bool AddElem(const char* name, int data, int flags = 0);

@@ -75,29 +75,32 @@ std::string IniDocument::text() const {
   return out;
 }
 
-std::size_t IniDocument::findSection(std::string_view section) const {
+std::vector<std::size_t> IniDocument::findSection(std::string_view section) const {
+  const std::string name = trimBlanks(section);
+  std::vector<std::size_t> bodies;
+  if (name.empty()) bodies.push_back(0);
   for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].isSection && sameName(lines_[i].section, section)) return i;
-  return npos;
+    if (lines_[i].isSection && sameName(lines_[i].section, name)) bodies.push_back(i + 1);
+  return bodies;
 }
 
-std::size_t IniDocument::findKey(std::size_t sectionLine, std::string_view key) const {
-  for (std::size_t i = sectionLine + 1; i < lines_.size() && !lines_[i].isSection; ++i)
-    if (lines_[i].isKey && sameName(lines_[i].key, key)) return i;
+std::size_t IniDocument::findKey(const std::vector<std::size_t>& bodies, std::string_view key) const {
+  for (std::size_t body : bodies)
+    for (std::size_t i = body; i < lines_.size() && !lines_[i].isSection; ++i)
+      if (lines_[i].isKey && sameName(lines_[i].key, key)) return i;
   return npos;
 }
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
-  const std::size_t s = findSection(section);
-  if (s == npos) return std::nullopt;
-  const std::size_t k = findKey(s, key);
+  const std::size_t k = findKey(findSection(section), key);
   if (k == npos) return std::nullopt;
   const std::string& raw = lines_[k].raw;
   return trimBlanks(std::string_view(raw).substr(raw.find('=') + 1));
 }
 
 bool IniDocument::isStorable(std::string_view section, std::string_view key, std::string_view value) {
-  const auto hasLineEnd = [](std::string_view t) { return t.find_first_of("\r\n") != npos; };
+  // A NUL would make the file read as binary, so it is refused with the line ends.
+  const auto hasLineEnd = [](std::string_view t) { return t.find_first_of(std::string_view("\r\n\0", 3)) != npos; };
   if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value)) return false;
   if (section.find(']') != npos) return false;
   const std::string name = trimBlanks(key);
@@ -106,21 +109,21 @@ bool IniDocument::isStorable(std::string_view section, std::string_view key, std
 
 bool IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
   if (!isStorable(section, key, value)) return false;
-  std::size_t s = findSection(section);
-  if (s == npos) {
-    if (!lines_.empty() && !trimBlanks(lines_.back().raw).empty()) lines_.push_back(parseLine(std::string()));
-    lines_.push_back(parseLine("[" + std::string(section) + "]"));
-    s = lines_.size() - 1;
-  }
-  const std::size_t k = findKey(s, key);
+  std::vector<std::size_t> bodies = findSection(section);
+  const std::size_t k = findKey(bodies, key);
   if (k != npos) {
     lines_[k] = parseLine(lines_[k].key + "=" + std::string(value));
     return true;
   }
+  if (bodies.empty()) {
+    if (!lines_.empty() && !trimBlanks(lines_.back().raw).empty()) lines_.push_back(parseLine(std::string()));
+    lines_.push_back(parseLine("[" + trimBlanks(section) + "]"));
+    bodies.push_back(lines_.size());
+  }
   // After the section's last key line, so that blank lines and comments before the next
   // section stay where they are.
-  std::size_t insertAt = s + 1;
-  for (std::size_t i = s + 1; i < lines_.size() && !lines_[i].isSection; ++i)
+  std::size_t insertAt = bodies.front();
+  for (std::size_t i = bodies.front(); i < lines_.size() && !lines_[i].isSection; ++i)
     if (lines_[i].isKey) insertAt = i + 1;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
                 parseLine(std::string(key) + "=" + std::string(value)));
@@ -129,9 +132,7 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
 }
 
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
-  const std::size_t s = findSection(section);
-  if (s == npos) return false;
-  const std::size_t k = findKey(s, key);
+  const std::size_t k = findKey(findSection(section), key);
   if (k == npos) return false;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
   return true;
@@ -139,10 +140,9 @@ bool IniDocument::removeKey(std::string_view section, std::string_view key) {
 
 std::vector<std::string> IniDocument::keys(std::string_view section) const {
   std::vector<std::string> out;
-  const std::size_t s = findSection(section);
-  if (s == npos) return out;
-  for (std::size_t i = s + 1; i < lines_.size() && !lines_[i].isSection; ++i)
-    if (lines_[i].isKey) out.push_back(lines_[i].key);
+  for (std::size_t body : findSection(section))
+    for (std::size_t i = body; i < lines_.size() && !lines_[i].isSection; ++i)
+      if (lines_[i].isKey) out.push_back(lines_[i].key);
   return out;
 }
 

@@ -10,6 +10,9 @@ namespace zyr {
 // One INI text held as its lines, so that edits keep order, comments, blank lines and the
 // line ends of the file. Section and key names match without regard to ASCII case;
 // values are kept raw (no quoting, no escapes, no list splitting), trimmed of blanks.
+// Section names are trimmed of blanks as well. The empty section name stands for the keys
+// before the first section header (and for "[]" sections). A section that appears more than
+// once is read as one, its first appearance taking new keys.
 // Accepts a UTF-8 byte-order mark, CR LF or LF line ends, and ";" or "#" comment lines.
 class IniDocument {
  public:
@@ -22,7 +25,7 @@ class IniDocument {
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   // Changes the key's line in place, or adds the key at the end of its section (the
   // section at the end of the text when it is new). Refuses (false, nothing changed) names
-  // and values that would not read back as written: line ends, "=" or a leading "[", ";"
+  // and values that would not read back as written: line ends or NUL, "=" or a leading "[", ";"
   // or "#" in a key, "]" in a section name.
   bool setValue(std::string_view section, std::string_view key, std::string_view value);
   static bool isStorable(std::string_view section, std::string_view key, std::string_view value);
@@ -39,9 +42,11 @@ class IniDocument {
     bool isKey = false;
   };
   static Line parseLine(std::string raw);
-  // Index of the section header line, or npos; the document's start counts as an unnamed section.
-  std::size_t findSection(std::string_view section) const;
-  std::size_t findKey(std::size_t sectionLine, std::string_view key) const;
+  // The first line of each body of the section, in order of the text; the document's start
+  // is the body of the unnamed section.
+  std::vector<std::size_t> findSection(std::string_view section) const;
+  // The key's line within one of the bodies, or npos.
+  std::size_t findKey(const std::vector<std::size_t>& bodies, std::string_view key) const;
 
   std::vector<Line> lines_;
   bool bom_ = false;

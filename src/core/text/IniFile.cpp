@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "core/text/IniDocument.h"
 #include "core/text/StringUtil.h"
+#include "platform/log/LogObject.h"
 
 namespace zyr {
 
@@ -24,15 +27,49 @@ std::mutex& fileMutex() {
   return mutex;
 }
 
-std::string readWhole(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
+// What IniDocument cannot hold: rewriting such a file would destroy it.
+bool isEightBitText(std::string_view text) {
+  const bool utf16Bom = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+  return !utf16Bom && text.find('\0') == std::string_view::npos;
 }
 
-bool replaceWhole(const std::string& path, const std::string& text) {
+// The whole file; a missing one is empty. Nothing when it exists and cannot be read or
+// decoded, so that a write does not replace what it could not see.
+std::optional<std::string> readWhole(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return std::string();
+  if (status.type() != fs::file_type::regular) {
+    ZYR_LOG(2, "profile %s is not a readable file", path.c_str());
+    return std::nullopt;
+  }
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    ZYR_LOG(2, "cannot open profile %s: %s", path.c_str(), file.errorString().toStdString().c_str());
+    return std::nullopt;
+  }
+  const QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    ZYR_LOG(2, "cannot read profile %s: %s", path.c_str(), file.errorString().toStdString().c_str());
+    return std::nullopt;
+  }
+  if (!isEightBitText(std::string_view(data.constData(), static_cast<std::size_t>(data.size())))) {
+    ZYR_LOG(2, "profile %s is not 8-bit text; it is left as it is", path.c_str());
+    return std::nullopt;
+  }
+  return data.toStdString();
+}
+
+bool replaceWhole(const std::string& path, const std::string& text, bool ownerOnly) {
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
+  // Set on the new file before it takes the old one's place, so that it is never readable
+  // by others.
+  if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    file.cancelWriting();
+    return false;
+  }
   if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
     file.cancelWriting();
     return false;
@@ -109,12 +146,13 @@ bool IniFile::exists() const {
 
 bool IniFile::read(std::string_view key, std::string& value, std::string_view section) const {
   if (path_.empty()) return false;
-  std::string text;
+  std::optional<std::string> text;
   {
     std::lock_guard<std::mutex> guard(fileMutex());
     text = readWhole(path_);
   }
-  const auto found = IniDocument(text).value(section, key);
+  if (!text) return false;
+  const auto found = IniDocument(*text).value(section, key);
   if (!found) return false;
   value = *found;
   return true;
@@ -123,9 +161,11 @@ bool IniFile::read(std::string_view key, std::string& value, std::string_view se
 bool IniFile::write(std::string_view key, std::string_view value, std::string_view section) const {
   if (path_.empty()) return false;
   std::lock_guard<std::mutex> guard(fileMutex());
-  IniDocument doc(readWhole(path_));
+  const std::optional<std::string> text = readWhole(path_);
+  if (!text) return false;
+  IniDocument doc(*text);
   if (!doc.setValue(section, key, value)) return false;
-  return replaceWhole(path_, doc.text());
+  return replaceWhole(path_, doc.text(), ownerOnly_);
 }
 
 bool IniFile::writeString(std::string_view key, const std::wstring& value, std::string_view section) const {
@@ -260,15 +300,22 @@ void setUserIniFile(const std::wstring& name) {
   namespace fs = std::filesystem;
   std::lock_guard<std::mutex> guard(profilePathMutex());
   const std::string narrow = wideToUtf8(name);
+  userStorage().setOwnerOnly(true);
+  std::error_code ec;
   if (!narrow.empty() && fs::path(narrow) == fs::path(narrow).root_path()) {
     userStorage().setResolvedPath(narrow);
-    return;
+  } else {
+    const fs::path folder = fs::path(wideToUtf8(localAppDataDir())) / "ZYR";
+    fs::create_directories(folder, ec);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) ZYR_LOG(2, "cannot make the profile folder %s private: %s", folder.c_str(), ec.message().c_str());
+    const fs::path file = folder / (narrow.empty() ? wideToUtf8(exeBaseName()) + ".ini" : narrow);
+    userStorage().setResolvedPath(file.lexically_normal().string());
   }
-  const fs::path folder = fs::path(wideToUtf8(localAppDataDir())) / "ZYR";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  const fs::path file = folder / (narrow.empty() ? wideToUtf8(exeBaseName()) + ".ini" : narrow);
-  userStorage().setResolvedPath(file.lexically_normal().string());
+  // A profile left by an earlier version may be readable by others until its next write.
+  const std::string& path = userStorage().path();
+  if (fs::is_regular_file(path, ec))
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
 }
 
 IniFile& userIniFile() {

@@ -12,7 +12,9 @@ namespace zyr {
 // and keeps the order, comments and line ends of the rest. Wide texts are stored as UTF-8;
 // narrow texts are stored as their bytes. Keys and sections are UTF-8 and match without
 // regard to ASCII case. Every accessor takes the key, then the value or default, then the
-// section. Callable from any thread.
+// section. A missing file reads as empty; a file that exists but cannot be read, or is not
+// 8-bit text (a NUL byte, a UTF-16 byte-order mark), is an error (logged): reads give the
+// default and writes change nothing and return false. Callable from any thread.
 class IniFile {
  public:
   IniFile() = default;
@@ -26,6 +28,9 @@ class IniFile {
   void setResolvedPath(const std::string& path) { path_ = path; }
   const std::string& path() const { return path_; }
   bool exists() const;
+  // A file that holds secrets: every write leaves it readable and writable by its owner only.
+  void setOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+  bool ownerOnly() const { return ownerOnly_; }
 
   bool writeString(std::string_view key, const std::wstring& value, std::string_view section) const;
   std::wstring readString(std::string_view key, const std::wstring& defaultValue, std::string_view section) const;
@@ -68,12 +73,14 @@ class IniFile {
 
  private:
   std::string path_;
+  bool ownerOnly_ = false;
 };
 
 // The application profile ("app.ini" at program start): read-only defaults.
 void setAppIniFile(const std::wstring& name);
 IniFile& appIniFile();
-// The user profile: a file in the folder ZYR of the local application-data folder.
+// The user profile: a file in the folder ZYR of the local application-data folder. It holds
+// the stored password, so the folder is the owner's only (0700) and the file too (0600).
 void setUserIniFile(const std::wstring& name);
 IniFile& userIniFile();
 

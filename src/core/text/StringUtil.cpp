@@ -5,11 +5,14 @@
 #include <QString>
 #include <QTextCodec>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+
+#include "platform/log/LogObject.h"
 
 namespace zyr {
 
@@ -237,10 +240,17 @@ void appendFormatV(std::wstring& out, const wchar_t* fmt, va_list args) {
     buffer.resize(size);
     va_list copy;
     va_copy(copy, args);
+    errno = 0;
     const int written = std::vswprintf(buffer.data(), size, fmt, copy);
+    const int error = errno;
     va_end(copy);
     if (written >= 0 && static_cast<std::size_t>(written) < size) {
       out.append(buffer.data(), static_cast<std::size_t>(written));
+      return;
+    }
+    // An argument that cannot be converted fails the same way in any buffer.
+    if (error == EILSEQ || error == EINVAL) {
+      ZYR_LOG(2, "a wide format argument cannot be converted: nothing is formatted");
       return;
     }
     size = size == kStackFormatSize ? 2048 : size * 2;

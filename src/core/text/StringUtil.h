@@ -40,7 +40,9 @@ void trim(std::wstring& text);
 std::string trimCopy(std::string_view text);
 std::wstring trimCopy(std::wstring_view text);
 
-// printf-style formatting of texts of any length (up to 33,554,431 characters).
+// printf-style formatting of texts of any length (up to 33,554,431 characters). A text that
+// cannot be formatted (too long, or a wide format whose argument cannot be converted) gives
+// nothing; the latter is logged.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string formatV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
 std::wstring format(const wchar_t* fmt, ...);

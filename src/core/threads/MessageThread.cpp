@@ -29,23 +29,37 @@ bool MessageThread::postTask(Closure&& task, bool autoStart) {
   if (autoStart) {
     if (!isRunning()) start(kAutoStartWaitMs);
     // Another poster may have started the thread a moment ago: wait until its loop takes
-    // messages rather than losing the task.
-    std::unique_lock lock(queueMutex_);
-    acceptingChanged_.wait_for(lock, std::chrono::milliseconds(kAutoStartWaitMs),
-                               [this] { return accepting_ || isStopRequested(); });
+    // messages rather than losing the task. A loop that has ended takes nothing until the
+    // thread is joined and started again, so there is nothing to wait for.
+    std::unique_lock lock(queue_->mutex);
+    queue_->acceptingChanged.wait_for(lock, std::chrono::milliseconds(kAutoStartWaitMs),
+                                      [this] { return queue_->accepting || queue_->ended || isStopRequested(); });
   }
   return enqueue(Message{kTaskMessage, 0, 0, std::move(task)});
 }
 
+bool MessageThread::start(int waitMs) {
+  {
+    // Under the queue lock, so that the new loop cannot begin (and end) before its run is
+    // marked as not ended.
+    std::lock_guard lock(queue_->mutex);
+    if (!Thread::start(0)) return false;
+    queue_->ended = false;
+  }
+  return waitForStart(waitMs);
+}
+
 bool MessageThread::enqueue(Message&& message) {
+  // Once the message is queued its task may destroy this object before the wake below.
+  const std::shared_ptr<Queue> queue = queue_;
   bool wake = false;
   {
-    std::lock_guard lock(queueMutex_);
-    if (!accepting_) return false;
-    queue_.push_back(std::move(message));
-    wake = waiting_;
+    std::lock_guard lock(queue->mutex);
+    if (!queue->accepting) return false;
+    queue->messages.push_back(std::move(message));
+    wake = queue->waiting;
   }
-  if (wake) queueWake_.notify_one();
+  if (wake) queue->wake.notify_one();
   return true;
 }
 
@@ -57,35 +71,38 @@ void MessageThread::requestStop() {
   Thread::requestStop();
   // Taking the queue lock orders this with the loop's check of the stop flag, so a loop that
   // is about to wait sees the flag, and one that already waits gets the wake.
-  { std::lock_guard lock(queueMutex_); }
-  queueWake_.notify_all();
-  acceptingChanged_.notify_all();
+  { std::lock_guard lock(queue_->mutex); }
+  queue_->wake.notify_all();
+  queue_->acceptingChanged.notify_all();
 }
 
 void MessageThread::run() {
+  // A task may destroy this object: after each one the loop uses only what it holds here.
+  const std::shared_ptr<Queue> queue = queue_;
+  const std::shared_ptr<RunState> state = runState();
   {
-    std::lock_guard lock(queueMutex_);
-    accepting_ = true;
+    std::lock_guard lock(queue->mutex);
+    queue->accepting = true;
   }
-  acceptingChanged_.notify_all();
+  queue->acceptingChanged.notify_all();
   signalStarted();
   // The loop takes everything queued at once and hands it out message by message, so that
   // posters and the loop meet at the lock once per batch instead of once per message.
   std::deque<Message> batch;
   for (bool ended = false; !ended;) {
     {
-      std::unique_lock lock(queueMutex_);
-      while (queue_.empty() && !isStopRequested()) {
-        waiting_ = true;
-        queueWake_.wait(lock);
-        waiting_ = false;
+      std::unique_lock lock(queue->mutex);
+      while (queue->messages.empty() && !state->stopRequested) {
+        queue->waiting = true;
+        queue->wake.wait(lock);
+        queue->waiting = false;
       }
-      if (isStopRequested()) break;
-      batch.swap(queue_);
+      if (state->stopRequested) break;
+      batch.swap(queue->messages);
     }
     while (!batch.empty()) {
-      // Nothing more is handled once a stop has been requested.
-      if (isStopRequested()) {
+      // Nothing more is handled once a stop has been requested (the destructor requests one).
+      if (state->stopRequested) {
         ended = true;
         break;
       }
@@ -100,10 +117,12 @@ void MessageThread::run() {
   }
   std::deque<Message> unhandled;
   {
-    std::lock_guard lock(queueMutex_);
-    accepting_ = false;
-    unhandled.swap(queue_);
+    std::lock_guard lock(queue->mutex);
+    queue->accepting = false;
+    queue->ended = true;
+    unhandled.swap(queue->messages);
   }
+  queue->acceptingChanged.notify_all();
   // Destroyed here, on the thread and outside the lock: a task's captures may post again
   // (refused now).
   batch.clear();

@@ -24,9 +24,10 @@ Thread::Thread(const Closure& task) : task_(task) {}
 
 Thread::~Thread() {
   Thread::requestStop();
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(state_->mutex);
   if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
-    // Destroyed by its own task: nobody can wait for this thread any more.
+    // Destroyed by its own task: nobody can wait for this thread any more. It ends on its
+    // own, touching only the run state it shares.
     ZYR_LOG(3, "thread object destroyed on its own thread; the thread is detached");
     thread_.detach();
     return;
@@ -37,29 +38,33 @@ Thread::~Thread() {
 
 bool Thread::start(int waitMs) {
   {
-    std::lock_guard lock(mutex_);
-    if (running_ || thread_.joinable()) return false;
-    stopRequested_ = false;
-    started_.reset();
-    finished_ = false;
+    std::lock_guard lock(state_->mutex);
+    if (state_->running || thread_.joinable()) return false;
+    state_->stopRequested = false;
+    state_->started.reset();
+    state_->finished = false;
     ++generation_;
     try {
-      thread_ = std::thread(&Thread::body, this);
+      thread_ = std::thread(&Thread::body, this, state_);
     } catch (const std::system_error& error) {
       ZYR_LOG(3, "cannot create a thread: %s", error.what());
       return false;
     }
     threadId_ = thread_.get_id();
   }
+  return waitForStart(waitMs);
+}
+
+bool Thread::waitForStart(int waitMs) {
   if (waitMs == 0) return true;
-  started_.wait(waitMs);
-  return !stopRequested_;
+  state_->started.wait(waitMs);
+  return !state_->stopRequested;
 }
 
 bool Thread::stop(bool force) {
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_->mutex);
     if (!thread_.joinable()) return true;
     generation = generation_;
   }
@@ -74,21 +79,21 @@ bool Thread::stop(bool force) {
 }
 
 void Thread::requestStop() {
-  stopRequested_ = true;
-  started_.set();
+  state_->stopRequested = true;
+  state_->started.set();
 }
 
 bool Thread::join(int timeoutMs) {
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_->mutex);
     generation = generation_;
   }
   return joinRun(generation, timeoutMs);
 }
 
 bool Thread::joinRun(std::uint64_t generation, int timeoutMs) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(state_->mutex);
   if (!thread_.joinable() || generation_ != generation) return true;
   if (thread_.get_id() == std::this_thread::get_id()) {
     ZYR_LOG(2, "a thread cannot wait for its own end");
@@ -96,10 +101,10 @@ bool Thread::joinRun(std::uint64_t generation, int timeoutMs) {
   }
   // A new run can only start once this one has been joined, so a changed generation means
   // another caller has joined it.
-  const auto done = [&] { return finished_ || !thread_.joinable() || generation_ != generation; };
+  const auto done = [&] { return state_->finished || !thread_.joinable() || generation_ != generation; };
   if (timeoutMs < 1) {
-    ended_.wait(lock, done);
-  } else if (!ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), done)) {
+    state_->ended.wait(lock, done);
+  } else if (!state_->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), done)) {
     return false;
   }
   if (!thread_.joinable() || generation_ != generation) return true;
@@ -114,30 +119,33 @@ bool Thread::joinRun(std::uint64_t generation, int timeoutMs) {
     return false;
   }
   threadId_ = std::thread::id();
-  running_ = false;
+  state_->running = false;
   return true;
 }
 
 std::thread::id Thread::threadId() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(state_->mutex);
   return threadId_;
 }
 
 void Thread::run() {
   signalStarted();
-  if (task_) task_();
+  // A copy: the task may destroy this object, and with it task_, while it runs.
+  const Closure task = task_;
+  if (task) task();
 }
 
-void Thread::body() {
+void Thread::body(Thread* self, std::shared_ptr<RunState> state) {
   prepareCrashDumpThread();
-  running_ = true;
-  run();
-  running_ = false;
+  state->running = true;
+  // After run() the object may be gone (destroyed by its own task): only the state is used.
+  self->run();
+  state->running = false;
   {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
+    std::lock_guard lock(state->mutex);
+    state->finished = true;
   }
-  ended_.notify_all();
+  state->ended.notify_all();
 }
 
 }  // namespace zyr

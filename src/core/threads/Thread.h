@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,11 @@ namespace zyr {
 //
 // The default run() does not catch: a task of a plain Thread must not throw. A subclass that
 // overrides run() must stop the thread in its own destructor, before its members go.
+//
+// A task may destroy its own thread object (the thread is then detached): what the thread
+// still touches after the task is shared with it and lives until it ends. A subclass whose
+// run() goes on after work that may destroy the object keeps its own loop state the same way
+// and reads the stop flag from runState().
 class Thread {
  public:
   // How long stop(true) waits for the thread to end before it reports failure.
@@ -47,33 +53,42 @@ class Thread {
 
   // The running thread's id; a default id when idle.
   std::thread::id threadId() const;
-  bool isRunning() const { return running_; }
-  bool isStopRequested() const { return stopRequested_; }
+  bool isRunning() const { return state_->running; }
+  bool isStopRequested() const { return state_->stopRequested; }
 
   void setForceStopWaitMs(int ms) { forceStopWaitMs_ = ms; }
   int forceStopWaitMs() const { return forceStopWaitMs_; }
 
  protected:
+  // What the thread reads and writes after run() (and a subclass loop after its work): held
+  // by the thread too, so that it outlives an object destroyed by its own task.
+  struct RunState {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;  // guarded by mutex: run() of the current run has returned
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+    Event started{false, false};
+  };
+
   // Runs on the thread. The default signals readiness, then calls the task if there is one.
   virtual void run();
   // Tells a start() that waits that the thread is ready.
-  void signalStarted() { started_.set(); }
+  void signalStarted() { state_->started.set(); }
+  // The part of start() after the thread was created: waitMs as for start().
+  bool waitForStart(int waitMs);
+  std::shared_ptr<RunState> runState() const { return state_; }
 
  private:
-  void body();
+  static void body(Thread* self, std::shared_ptr<RunState> state);
   // Waits for the end of the run that started as `generation`; a later run is not waited for.
   bool joinRun(std::uint64_t generation, int timeoutMs);
 
-  mutable std::mutex mutex_;
-  std::condition_variable ended_;
-  std::thread thread_;            // guarded by mutex_; joinable = a thread is held
-  std::thread::id threadId_;      // guarded by mutex_
-  bool finished_ = false;         // guarded by mutex_: run() of the current run has returned
-  std::uint64_t generation_ = 0;  // guarded by mutex_: counts the runs started
-  std::atomic<bool> running_{false};
-  std::atomic<bool> stopRequested_{false};
+  const std::shared_ptr<RunState> state_ = std::make_shared<RunState>();
+  std::thread thread_;            // guarded by state_->mutex; joinable = a thread is held
+  std::thread::id threadId_;      // guarded by state_->mutex
+  std::uint64_t generation_ = 0;  // guarded by state_->mutex: counts the runs started
   std::atomic<int> forceStopWaitMs_{kDefaultForceStopWaitMs};
-  Event started_{false, false};
   Closure task_;
 };
 

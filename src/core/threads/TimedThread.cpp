@@ -17,20 +17,24 @@ TimedThread::~TimedThread() {
 
 void TimedThread::requestStop() {
   Thread::requestStop();
-  stopEvent_.set();
+  stopEvent_->set();
 }
 
 void TimedThread::run() {
+  // The task may destroy this object: the loop uses only what it holds here.
+  const std::shared_ptr<RunState> state = runState();
+  const std::shared_ptr<Event> stopEvent = stopEvent_;
+  const int intervalMs = intervalMs_;
+  const Closure task = task_;
   signalStarted();
-  stopEvent_.reset();
+  stopEvent->reset();
   // A stop requested before the reset above set the flag first, so it is seen here.
-  if (isStopRequested()) return;
-  if (initialDelayMs_ > 0) stopEvent_.wait(initialDelayMs_);
+  if (state->stopRequested) return;
+  if (initialDelayMs_ > 0) stopEvent->wait(initialDelayMs_);
   for (;;) {
-    if (isStopRequested()) return;
-    Closure task = task_;
+    if (state->stopRequested) return;
     if (task) detail::guardedStep("TimedThread::run", [&] { task(); });
-    if (stopEvent_.wait(intervalMs_) != kWaitTimeout) return;
+    if (stopEvent->wait(intervalMs) != kWaitTimeout) return;
   }
 }
 

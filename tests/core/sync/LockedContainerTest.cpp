@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "HangGuard.h"
@@ -274,6 +276,173 @@ TEST(LockedListTest, FunctorMayCallBackIntoTheSameListOnItsThread) {
   EXPECT_EQ(seenSize, 3u);
   list.forEachThenClear([&](int v) { EXPECT_TRUE(list.contains(v)); });
   EXPECT_TRUE(list.empty());
+}
+
+// Changes made to a container from inside its own walks: each walk visits 1..5 and, at 2,
+// adds 99, erases 2 (the element being visited) and 4 (one still ahead), or clears.
+enum class Walk { kForEachWhile, kForEachIf, kRemoveIf, kForEachThenClear, kContains, kFindIf };
+enum class Change { kPushBack, kErase, kClear };
+
+struct ReentrantRow {
+  Walk walk;
+  Change change;
+};
+
+std::string rowName(const ::testing::TestParamInfo<ReentrantRow>& info) {
+  static const char* const walks[] = {"ForEachWhile",     "ForEachIf", "RemoveIf",
+                                      "ForEachThenClear", "Contains",  "FindIf"};
+  static const char* const changes[] = {"PushBack", "Erase", "Clear"};
+  return std::string(walks[static_cast<int>(info.param.walk)]) + changes[static_cast<int>(info.param.change)];
+}
+
+template <typename Container>
+void walkWith(Container& items, Walk walk, const std::function<void(int)>& visit) {
+  switch (walk) {
+    case Walk::kForEachWhile:
+      items.forEachWhile([&](int& v) {
+        visit(v);
+        return true;
+      });
+      return;
+    case Walk::kContains:
+      EXPECT_FALSE(items.contains([&](const int& v) {
+        visit(v);
+        return false;
+      }));
+      return;
+    case Walk::kFindIf:
+      EXPECT_EQ(items.findIf(
+                    [&](const int& v) {
+                      visit(v);
+                      return false;
+                    },
+                    -1),
+                -1);
+      return;
+    default:
+      break;
+  }
+  if constexpr (std::is_same_v<Container, LockedList<int>>) {
+    switch (walk) {
+      case Walk::kForEachIf:
+        items.forEachIf([&](const int& v) { return visit(v), true; }, [](int&) { return true; });
+        return;
+      case Walk::kRemoveIf:
+        EXPECT_EQ(items.removeIf([&](const int& v) { return visit(v), false; }), 0u);
+        return;
+      case Walk::kForEachThenClear:
+        items.forEachThenClear([&](int& v) { visit(v); });
+        return;
+      default:
+        break;
+    }
+  }
+  FAIL() << "no such walk for this container";
+}
+
+template <typename Container>
+void checkChangeFromInsideTheWalk(const ReentrantRow& row) {
+  testsupport::HangGuard guard("change inside a walk");
+  Container items;
+  for (int v = 1; v <= 5; ++v) items.pushBack(v);
+  if constexpr (std::is_same_v<Container, LockedVector<int>>) {
+    // Full, so that an element added during the walk moves all of them.
+    std::lock_guard lock(items);
+    items.container().shrink_to_fit();
+  }
+  std::vector<int> visited;
+  std::size_t sizeAfterChange = 0;
+  walkWith(items, row.walk, [&](int v) {
+    visited.push_back(v);
+    if (v != 2) return;
+    switch (row.change) {
+      case Change::kPushBack:
+        items.pushBack(99);
+        break;
+      case Change::kErase:
+        if constexpr (std::is_same_v<Container, LockedList<int>>) {
+          EXPECT_EQ(items.removeIf([](int x) { return x == 2 || x == 4; }), 2u);
+        }
+        break;
+      case Change::kClear:
+        items.clear();
+        break;
+    }
+    sizeAfterChange = items.size();
+  });
+  // Added elements are not visited; removed ones are not visited any more.
+  const std::vector<int> expectVisited = row.change == Change::kPushBack ? std::vector<int>{1, 2, 3, 4, 5}
+                                         : row.change == Change::kErase  ? std::vector<int>{1, 2, 3, 5}
+                                                                         : std::vector<int>{1, 2};
+  EXPECT_EQ(visited, expectVisited);
+  std::vector<int> expectLeft = row.change == Change::kPushBack ? std::vector<int>{1, 2, 3, 4, 5, 99}
+                                : row.change == Change::kErase  ? std::vector<int>{1, 3, 5}
+                                                                : std::vector<int>{};
+  // forEachThenClear has already taken 1 when the change comes at 2.
+  const bool takesVisited = row.walk == Walk::kForEachThenClear;
+  const std::size_t expectSize = expectLeft.size() - (takesVisited && row.change != Change::kClear ? 1 : 0);
+  if (takesVisited) expectLeft = row.change == Change::kPushBack ? std::vector<int>{99} : std::vector<int>{};
+  EXPECT_EQ(sizeAfterChange, expectSize);
+  std::lock_guard lock(items);
+  EXPECT_EQ(std::vector<int>(items.container().begin(), items.container().end()), expectLeft);
+  EXPECT_EQ(items.size(), expectLeft.size());
+}
+
+class LockedListReentrantTest : public ::testing::TestWithParam<ReentrantRow> {};
+
+TEST_P(LockedListReentrantTest, ChangesFromInsideAWalkAreSafe) {
+  checkChangeFromInsideTheWalk<LockedList<int>>(GetParam());
+}
+
+std::vector<ReentrantRow> everyWalkWithEveryChange() {
+  std::vector<ReentrantRow> rows;
+  for (Walk walk : {Walk::kForEachWhile, Walk::kForEachIf, Walk::kRemoveIf, Walk::kForEachThenClear, Walk::kContains,
+                    Walk::kFindIf})
+    for (Change change : {Change::kPushBack, Change::kErase, Change::kClear}) rows.push_back({walk, change});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LockedListReentrantTest, ::testing::ValuesIn(everyWalkWithEveryChange()), rowName);
+
+class LockedVectorReentrantTest : public ::testing::TestWithParam<ReentrantRow> {};
+
+TEST_P(LockedVectorReentrantTest, ChangesFromInsideAWalkAreSafe) {
+  checkChangeFromInsideTheWalk<LockedVector<int>>(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LockedVectorReentrantTest,
+                         ::testing::Values(ReentrantRow{Walk::kForEachWhile, Change::kPushBack},
+                                           ReentrantRow{Walk::kForEachWhile, Change::kClear},
+                                           ReentrantRow{Walk::kContains, Change::kPushBack},
+                                           ReentrantRow{Walk::kContains, Change::kClear},
+                                           ReentrantRow{Walk::kFindIf, Change::kPushBack},
+                                           ReentrantRow{Walk::kFindIf, Change::kClear}),
+                         rowName);
+
+TEST(LockedListTest, AnObserverMayRemoveItselfAndAnotherDuringTheWalk) {
+  // The case of listeners that unsubscribe from their callback: the removed ones are gone
+  // at once, for the walk and for the list.
+  LockedList<std::shared_ptr<int>> observers;
+  std::vector<std::weak_ptr<int>> watched;
+  for (int v = 0; v < 4; ++v) {
+    auto item = std::make_shared<int>(v);
+    watched.push_back(item);
+    observers.pushBack(std::move(item));
+  }
+  std::vector<int> called;
+  observers.forEachWhile([&](std::shared_ptr<int>& self) {
+    const int id = *self;
+    called.push_back(id);
+    if (id == 1) {
+      observers.removeIf([&](const std::shared_ptr<int>& o) { return *o == 1 || *o == 2; });
+      EXPECT_FALSE(observers.contains([](const std::shared_ptr<int>& o) { return *o == 2; }));
+    }
+    return true;
+  });
+  EXPECT_EQ(called, (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(observers.size(), 2u);
+  EXPECT_TRUE(watched[1].expired());  // destroyed once the walk ended
+  EXPECT_TRUE(watched[2].expired());
 }
 
 TEST(LockedListTest, ConcurrentProducersAndConsumersLoseNothing) {

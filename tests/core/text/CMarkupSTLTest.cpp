@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/text/CMarkupSTL.h"
 
 namespace {
@@ -82,6 +85,46 @@ TEST(CMarkupSTLTest, AddElemGoesAfterTheMainPositionOrAtTheEnd) {
   xml.ResetMainPos();
   xml.InsertElem("first");
   EXPECT_EQ(xml.GetDoc(), "<r><first/><a/><b/><c/><d/></r>");
+}
+
+TEST(CMarkupSTLTest, InsertElemOnTheDocumentLevelGoesAfterTheDeclaration) {
+  struct Row {
+    std::string start;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {kDecl, std::string(kDecl) + "<config/>"},
+      {"", "<config/>"},
+  };
+  for (const Row& row : rows) {
+    CMarkupSTL xml;
+    ASSERT_TRUE(xml.SetDoc(row.start));
+    ASSERT_TRUE(xml.InsertElem("config"));
+    EXPECT_EQ(xml.GetDoc(), row.expected) << row.start;
+    CMarkupSTL back(xml.GetDoc());
+    EXPECT_TRUE(back.IsWellFormed()) << back.error();
+  }
+}
+
+TEST(CMarkupSTLTest, TextOfOnlyBlanksIsKept) {
+  struct Row {
+    const char* doc;
+    const char* name;  // read from the root's child
+  };
+  const std::vector<Row> rows = {
+      {"<r><name> </name></r>", " "},       {"<r><name>   </name></r>", "   "}, {"<r><name>\t</name></r>", "\t"},
+      {"<r>\n  <name> </name>\n</r>", " "}, {"<r><name> a </name></r>", " a "}, {"<r><name></name></r>", ""},
+  };
+  for (const Row& row : rows) {
+    CMarkupSTL xml(row.doc);
+    ASSERT_TRUE(xml.FindElem("r")) << row.doc;
+    ASSERT_TRUE(xml.FindChildElem("name")) << row.doc;
+    EXPECT_EQ(xml.GetChildData(), row.name) << row.doc;
+    CMarkupSTL again(xml.GetDoc());
+    ASSERT_TRUE(again.FindElem("r"));
+    ASSERT_TRUE(again.FindChildElem("name"));
+    EXPECT_EQ(again.GetChildData(), row.name) << xml.GetDoc();
+  }
 }
 
 TEST(CMarkupSTLTest, SetDataKeepsChildElementsAndRemoveElemKeepsTheWalk) {

@@ -4,9 +4,13 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "core/text/IniDocument.h"
 #include "core/text/IniFile.h"
@@ -133,6 +137,69 @@ TEST_F(IniFileTest, RefusesWhatWouldNotReadBack) {
   EXPECT_FALSE(readOnly.writeInt("k", 1, "S"));
 }
 
+TEST_F(IniFileTest, SectionNamesWithBlanksAreFoundAgain) {
+  for (const char* spelled : {" S ", "S ", "\tS", "s"}) {
+    fs::remove(path_);
+    ASSERT_TRUE(ini_.writeStringA("k", "1", spelled)) << spelled;
+    ASSERT_TRUE(ini_.writeStringA("k", "2", spelled)) << spelled;
+    ASSERT_TRUE(ini_.writeStringA("j", "3", "S")) << spelled;
+    EXPECT_EQ(ini_.readStringA("k", "", spelled), "2") << spelled;
+    EXPECT_EQ(ini_.readStringA("k", "", "S"), "2") << spelled;
+    const std::string text = testsupport::readFile(path_);
+    EXPECT_EQ(text.find('['), text.rfind('[')) << text;  // one section header
+    EXPECT_EQ(zyr::IniDocument(text).keys("S"), (std::vector<std::string>{"k", "j"})) << text;
+  }
+}
+
+TEST_F(IniFileTest, KeysBeforeTheFirstSectionAreTheUnnamedSection) {
+  testsupport::writeFile(path_, "; defaults\ntop = 1\n\n[S]\nk=2\n");
+  EXPECT_EQ(ini_.readStringA("top", "", ""), "1");
+  EXPECT_EQ(ini_.readStringA("k", "none", ""), "none");
+  EXPECT_EQ(ini_.readStringA("top", "none", "S"), "none");
+  ASSERT_TRUE(ini_.writeStringA("top", "5", ""));
+  ASSERT_TRUE(ini_.writeStringA("added", "6", ""));
+  EXPECT_EQ(testsupport::readFile(path_), "; defaults\ntop=5\nadded=6\n\n[S]\nk=2\n");
+  EXPECT_EQ(zyr::IniDocument(testsupport::readFile(path_)).keys(""), (std::vector<std::string>{"top", "added"}));
+  // A profile without keys of its own gets them before its first section.
+  testsupport::writeFile(path_, "[S]\nk=2\n");
+  ASSERT_TRUE(ini_.writeStringA("top", "1", ""));
+  EXPECT_EQ(testsupport::readFile(path_), "top=1\n[S]\nk=2\n");
+}
+
+TEST_F(IniFileTest, AProfileThatCannotBeReadIsLeftAsItIs) {
+  // Failures that hold for root too: what stands there is no file, or no 8-bit text.
+  struct Row {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<Row> rows = {
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }},
+      {"UTF-16 text",
+       [](const std::string& path) { testsupport::writeFile(path, std::string("\xFF\xFE[\0S\0]\0\n\0", 10)); }},
+      {"a NUL byte", [](const std::string& path) { testsupport::writeFile(path, std::string("[S]\nk=a\0b\n", 10)); }},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(path_);
+    row.make(path_);
+    const bool folder = fs::is_directory(path_);
+    const std::string before = folder ? std::string() : testsupport::readFile(path_);
+    testsupport::LogCapture log(2);
+    EXPECT_FALSE(ini_.writeStringA("k", "v", "S")) << row.what;
+    EXPECT_FALSE(ini_.writeInt("n", 1, "T")) << row.what;
+    EXPECT_EQ(ini_.readStringA("k", "default", "S"), "default") << row.what;
+    EXPECT_FALSE(log.lines().empty()) << row.what;
+    EXPECT_EQ(fs::is_directory(path_), folder) << row.what;
+    if (!folder) {
+      EXPECT_EQ(testsupport::readFile(path_), before) << row.what;
+    }
+  }
+  // A missing file is an empty one.
+  fs::remove_all(path_);
+  EXPECT_TRUE(ini_.writeStringA("k", "v", "S"));
+  EXPECT_EQ(ini_.readStringA("k", "", "S"), "v");
+  EXPECT_FALSE(ini_.writeStringA("k", std::string("a\0b", 3), "S"));  // would make it unreadable
+}
+
 TEST_F(IniFileTest, TwoThreadsWritingDifferentKeysLoseNothing) {
   constexpr int kWrites = 100;
   auto writer = [this](const char* prefix) {
@@ -172,6 +239,33 @@ TEST(IniFilePathTest, UserProfileLivesInTheZyrFolderOfTheDataFolder) {
   EXPECT_EQ(zyr::exeBaseName(), L"test_core_profiles");
   zyr::setUserIniFile(L"other.ini");
   EXPECT_EQ(zyr::userIniFile().path(), (expected.parent_path() / "other.ini").string());
+}
+
+TEST(IniFilePathTest, UserProfileIsTheOwnersOnlyOnEveryWrite) {
+  constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::path folder = fs::path(zyr::wideToUtf8(zyr::localAppDataDir())) / "ZYR";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);  // as an earlier version left it
+  const fs::path file = folder / "private.ini";
+  fs::remove(file);
+  zyr::setUserIniFile(L"private.ini");
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  IniFile& profile = zyr::userIniFile();
+  ASSERT_EQ(profile.path(), file.string());
+  ASSERT_TRUE(profile.writeStringA("k", "1", "S"));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, kOwnerReadWrite);
+  ASSERT_TRUE(profile.writeStringA("k", "2", "S"));  // replaced by a new file: still private
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, kOwnerReadWrite);
+  fs::permissions(file, kOwnerReadWrite | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(profile.writeStringA("k", "3", "S"));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, kOwnerReadWrite);
+  EXPECT_EQ(profile.readStringA("k", "", "S"), "3");
+  // The same file found again at start: tightened before any write.
+  fs::permissions(file, kOwnerReadWrite | fs::perms::others_read);
+  zyr::setUserIniFile(L"private.ini");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, kOwnerReadWrite);
+  fs::remove(file);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
 #include "core/text/Language.h"
+#include "core/text/StringUtil.h"
 
 namespace {
 
@@ -106,6 +108,24 @@ TEST_F(LanguageTest, LanguageFolderInTheWorkingDirectoryIsFound) {
   QDir::setCurrent(old);
   EXPECT_EQ(language_.resolvePath(""), QString());
   EXPECT_EQ(language_.resolvePath("/abs/x"), "/abs/x");
+}
+
+TEST_F(LanguageTest, LastFallBackIsTheProgramFolder) {
+  // Neither the resource folder nor the working directory holds the file.
+  QTemporaryDir work;
+  const QString old = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(work.path()));
+  const QString programFolder = QDir::cleanPath(QString::fromStdString(zyr::moduleFolder()));
+  const QString name = QString("fallback_%1").arg(QCoreApplication::applicationPid());
+  const QString inProgramFolder = programFolder + "/language/" + name + ".ini";
+  EXPECT_EQ(language_.resolvePath("language/" + name + ".ini"), inProgramFolder);
+  ASSERT_TRUE(QDir(programFolder).mkpath("language"));
+  testsupport::writeFile(inProgramFolder.toStdString(), "[text]\nIDS_P=from the program folder\n");
+  language_.loadWithLocale(1033, folder(), name, "en_US");
+  EXPECT_EQ(language_.languageFilePath(), inProgramFolder);
+  EXPECT_EQ(language_.text("IDS_P"), "from the program folder");
+  QFile::remove(inProgramFolder);
+  QDir::setCurrent(old);
 }
 
 TEST_F(LanguageTest, ARelativeResourceFolderIsTakenFromTheProgramFolder) {

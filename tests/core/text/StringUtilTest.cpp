@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LogCapture.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/StringUtil.h"
 #include "core/text/XmlRead.h"
@@ -57,6 +58,14 @@ TEST(StringUtilTest, FormatsTextsOfAnyLength) {
   EXPECT_EQ(out, "a7-b");
   assignFormat(out, "%05.1f", 2.25);
   EXPECT_EQ(out, "002.2");
+}
+
+TEST(StringUtilTest, AWideFormatWhoseArgumentCannotBeConvertedFailsAtOnce) {
+  testsupport::LogCapture log(2);
+  // Bytes that are no character of the C locale: no buffer size helps.
+  EXPECT_EQ(format(L"<%s>", "a\xff\xfez"), L"");
+  EXPECT_TRUE(log.contains("cannot be converted"));
+  EXPECT_EQ(format(L"%ls", L"fine"), L"fine");
 }
 
 TEST(StringUtilTest, SplitReplaceAndAffixes) {

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Gate.h"
 #include "HangGuard.h"
 #include "TestSupport.h"
+#include "core/sync/Event.h"
+#include "core/sync/WaitResult.h"
 #include "core/threads/MessageThread.h"
 #include "core/threads/Thread.h"
 #include "core/threads/TimedThread.h"
@@ -129,6 +136,18 @@ TEST(ThreadTest, AThreadCannotJoinItself) {
   ASSERT_TRUE(thread.start(0));  // the task's own stop request would make a waiting start false
   EXPECT_TRUE(thread.join(-1));
   EXPECT_EQ(results.load(), 0);
+}
+
+TEST(ThreadTest, AJoinThatTimesOutReturnsFalse) {
+  HangGuard guard("failed join");
+  Gate gate;
+  zyr::Thread thread([&] { gate.pass(); });
+  ASSERT_TRUE(thread.start(500));
+  EXPECT_FALSE(thread.join(20));
+  EXPECT_TRUE(thread.isRunning());
+  EXPECT_NE(thread.threadId(), std::thread::id());  // still held, to be joined later
+  gate.open();
+  EXPECT_TRUE(thread.join(-1));
 }
 
 TEST(ThreadTest, ConcurrentJoinsAllReturnOnce) {
@@ -281,8 +300,17 @@ TEST(MessageThreadTest, QuitMessageEndsTheLoop) {
   ASSERT_TRUE(worker.post(zyr::MessageThread::kQuitMessage, 0, 0));
   ASSERT_TRUE(waitFor([&] { return !worker.isRunning(); }));
   EXPECT_FALSE(worker.postTask([] {}, false));
+  // Ended but not joined: nothing can start it, so a poster that may start it has nothing to
+  // wait for.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(worker.postTask([] {}, true));
+  EXPECT_LT(std::chrono::steady_clock::now() - before,
+            std::chrono::milliseconds(zyr::MessageThread::kAutoStartWaitMs / 2));
   EXPECT_TRUE(worker.join(-1));
   EXPECT_TRUE(worker.start(500));  // can be started again
+  Gate ran;
+  EXPECT_TRUE(worker.postTask([&] { ran.open(); }, true));
+  EXPECT_TRUE(ran.pass());
 }
 
 TEST(MessageThreadTest, StopDropsAndDestroysQueuedTasks) {
@@ -445,5 +473,58 @@ TEST(TimedThreadTest, StartStopStress) {
   }
   EXPECT_EQ(runs.load(), 0);
 }
+
+// Each kind of thread object, started with work that destroys the object from its own thread.
+struct SelfDestroyRow {
+  const char* kind;
+  std::function<void(std::unique_ptr<zyr::Thread>& holder, const Closure& work)> startWith;
+};
+
+class SelfDestroyTest : public ::testing::TestWithParam<SelfDestroyRow> {};
+
+TEST_P(SelfDestroyTest, WorkMayDestroyItsOwnThreadObject) {
+  HangGuard guard("destroyed by its own work");
+  std::unique_ptr<zyr::Thread> holder;
+  Gate started;
+  zyr::Event destroyed{true, false};
+  std::atomic<pid_t> tid{0};
+  GetParam().startWith(holder, [&] {
+    // Not before the starter is done with the object.
+    started.pass();
+    tid = gettid();
+    holder.reset();
+    destroyed.set();
+  });
+  started.open();
+  ASSERT_EQ(destroyed.wait(10000), zyr::kWaitSignalled);
+  // The detached thread goes on to its end: wait until the system has it gone, so that
+  // whatever it touched after the work has been touched.
+  const std::string task = "/proc/self/task/" + std::to_string(tid.load());
+  EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(task); })) << GetParam().kind;
+  EXPECT_EQ(holder, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SelfDestroyTest,
+    ::testing::Values(SelfDestroyRow{"Thread",
+                                     [](std::unique_ptr<zyr::Thread>& holder, const Closure& work) {
+                                       holder = std::make_unique<zyr::Thread>(work);
+                                       ASSERT_TRUE(holder->start(0));
+                                     }},
+                      SelfDestroyRow{"MessageThread",
+                                     [](std::unique_ptr<zyr::Thread>& holder, const Closure& work) {
+                                       auto worker = std::make_unique<zyr::MessageThread>();
+                                       zyr::MessageThread* raw = worker.get();
+                                       holder = std::move(worker);
+                                       ASSERT_TRUE(raw->start(500));
+                                       ASSERT_TRUE(raw->postTask(work, false));
+                                       raw->postTask([] {}, false);  // still queued when the object goes
+                                     }},
+                      SelfDestroyRow{"TimedThread",
+                                     [](std::unique_ptr<zyr::Thread>& holder, const Closure& work) {
+                                       holder = std::make_unique<zyr::TimedThread>(1, work, 0, false);
+                                       ASSERT_TRUE(holder->start(0));
+                                     }}),
+    [](const ::testing::TestParamInfo<SelfDestroyRow>& row) { return std::string(row.param.kind); });
 
 }  // namespace

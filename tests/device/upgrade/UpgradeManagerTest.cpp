@@ -104,11 +104,8 @@ TEST_F(UpgradeManagerTest, OneTaskPerDeviceWhateverTheCaseOfItsMac) {
 TEST_F(UpgradeManagerTest, ListenersHearAttemptsProgressAndResultsOnce) {
   testsupport::HangGuard guard("listeners", 30s);
   const auto device = addDevice(0);
-  RecordingListener second;
-  manager_.addListener(&second);
-  manager_.addListener(&second);
-  manager_.addListener(nullptr);
-  // In its result call a task is already off the list.
+  // In its result call a task is already off the list; a listener may leave from its call,
+  // and the listeners after it still hear the result.
   struct Probe : UpgradeListener {
     UpgradeManager* manager = nullptr;
     std::atomic<int> listedAtEnd{-1};
@@ -116,10 +113,15 @@ TEST_F(UpgradeManagerTest, ListenersHearAttemptsProgressAndResultsOnce) {
     void onUpgradeFinished(const std::string& mac, int) override {
       listedAtEnd = manager->hasTask(mac) ? 1 : 0;
       upgradingAtEnd = manager->isUpgrading() ? 1 : 0;
+      manager->removeListener(this);
     }
   } probe;
   probe.manager = &manager_;
   manager_.addListener(&probe);
+  RecordingListener second;
+  manager_.addListener(&second);
+  manager_.addListener(&second);
+  manager_.addListener(nullptr);
   PresenceFeed feed(sim_, manager_);
   usePackage(makePackage({}));
   ASSERT_TRUE(add(recordOf(*device)));
