@@ -243,6 +243,17 @@ void UpgradeTask::notifyFinished() {
   if (listener_) listener_->onUpgradeFinished(mac(), status());
 }
 
+bool UpgradeTask::finishUnstarted(int status) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status_ != kUpgradeNotStarted || finished_) return false;
+    finished_ = true;
+  }
+  setStatus(status);
+  notifyFinished();
+  return true;
+}
+
 void UpgradeTask::setStarted() {
   setStatus(kUpgradeStarted);
   notifyStart();

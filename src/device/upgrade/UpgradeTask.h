@@ -70,6 +70,9 @@ class UpgradeTask {
   int progress() const;
   // True once run() has passed its last step; such a task does not run again.
   bool isFinished() const { return finished_.load(); }
+  // For a task whose run never began (its pool dropped it): ends it with status and tells the
+  // listener it finished. False, and nothing changes, once run has begun. Any thread.
+  bool finishUnstarted(int status);
 
   void setStatus(int status);
   void setProgress(int progress);
