@@ -12,6 +12,7 @@
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
+#include "SimBenchSupport.h"
 #include "device/http/DeviceApi.h"
 #include "device/manager/DeviceManager.h"
 #include "platform/log/LogObject.h"
@@ -45,10 +46,7 @@ struct Setup {
     manager.setHttpOptions(options);
     manager.setRequestWorkers(zyr::DeviceManager::kDefaultRequestWorkers);
     for (int i = 0; i < kDevices && ok; ++i) {
-      SimDeviceConfig config;
-      config.mac = DeviceSimulator::macAddress(i);
-      config.address = DeviceSimulator::loopbackAddress(i, "127.78.0.2");
-      auto device = sim.addDevice(config);
+      auto device = simbench::addListedDevice(sim, manager, i, "127.78.0.2");
       ok = device != nullptr;
       if (!ok) break;
       if (isSilent(i)) {
@@ -58,11 +56,6 @@ struct Setup {
       } else {
         healthy.push_back(device);
       }
-      auto info = std::make_shared<zyr::DeviceInfo>(device->mac());
-      info->ip = device->address();
-      info->httpPort = device->httpPort();
-      info->dataPort = device->dataPort();
-      manager.addOrUpdateDevice(info);
       devices.push_back(device);
     }
   }

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "SimHttpAuth.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -44,16 +46,6 @@ struct Message {
   std::string body;
 };
 
-std::string hex(const unsigned char* data, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 15];
-  }
-  return out;
-}
-
 // What a searcher that knows the password sends for this request; empty when it cannot be made.
 std::string expectedProof(const std::string& password, const std::string& nonce, const std::string& mac,
                           const std::string& request, const std::string& body) {
@@ -69,7 +61,7 @@ std::string expectedProof(const std::string& password, const std::string& nonce,
   const bool made = HMAC(EVP_sha256(), key, sizeof key, reinterpret_cast<const unsigned char*>(message.data()),
                          message.size(), proof, &length) != nullptr;
   OPENSSL_cleanse(key, sizeof key);
-  return made && length == sizeof proof ? hex(proof, sizeof proof) : std::string();
+  return made && length == sizeof proof ? SimHttpAuth::hex(proof, sizeof proof) : std::string();
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -274,7 +266,7 @@ std::string SimDiscoveryResponder::nonceOf(const std::string& mac, bool renew) {
   if (nonce.empty() || renew) {
     unsigned char bytes[kNonceBytes];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return nonce;
-    nonce = hex(bytes, sizeof bytes);
+    nonce = SimHttpAuth::hex(bytes, sizeof bytes);
   }
   return nonce;
 }
