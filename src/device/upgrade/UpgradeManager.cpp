@@ -201,7 +201,7 @@ void UpgradeManager::stop() {
   // which takes it out of the list. Collected first: the report runs outside the list's lock.
   std::vector<UpgradeTaskPtr> waiting;
   tasks_.forEachWhile([&](UpgradeTaskPtr& task) {
-    if (task && !task->isFinished() && task->status() == kUpgradeNotStarted) waiting.push_back(task);
+    if (task && !task->isFinished()) waiting.push_back(task);
     return true;
   });
   for (const UpgradeTaskPtr& task : waiting) {

@@ -156,6 +156,8 @@ class UpgradeTask {
   std::shared_ptr<CNetDVSDevice> current_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
+  bool runBegun_ = false;        // under mutex_: run has begun
+  bool endedUnstarted_ = false;  // under mutex_: finishUnstarted ended it; run does nothing then
 
   UpgradeSettings settings_;  // the run's own copy, read at its start
 };
