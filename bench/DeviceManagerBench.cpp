@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
+#include "SimBenchSupport.h"
 #include "device/http/DeviceApi.h"
 #include "device/manager/DeviceManager.h"
 #include "platform/log/LogObject.h"
@@ -34,18 +35,9 @@ struct Setup {
   Setup() {
     if (logDir.isValid()) GetLogInstance()->setLogFolder(logDir.path().toStdString());
     for (int i = 0; i < kDevices && ok; ++i) {
-      SimDeviceConfig config;
-      config.mac = DeviceSimulator::macAddress(i);
-      config.address = DeviceSimulator::loopbackAddress(i, "127.77.0.2");
-      auto device = sim.addDevice(config);
+      auto device = simbench::addListedDevice(sim, manager, i, "127.77.0.2");
       ok = device != nullptr;
-      if (!ok) break;
-      auto info = std::make_shared<zyr::DeviceInfo>(device->mac());
-      info->ip = device->address();
-      info->httpPort = device->httpPort();
-      info->dataPort = device->dataPort();
-      manager.addOrUpdateDevice(info);
-      devices.push_back(device);
+      if (ok) devices.push_back(device);
     }
   }
 };

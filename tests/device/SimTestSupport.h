@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "platform/log/LogObject.h"
 
 namespace simtest {
+
+// What a call bounded by a deadline may take beyond it on a loaded machine under the sanitizers.
+inline constexpr std::chrono::milliseconds kDeadlineMargin{1500};
 
 // A TCP endpoint that is bound but never listens: connections to it are refused at once, and
 // no other program can start listening there while the object lives.

@@ -85,6 +85,10 @@ struct SimFramedFaults {
   std::uint32_t apiHeaderStatus = 0;  // the command-header status of API replies
   std::string apiReplyText;           // non-empty: the API tunnel answers exactly this text
   int frameIntervalMs = 10;           // between media frames while a stream runs
+  // From that stage on, everything the device sends leaves one byte at a time with this pause
+  // before each byte: a peer that keeps every silence just under the client's time-out.
+  SimFramedStage trickleFrom = SimFramedStage::Never;
+  int trickleByteMs = 0;
 };
 
 struct SimDeviceConfig {

@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +17,8 @@
 #include <cerrno>
 #include <cstring>
 #include <pugixml.hpp>
+
+#include "SimHttpAuth.h"
 
 namespace {
 
@@ -24,13 +30,43 @@ constexpr std::size_t kMaxRemembered = 4096;
 constexpr int kAckOk = 0;
 constexpr int kAckWrongPassword = 1;
 constexpr int kAckRefused = 2;
+constexpr int kAckStaleNonce = 3;
+// The set-IP proof, as the protocol text gives it.
+constexpr int kProofIterations = 4096;
+constexpr const char* kProofSaltPrefix = "DRS/1 SETIP ";
+constexpr const char* kProofLabel = "DRS/1 SETIP PROOF";
+constexpr std::size_t kNonceBytes = 16;
 
 struct Message {
   std::string kind;
   std::string mac;
   std::string request;
+  std::string nonce;
+  std::string proof;
   std::string body;
 };
+
+// What a searcher that knows the password sends for this request; empty when it cannot be made.
+std::string expectedProof(const std::string& password, const std::string& nonce, const std::string& mac,
+                          const std::string& request, const std::string& body) {
+  unsigned char key[32];
+  const std::string salt = kProofSaltPrefix + nonce;
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                        kProofIterations, EVP_sha256(), sizeof key, key) != 1)
+    return {};
+  const std::string message = std::string(kProofLabel) + "\n" + mac + "\n" + request + "\n" + nonce + "\n" + body;
+  unsigned char proof[32];
+  unsigned int length = 0;
+  const bool made = HMAC(EVP_sha256(), key, sizeof key, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), proof, &length) != nullptr;
+  OPENSSL_cleanse(key, sizeof key);
+  return made && length == sizeof proof ? SimHttpAuth::hex(proof, sizeof proof) : std::string();
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -70,16 +106,21 @@ bool parse(const std::string& datagram, Message& out) {
       out.mac = upper(value);
     else if (name == "request")
       out.request = value;
+    else if (name == "nonce")
+      out.nonce = value;
+    else if (name == "proof")
+      out.proof = lowerText(value);
   }
   out.body = datagram.substr(pos);
   return true;
 }
 
 std::string datagram(const std::string& kind, const std::string& mac, const std::string& request, int status,
-                     const std::string& body) {
+                     const std::string& body, const std::string& nonce = std::string()) {
   std::string out = kind + " DRS/1\r\nMac: " + mac + "\r\n";
   if (!request.empty()) out += "Request: " + request + "\r\n";
   if (status >= 0) out += "Status: " + std::to_string(status) + "\r\n";
+  if (!nonce.empty()) out += "Nonce: " + nonce + "\r\n";
   return out + "\r\n" + body;
 }
 
@@ -216,7 +257,22 @@ void SimDiscoveryResponder::stop() {
 
 void SimDiscoveryResponder::announce(const std::shared_ptr<SimDevice>& device) {
   if (!device) return;
-  queue(Clock::now(), datagram("RESULT", device->mac(), std::string(), -1, searchResult(*device)));
+  queue(Clock::now(), resultOf(*device));
+}
+
+std::string SimDiscoveryResponder::nonceOf(const std::string& mac, bool renew) {
+  std::lock_guard guard(nonceMutex_);
+  std::string& nonce = nonces_[upper(mac)];
+  if (nonce.empty() || renew) {
+    unsigned char bytes[kNonceBytes];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return nonce;
+    nonce = SimHttpAuth::hex(bytes, sizeof bytes);
+  }
+  return nonce;
+}
+
+std::string SimDiscoveryResponder::resultOf(const SimDevice& device) {
+  return datagram("RESULT", upper(device.mac()), std::string(), -1, searchResult(device), nonceOf(device.mac()));
 }
 
 void SimDiscoveryResponder::queue(Clock::time_point due, std::string datagram) {
@@ -298,7 +354,7 @@ void SimDiscoveryResponder::handle(const std::string& data) {
       request.method = "SEARCH";
       request.command = "SEARCH";
       device->record(request);
-      std::string answer = datagram("RESULT", upper(device->mac()), std::string(), -1, searchResult(*device));
+      std::string answer = resultOf(*device);
       const int delay = spreadOf(device->mac(), config_.replySpreadMs);
       if (delay == 0)
         send(answer);
@@ -329,14 +385,20 @@ void SimDiscoveryResponder::handle(const std::string& data) {
     pugi::xml_document doc;
     const pugi::xml_node root =
         doc.load_buffer(message.body.data(), message.body.size()) ? doc.child("searchSetIP") : pugi::xml_node();
-    const std::string password = root.child("password").text().get();
+    // The password never travels: the request proves it with the nonce of the last answer.
+    const std::string nonce = nonceOf(message.mac);
+    const bool proved =
+        !message.proof.empty() &&
+        sameText(message.proof, expectedProof(device->password(), nonce, message.mac, message.request, message.body));
     const bool dhcp = std::string(root.child("dhcpSwitch").text().get()) == "true";
     const std::string ip = root.child("ipAddr").text().get();
     const std::string mask = root.child("maskAddr").text().get();
     const std::string gateway = root.child("route").text().get();
     if (!root || upper(root.child("serialNo").text().get()) != message.mac) {
       status = kAckRefused;
-    } else if (password != device->password()) {
+    } else if (message.nonce != nonce) {
+      status = kAckStaleNonce;
+    } else if (!proved || *root.child("password").text().get() != '\0') {
       status = kAckWrongPassword;
     } else if (!dhcp && (!isDottedIpv4(ip) || !isDottedIpv4(mask) || !isDottedIpv4(gateway))) {
       status = kAckRefused;
@@ -365,5 +427,9 @@ void SimDiscoveryResponder::handle(const std::string& data) {
   if (answered_.size() >= kMaxRemembered) answered_.clear();
   answered_[key] = ack;
   send(ack);
-  if (status == kAckOk) announce(device);
+  if (status == kAckOk) {
+    // A proof is good for one nonce only: a recorded request cannot be played again.
+    if (message.kind == "SETIP") nonceOf(message.mac, true);
+    announce(device);
+  }
 }

@@ -56,6 +56,10 @@ class SimDiscoveryResponder {
   void send(const std::string& datagram);
   void queue(std::chrono::steady_clock::time_point due, std::string datagram);
   std::shared_ptr<SimDevice> find(const std::string& mac) const;
+  // The device's set-IP nonce, made on first use; renew replaces it (after an applied set-IP).
+  std::string nonceOf(const std::string& mac, bool renew = false);
+  // A RESULT datagram with the device's document and nonce.
+  std::string resultOf(const SimDevice& device);
 
   SimDiscoveryConfig config_;
   DeviceList devices_;
@@ -67,5 +71,7 @@ class SimDiscoveryResponder {
   std::mutex mutex_;
   std::multimap<std::chrono::steady_clock::time_point, std::string> pending_;  // guarded by mutex_
   std::map<std::string, std::string> answered_;  // request id -> its ACK (repeats are not applied again)
+  std::mutex nonceMutex_;
+  std::map<std::string, std::string> nonces_;  // upper-case MAC -> nonce; guarded by nonceMutex_
   std::thread thread_;
 };

@@ -216,8 +216,11 @@ bool SimFramedServer::readExact(Connection& c, char* out, std::size_t size) {
 
 bool SimFramedServer::sendRaw(Connection& c, const std::string& bytes) {
   std::lock_guard<std::mutex> guard(c.writeMutex);
+  const int trickleMs = c.trickleByteMs.load();
   for (std::size_t pos = 0; pos < bytes.size();) {
-    const ssize_t n = ::send(c.fd, bytes.data() + pos, bytes.size() - pos, MSG_NOSIGNAL);
+    if (trickleMs > 0 && (!pause(trickleMs) || c.closed)) return false;
+    const std::size_t piece = trickleMs > 0 ? 1 : bytes.size() - pos;
+    const ssize_t n = ::send(c.fd, bytes.data() + pos, piece, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     pos += static_cast<std::size_t>(n);
@@ -262,6 +265,7 @@ void SimFramedServer::serve(Connection& c) {
   SimDevice& device = *c.listener->device;
   const SimFramedFaults f = device.framedFaults();
   bool silent = f.silentFrom == SimFramedStage::Greeting;
+  if (f.trickleFrom == SimFramedStage::Greeting) c.trickleByteMs = f.trickleByteMs;
   if (f.closeAt == SimFramedStage::Greeting) {
     ::shutdown(c.fd, SHUT_RDWR);
     c.closed = true;
@@ -318,6 +322,7 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
   }
 
   const SimFramedStage stage = id == kLogin ? SimFramedStage::Login : SimFramedStage::Commands;
+  if (f.trickleFrom != SimFramedStage::Never && f.trickleFrom <= stage) c.trickleByteMs = f.trickleByteMs;
   if (f.closeAt != SimFramedStage::Never && f.closeAt <= stage) {
     device.record(request);
     return false;

@@ -55,8 +55,9 @@ class SimFramedServer {
     std::uint32_t chunkId = 1;
     std::mutex streamMutex;
     std::condition_variable streamWake;
-    int upgradeData = 0;        // upgrade data messages without a block number
-    bool modeSwitched = false;  // 0xA06 came on this connection
+    int upgradeData = 0;                // upgrade data messages without a block number
+    bool modeSwitched = false;          // 0xA06 came on this connection
+    std::atomic<int> trickleByteMs{0};  // non-zero: sendRaw sends byte by byte with this pause
   };
 
   void serve(Connection& c);

@@ -24,7 +24,9 @@ std::string encodeBase64(const std::string& text) {
   return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n));
 }
 
-std::string hex(const unsigned char* data, std::size_t size) {
+}  // namespace
+
+std::string SimHttpAuth::hex(const unsigned char* data, std::size_t size) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (std::size_t i = 0; i < size; ++i) {
@@ -33,8 +35,6 @@ std::string hex(const unsigned char* data, std::size_t size) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string SimHttpAuth::md5Hex(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -19,6 +19,8 @@ class SimHttpAuth {
              const std::string& target, const std::string& authorization);
 
   static std::string md5Hex(const std::string& text);
+  // Lower-case hexadecimal digits of the bytes.
+  static std::string hex(const unsigned char* data, std::size_t size);
   // key=value and key="value" pairs of a Digest header (after the scheme word).
   static std::map<std::string, std::string> parseParameters(const std::string& text);
 

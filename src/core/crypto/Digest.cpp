@@ -1,6 +1,9 @@
 #include "core/crypto/Digest.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdint>
 
 #include "core/crypto/OpenSslHandles.h"
 #include "core/crypto/Wiped.h"
@@ -86,6 +89,24 @@ bool md5ToHex(const char* data, int length, char (&out)[kMd5HexBufferSize], bool
 
 bool sha1Digest(const void* data, std::size_t length, std::span<std::uint8_t, kSha1Size> out) {
   return oneShot(sha1Algorithm(), data, length, out.data());
+}
+
+bool hmacSha256(std::span<const std::uint8_t> key, const void* data, std::size_t length,
+                std::span<std::uint8_t, kSha256Size> out) {
+  if (key.size() > static_cast<std::size_t>(INT32_MAX) || (length > 0 && !data)) return false;
+  unsigned int written = 0;
+  const unsigned char* result = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                                     static_cast<const unsigned char*>(data), length, out.data(), &written);
+  return result && written == kSha256Size;
+}
+
+bool pbkdf2Sha256(std::string_view secret, std::string_view salt, int iterations, std::span<std::uint8_t> out) {
+  if (iterations < 1 || secret.size() > static_cast<std::size_t>(INT32_MAX) ||
+      salt.size() > static_cast<std::size_t>(INT32_MAX) || out.size() > static_cast<std::size_t>(INT32_MAX))
+    return false;
+  return PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
+                           reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                           iterations, EVP_sha256(), static_cast<int>(out.size()), out.data()) == 1;
 }
 
 }  // namespace zyr

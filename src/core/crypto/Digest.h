@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct evp_md_ctx_st;
 
@@ -15,6 +16,7 @@ namespace zyr {
 
 constexpr std::size_t kMd5Size = 16;
 constexpr std::size_t kSha1Size = 20;
+constexpr std::size_t kSha256Size = 32;
 // 32 hexadecimal digits and the terminating zero.
 constexpr std::size_t kMd5HexBufferSize = 33;
 
@@ -49,5 +51,11 @@ std::string md5Hex(const void* data, std::size_t length, bool lowerCase);
 bool md5ToHex(const char* data, int length, char (&out)[kMd5HexBufferSize], bool upperCase);
 
 bool sha1Digest(const void* data, std::size_t length, std::span<std::uint8_t, kSha1Size> out);
+
+// HMAC-SHA256 (RFC 2104) of data under key.
+bool hmacSha256(std::span<const std::uint8_t> key, const void* data, std::size_t length,
+                std::span<std::uint8_t, kSha256Size> out);
+// PBKDF2 (RFC 8018) with HMAC-SHA256: out.size() bytes of key from secret and salt.
+bool pbkdf2Sha256(std::string_view secret, std::string_view salt, int iterations, std::span<std::uint8_t> out);
 
 }  // namespace zyr

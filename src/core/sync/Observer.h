@@ -1,8 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <list>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // The observer templates over a payload type. An observable keeps a list of observers it does not
@@ -22,8 +25,9 @@ class CObserver {
 
 // Attach, detach and notification may run on different threads at once, and an observer may
 // attach or detach (itself or another) from inside Update. A walk calls the observers listed when
-// it began that are still listed when their turn comes. A detach on another thread does not wait
-// for a call already under way: stop the notifying thread before an observer goes away.
+// it began that are still listed when their turn comes. A detach on another thread waits for a
+// call of that observer already under way, so the observer may go once Detach has returned; a
+// detach from inside the observer's own Update does not wait for itself.
 template <typename T>
 class CObservable {
  public:
@@ -36,9 +40,14 @@ class CObservable {
     observers_.push_back(observer);
   }
   void Detach(CObserver<T>* observer) {
-    std::lock_guard guard(mutex_);
+    std::unique_lock guard(mutex_);
     const auto it = std::find(observers_.begin(), observers_.end(), observer);
     if (it != observers_.end()) observers_.erase(it);
+    const std::thread::id self = std::this_thread::get_id();
+    callEnded_.wait(guard, [&] {
+      return std::none_of(calling_.begin(), calling_.end(),
+                          [&](const Call& call) { return call.first == observer && call.second != self; });
+    });
   }
   std::size_t ObserverCount() const {
     std::lock_guard guard(mutex_);
@@ -51,8 +60,26 @@ class CObservable {
       std::lock_guard guard(mutex_);
       walk.assign(observers_.begin(), observers_.end());
     }
+    const std::thread::id self = std::this_thread::get_id();
     for (CObserver<T>* observer : walk) {
-      if (!isAttached(observer)) continue;
+      {
+        std::lock_guard guard(mutex_);
+        if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) continue;
+        calling_.emplace_back(observer, self);
+      }
+      // Ends the call's entry however Update leaves.
+      struct CallEnd {
+        CObservable* owner;
+        Call call;
+        ~CallEnd() {
+          {
+            std::lock_guard guard(owner->mutex_);
+            const auto it = std::find(owner->calling_.begin(), owner->calling_.end(), call);
+            if (it != owner->calling_.end()) owner->calling_.erase(it);
+          }
+          owner->callEnded_.notify_all();
+        }
+      } end{this, Call(observer, self)};
       observer->Update(payload, this);
     }
   }
@@ -63,8 +90,12 @@ class CObservable {
     return std::find(observers_.begin(), observers_.end(), observer) != observers_.end();
   }
 
+  using Call = std::pair<CObserver<T>*, std::thread::id>;
+
   mutable std::recursive_mutex mutex_;
   std::list<CObserver<T>*> observers_;
+  std::vector<Call> calling_;  // the Update calls under way
+  std::condition_variable_any callEnded_;
 };
 
 // The same list, with its lock held for the whole walk: an attach or detach on another thread

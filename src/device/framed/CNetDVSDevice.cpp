@@ -1,6 +1,5 @@
 #include "device/framed/CNetDVSDevice.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -57,15 +56,6 @@ int readUpgradePercent(int percent, int& memory, int* out, bool& reported) {
   return kNetOk;
 }
 
-// How long a cancellable connect or greeting wait goes without looking at its cancel flag.
-constexpr int kCancelSliceMs = 50;
-
-bool socketReadable(SWL_socket_t socket, int waitMs) {
-  pollfd p{socket, POLLIN, 0};
-  const int ready = ::poll(&p, 1, waitMs);
-  return ready > 0 || (ready < 0 && errno != EINTR);
-}
-
 int remainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
@@ -111,6 +101,33 @@ int checkVersion(std::uint32_t version, bool acceptNewer, const std::string& mac
 }
 
 }  // namespace
+
+class CNetDVSDevice::RequestScope {
+ public:
+  explicit RequestScope(CNetDVSDevice& device, bool exclusive = true) : device_(device), exclusive_(exclusive) {
+    if (exclusive_) device_.requestMutex_.lock();
+    std::lock_guard<std::mutex> lock(device_.lossMutex_);
+    ++device_.requestDepth_;
+  }
+  ~RequestScope() {
+    bool report = false;
+    {
+      std::lock_guard<std::mutex> lock(device_.lossMutex_);
+      report = --device_.requestDepth_ == 0 && device_.lostPending_;
+      if (report) device_.lostPending_ = false;
+    }
+    CNetDVSDevice& device = device_;
+    if (exclusive_) device.requestMutex_.unlock();
+    // Nothing of the device is touched after this.
+    if (report) device.reportLinkLost();
+  }
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+
+ private:
+  CNetDVSDevice& device_;
+  const bool exclusive_;
+};
 
 // ---- creation ----
 
@@ -177,7 +194,7 @@ std::shared_ptr<CNetDVSDevice> CNetDVSDevice::CreateServerObject(const std::stri
     // In short slices, so a cancellation is seen soon; a timed-out slice leaves the connect
     // pending and the next one carries it on.
     do {
-      socket = connector->Connect(std::min(kCancelSliceMs, std::max(remainingMs(deadline), 1)));
+      socket = connector->Connect(std::min(CNetDVSDevice::kCancelCheckMs, std::max(remainingMs(deadline), 1)));
     } while (socket < 0 && !cancelled() && Clock::now() < deadline && connector->PendingSocket() >= 0);
   }
   if (socket < 0) {
@@ -192,19 +209,14 @@ std::shared_ptr<CNetDVSDevice> CNetDVSDevice::CreateServerObject(const std::stri
     return {};
   }
   std::array<std::uint8_t, DEVICE_HELLO::kSize> bytes{};
-  int greetingMs = timeoutMs;
-  if (cancel) {
-    while (!cancelled() && remainingMs(deadline) > 0 &&
-           !socketReadable(socket, std::min(kCancelSliceMs, remainingMs(deadline)))) {
-    }
-    if (cancelled()) {
-      ZYR_LOG(2, "connect cancelled, mac: %s", mac.c_str());
-      code = kNetFailed;
-      return {};
-    }
-    greetingMs = std::max(remainingMs(deadline), 1);
+  // With a cancel flag the connect and the greeting share one deadline.
+  const int greetingMs = cancel ? std::max(remainingMs(deadline), 1) : timeoutMs;
+  const int received = link->RecvExact(bytes.data(), static_cast<int>(bytes.size()), greetingMs, cancel);
+  if (received == SWL_TCPLink::kRecvCancelled) {
+    ZYR_LOG(2, "connect cancelled, mac: %s", mac.c_str());
+    code = kNetFailed;
+    return {};
   }
-  const int received = link->RecvExact(bytes.data(), static_cast<int>(bytes.size()), greetingMs);
   if (received != SWL_TCPLink::kRecvOk) {
     ZYR_LOG(3, "recv failed %d, mac: %s", received, mac.c_str());
     code = kNetFailed;
@@ -402,7 +414,7 @@ int CNetDVSDevice::BuildDvrLoginRequest(const DEVICE_HELLO& hello, std::string_v
 }
 
 int CNetDVSDevice::Login(const std::string& user, const std::string& password, NET_LOGIN_INFO* info, bool upgradeMode) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   std::array<std::uint8_t, LOGIN_REQUEST::kSize> data{};
   const int built = BuildLoginRequest(hello_, user, password, localMac_, upgradeMode, MakeConnectionId(), data);
   if (built != kNetOk) {
@@ -451,7 +463,7 @@ int CNetDVSDevice::Login(const std::string& user, const std::string& password, N
 }
 
 int CNetDVSDevice::DvrLogin(const std::string& user, const std::string& password) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   std::array<std::uint8_t, DVR_LOGIN_REQUEST::kSize> data{};
   const int built = BuildDvrLoginRequest(hello_, user, password, localMac_, data);
   if (built != kNetOk) {
@@ -557,8 +569,7 @@ void CNetDVSDevice::notify(int kind, int length, const void* data) {
   if (callback_) callback_(user_, this, kind, length, data);
 }
 
-void CNetDVSDevice::onLinkLost() {
-  if (lostReported_.exchange(true)) return;
+void CNetDVSDevice::markLinkLost() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commandState_ = kLost;
@@ -567,9 +578,32 @@ void CNetDVSDevice::onLinkLost() {
     statusEvent_ = true;
   }
   changed_.notify_all();
+}
+
+void CNetDVSDevice::onLinkLost() {
+  markLinkLost();
+  {
+    std::lock_guard<std::mutex> lock(lossMutex_);
+    if (requestDepth_ > 0) {
+      lostPending_ = true;
+      return;
+    }
+  }
+  reportLinkLost();
+}
+
+void CNetDVSDevice::reportLinkLost() {
+  if (lostReported_.exchange(true)) return;
   ZYR_LOG(2, "link lost, mac: %s", mac_.c_str());
   // Last: the owner may release the device from here.
   notify(kNetEventLinkLost, -1, nullptr);
+}
+
+void CNetDVSDevice::SetCancelFlag(const std::atomic<bool>* cancel) {
+  cancel_ = cancel;
+  // A flag set already counts at once, and wakes waits that sleep on the receive thread.
+  if (cancel && cancel->load()) Abort();
+  changed_.notify_all();
 }
 
 void CNetDVSDevice::handleMessage(const std::uint8_t* message, std::size_t length) {
@@ -631,17 +665,27 @@ bool CNetDVSDevice::pumpOnce(int waitMs) {
 
 CNetDVSDevice::WaitEnd CNetDVSDevice::waitUntil(int limitMs, const std::function<bool()>& done) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+  const std::atomic<bool>* cancel = cancel_.load();
+  const auto cancelled = [cancel] { return cancel && cancel->load(); };
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (done()) return WaitEnd::Done;
     if (linkLost_) return WaitEnd::LinkLost;
+    if (cancelled()) {
+      lock.unlock();
+      Abort();
+      lock.lock();
+      return WaitEnd::LinkLost;
+    }
     if (Clock::now() >= deadline) return WaitEnd::TimedOut;
+    // A cancellable wait looks at its flag in slices.
+    const auto until = cancel ? std::min(deadline, Clock::now() + std::chrono::milliseconds(kCancelCheckMs)) : deadline;
     if (receiving_) {
-      changed_.wait_until(lock, deadline, [&] { return done() || linkLost_; });
+      changed_.wait_until(lock, until, [&] { return done() || linkLost_; });
       continue;
     }
     // No receive thread: this caller reads the link until its reply has come.
-    const int left = remainingMs(deadline);
+    const int left = remainingMs(until);
     lock.unlock();
     pumpOnce(left);
     lock.lock();
@@ -692,7 +736,7 @@ int CNetDVSDevice::pollRequest(std::uint32_t command, std::size_t length, const 
 
 int CNetDVSDevice::pollAndTake(std::uint32_t command, std::size_t length, const void* data,
                                std::initializer_list<std::uint32_t> replies, const std::function<void()>& take) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   int sendCode = kNetLinkFailure;
   const int state = pollRequest(command, length, data, limits().pollMs, &sendCode, replies);
   if (state < 0) return sendCode;
@@ -981,7 +1025,7 @@ int CNetDVSDevice::SendStreamSwitch(bool on) {
 // ---- data requests ----
 
 int CNetDVSDevice::GetDeviceData(void* buffer, int* length) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   int sendCode = kNetLinkFailure;
   const int state = pollRequest(CMD_REQUEST_DEVICE_DATA, 0, nullptr, limits().pollMs, &sendCode, kDataReplies);
   if (state < 0) return sendCode;
@@ -1033,7 +1077,7 @@ int CNetDVSDevice::CloseDataRequest() {
 int CNetDVSDevice::TriggerData401(std::uint32_t value) { return RequestData401(value, nullptr, nullptr); }
 
 int CNetDVSDevice::RequestData401(std::uint32_t, void* buffer, int* length) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   std::unique_lock<std::mutex> lock;
   if (!awaitHeldReply(CMD_REQUEST_DATA_401, &eventDataHeld_, &NetDeviceTimeouts::replyMs, lock)) return kNetLinkFailure;
   const int capacity = length ? *length : 0;
@@ -1056,7 +1100,7 @@ int CNetDVSDevice::QueryValue30D(int* value) {
 }
 
 int CNetDVSDevice::GetDeviceRecord(DeviceRecord& record) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   std::unique_lock<std::mutex> lock;
   if (!awaitHeldReply(CMD_REQUEST_DEVICE_RECORD, &recordHeld_, &NetDeviceTimeouts::recordMs, lock))
     return kNetLinkFailure;
@@ -1067,7 +1111,7 @@ int CNetDVSDevice::GetDeviceRecord(DeviceRecord& record) {
 
 int CNetDVSDevice::GetRecord40E(std::vector<std::uint8_t>& record) {
   record.clear();
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   Catcher catcher;
   catcher.accepts = [](std::uint32_t id) { return !isMediaOrEvent(id); };
   if (exchange(CMD_REQUEST_RECORD_40E, 0, nullptr, catcher, limits().replyMs) != kNetOk) return kNetLinkFailure;
@@ -1079,7 +1123,7 @@ int CNetDVSDevice::GetRecord40E(std::vector<std::uint8_t>& record) {
 
 int CNetDVSDevice::blockingWord(std::uint32_t command, const void* data, int length, std::uint32_t* word) {
   if (length < 0) return kNetLinkFailure;
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   Catcher catcher;
   catcher.accepts = [](std::uint32_t id) { return !isMediaOrEvent(id); };
   if (exchange(command, static_cast<std::size_t>(length), data, catcher, limits().replyMs) != kNetOk)
@@ -1098,7 +1142,7 @@ int CNetDVSDevice::RequestD03(const void* data, int length, std::uint32_t* word)
 }
 
 int CNetDVSDevice::RequestD04(std::uint32_t* value) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   std::unique_lock<std::mutex> lock;
   if (!awaitHeldReply(CMD_REQUEST_D04, &value20AHeld_, &NetDeviceTimeouts::recordMs, lock)) return kNetLinkFailure;
   if (value) *value = value20A_;
@@ -1176,7 +1220,7 @@ int CNetDVSDevice::SetPictureValue(int channel, int valueType, const void* value
 int CNetDVSDevice::SendPictureQuery() { return SendCommand(CMD_REQUEST_PICTURE_QUERY, 0, nullptr); }
 
 int CNetDVSDevice::StartTalk() {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   int sendCode = kNetLinkFailure;
   const int state = pollRequest(CMD_REQUEST_TALK_START, 0, nullptr, limits().pollMs, &sendCode,
                                 {CMD_REPLY_TALK_OK, CMD_REPLY_TALK_REFUSED});
@@ -1228,7 +1272,7 @@ int CNetDVSDevice::ParseApiStatus(std::string_view reply) {
 
 int CNetDVSDevice::apiExchange(const std::vector<std::uint8_t>& request, std::string* reply) {
   if (reply) reply->clear();
-  std::lock_guard<std::recursive_mutex> lockRequest(requestMutex_);
+  RequestScope lockRequest(*this);
   int limit;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -1307,7 +1351,7 @@ int CNetDVSDevice::RequestApiEx(const char* name, int nameLength, std::string& r
 
 int CNetDVSDevice::ActivateDevice(const void* data, int length) {
   if (!data || length < 0 || static_cast<std::size_t>(length) > ACTIVE_DEVICE_PARAM::kMaxData) return kNetFailed;
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   std::uint8_t param[ACTIVE_DEVICE_PARAM::kSize] = {};
   netStore32(param, static_cast<std::uint32_t>(length));
   std::memcpy(param + 4, data, static_cast<std::size_t>(length));
@@ -1335,7 +1379,7 @@ int CNetDVSDevice::ActivateDevice(const void* data, int length) {
 
 int CNetDVSDevice::SetQrCode(const char* text, int length, std::uint32_t* result) {
   if (!text || length < 0 || static_cast<std::size_t>(length) > kMaxQrText) return kNetFailed;
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     replyMap_.erase(CMD_REPLY_214);
@@ -1426,6 +1470,8 @@ int CNetDVSDevice::GetUpgradePercent() {
 }
 
 bool CNetDVSDevice::WaitUpgradeEvent(int knownPercent, int limitMs) {
+  // Not exclusive: the upgrade's other requests go on meanwhile.
+  RequestScope scope(*this, false);
   return waitUntil(limitMs, [this, knownPercent] { return percent_ != knownPercent || upgradeError_ != 0; }) !=
          WaitEnd::TimedOut;
 }
@@ -1501,7 +1547,7 @@ int CNetDVSDevice::ResetUpgradeQuery() {
 }
 
 int CNetDVSDevice::CheckUpgrade() {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   int sendCode = kNetLinkFailure;
   const int state = pollRequest(CMD_REQUEST_UPGRADE_CHECK, 0, nullptr, limits().pollMs, &sendCode,
                                 {CMD_REPLY_UPGRADE_CHECK_OK, CMD_REPLY_UPGRADE_CHECK_REFUSED});
@@ -1513,7 +1559,7 @@ int CNetDVSDevice::CheckUpgrade() {
 }
 
 int CNetDVSDevice::SetUpgradeMode(std::uint32_t mode) {
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   int limit;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -1546,7 +1592,7 @@ int CNetDVSDevice::SetUpgradeMode(std::uint32_t mode) {
 
 int CNetDVSDevice::DvrStartUpgrade(std::vector<std::uint8_t>& reply) {
   reply.clear();
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   Catcher catcher;
   catcher.accepts = [](std::uint32_t id) {
     return id == CMD_REPLY_DVR_UPGRADE_START || id == CMD_REPLY_DVR_UPGRADE_START_FAIL;
@@ -1559,7 +1605,7 @@ int CNetDVSDevice::DvrStartUpgrade(std::vector<std::uint8_t>& reply) {
 int CNetDVSDevice::DvrSendUpgradeData(const void* packet, int length, std::vector<std::uint8_t>& reply) {
   reply.clear();
   if (!packet || length < static_cast<int>(CMD_HEADER::kSize)) return kNetLinkFailure;
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   Catcher catcher;
   catcher.accepts = [](std::uint32_t id) {
     return id == CMD_REPLY_DVR_UPGRADE_DATA || id == CMD_REPLY_DVR_UPGRADE_PERCENT;
@@ -1578,7 +1624,7 @@ int CNetDVSDevice::DvrSendUpgradeData(const void* packet, int length, std::vecto
 
 int CNetDVSDevice::DvrQueryUpgrade(std::vector<std::uint8_t>& reply) {
   reply.clear();
-  std::lock_guard<std::recursive_mutex> request(requestMutex_);
+  RequestScope request(*this);
   Catcher catcher;
   catcher.accepts = [](std::uint32_t id) {
     return id == CMD_REPLY_DVR_UPGRADE_DATA || id == CMD_REPLY_DVR_UPGRADE_PERCENT;

@@ -112,6 +112,11 @@ class CNetDVSDevice : public CNetDevice {
   // Ends the link from any thread: every wait of the device ends as on link loss. For an owner
   // that has to give up an upgrade or a request without waiting for its deadline.
   void Abort();
+  // A flag (it must outlive the device, or be cleared with null first) whose setting aborts the
+  // device as Abort does; every wait, the login's among them, looks at it at least every
+  // kCancelCheckMs. Called on any thread.
+  static constexpr int kCancelCheckMs = 50;
+  void SetCancelFlag(const std::atomic<bool>* cancel);
 
   // ---- streams and media ----
   int StartLiveStream(int streamType, int streamIndex) override;
@@ -223,12 +228,21 @@ class CNetDVSDevice : public CNetDevice {
   static std::unique_ptr<CNetDVSDevice> fromSocket(SWL_socket_t socket, Hello hello, NetDeviceCallback callback,
                                                    void* user, int* error, bool acceptNewer);
 
+  // Holds the request lock (unless shared) for one public request and counts the requests under
+  // way on the thread that holds it: a link loss seen meanwhile is told to the owner only when
+  // the outermost one has ended, because the owner may release the device from that callback.
+  class RequestScope;
+
   static void onLinkEvent(void* user, char* data, int length);
   void handleMessage(const std::uint8_t* message, std::size_t length);
   // The reply dispatcher.
   void ProcRecvCmd(const CMD_HEADER& header, const std::uint8_t* data, std::size_t size);
   void onMediaFrame(const std::uint8_t* data, std::size_t size);
+  // Records the loss and wakes every wait; then tells the owner, at once or, while a request is
+  // under way, when it ends.
   void onLinkLost();
+  void markLinkLost();
+  void reportLinkLost();
   void notify(int kind, int length, const void* data);
   void installCallback();
 
@@ -271,6 +285,10 @@ class CNetDVSDevice : public CNetDevice {
 
   std::atomic<bool> receiving_{false};
   std::atomic<bool> lostReported_{false};
+  std::atomic<const std::atomic<bool>*> cancel_{nullptr};
+  std::mutex lossMutex_;            // the two below
+  int requestDepth_ = 0;            // requests under way (on the thread that holds the request lock)
+  bool lostPending_ = false;        // a loss seen during a request, told when it ends
   bool callbackInstalled_ = false;  // under requestMutex_
 
   // Serialises the requests of this device, and makes StartReceive and pumping exclusive.

@@ -143,6 +143,8 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
 
   curl_easy_setopt(h, CURLOPT_CURLU, target.get());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
+  if (options.requestDeadlineMs > 0)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.requestDeadlineMs));
   if (!user.empty() || !password.empty()) {
     // More than one method: libcurl waits for the device's challenge and answers it.
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
@@ -170,6 +172,9 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   if (result != CURLE_OK) {
     // A reply that cannot be read whole is no answer: the caller must not act on part of it.
     if (transfer.timedOut) return fail("receive time-out");
+    if (result == CURLE_OPERATION_TIMEDOUT && options.requestDeadlineMs > 0 &&
+        Transfer::Clock::now() - transfer.started >= std::chrono::milliseconds(options.requestDeadlineMs))
+      return fail("request deadline passed");
     if (transfer.overCap || result == CURLE_FILESIZE_EXCEEDED) return fail("reply too large");
     return fail(curl_easy_strerror(result));
   }

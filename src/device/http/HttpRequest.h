@@ -19,12 +19,16 @@ struct HttpOptions {
   static constexpr int kConnectTimeoutMs = 5000;
   // The longest a device may stay silent while we wait for (more of) its reply.
   static constexpr int kReceiveTimeoutMs = 5000;
+  // The longest one exchange may take in all, connect included, however steadily the device
+  // trickles its reply; 0 or less: no overall limit.
+  static constexpr int kRequestDeadlineMs = 30000;
   // Replies are configuration documents and exported settings; anything larger is refused
   // rather than held in memory.
   static constexpr std::size_t kMaxReplyBytes = 32u * 1024u * 1024u;
 
   int connectTimeoutMs = kConnectTimeoutMs;
   int receiveTimeoutMs = kReceiveTimeoutMs;
+  int requestDeadlineMs = kRequestDeadlineMs;
   std::size_t maxReplyBytes = kMaxReplyBytes;
 };
 

@@ -35,6 +35,9 @@ int remainingMs(Clock::time_point since, std::chrono::milliseconds budget) {
   return static_cast<int>(std::min<int64_t>(ms, INT_MAX));
 }
 
+// While a caller's flag may end a send or a read, waits are cut short so the flag is seen.
+constexpr int kFlagCheckMs = 10;
+
 void signalEvent(int fd) {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
@@ -250,8 +253,6 @@ int SWL_TCPLink::SendChunk(const CHUNK_HEADER& header, const void* data, const s
 
 int SWL_TCPLink::sendVectors(iovec* parts, int count, std::chrono::milliseconds budget, bool noTimeout,
                              const std::atomic<bool>* running) {
-  // While a caller's flag may end the send, waits are cut short so the flag is seen.
-  constexpr int kFlagCheckMs = 10;
   auto progress = Clock::now();
   while (count > 0) {
     if (stopped_) return -1;
@@ -304,20 +305,24 @@ int SWL_TCPLink::sendVectors(iovec* parts, int count, std::chrono::milliseconds 
 
 // ---- receiving ----
 
-int SWL_TCPLink::RecvExact(void* buffer, int size, int timeoutMs) {
+int SWL_TCPLink::RecvExact(void* buffer, int size, int timeoutMs, const std::atomic<bool>* cancel) {
   if (size < 0 || (size > 0 && !buffer) || stopped_) return kRecvError;
   std::lock_guard<std::mutex> lock(recvMutex_);
   auto* out = static_cast<char*>(buffer);
   int got = 0;
-  auto progress = Clock::now();
+  // One budget for the whole read: a peer that sends a byte now and then cannot stretch it.
+  const auto start = Clock::now();
   const std::chrono::milliseconds budget(std::max(timeoutMs, 0));
   while (got < size) {
     if (stopped_) return kRecvError;
+    if (cancel && cancel->load()) {
+      setStop();
+      return kRecvCancelled;
+    }
     const ssize_t n = ::recv(socket_, out + got, static_cast<size_t>(size - got), 0);
     if (n > 0) {
       noteReceived();
       got += static_cast<int>(n);
-      progress = Clock::now();
       continue;
     }
     if (n == 0) {
@@ -331,11 +336,12 @@ int SWL_TCPLink::RecvExact(void* buffer, int size, int timeoutMs) {
       setStop();
       return kRecvError;
     }
-    const int waitMs = remainingMs(progress, budget);
+    int waitMs = remainingMs(start, budget);
     if (waitMs == 0) {
       setStop();
       return kRecvNothing;
     }
+    if (cancel) waitMs = std::min(waitMs, kFlagCheckMs);
     const Wait wait = waitFor(POLLIN, waitMs, false);
     if (wait == Wait::Stopped) return kRecvError;
     if (wait == Wait::Failed) {
@@ -353,8 +359,10 @@ int SWL_TCPLink::RecvMessage(char** buffer, int* length, bool wait, int timeoutM
   *length = 0;
   std::lock_guard<std::mutex> lock(recvMutex_);
   const auto start = Clock::now();
+  std::optional<Clock::time_point> deadline;
+  if (wait && timeoutMs > 0) deadline = start + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const Unit unit = readUnit();
+    const Unit unit = readUnit(deadline);
     switch (unit) {
       case Unit::Message: {
         uint32_t size = 0;
@@ -395,7 +403,7 @@ int SWL_TCPLink::FreeMessage(char* buffer) {
   return 0;
 }
 
-SWL_TCPLink::Unit SWL_TCPLink::readUnit() {
+SWL_TCPLink::Unit SWL_TCPLink::readUnit(std::optional<Clock::time_point> deadline) {
   auto progress = Clock::now();
   for (;;) {
     if (stopped_) return Unit::Error;
@@ -437,11 +445,17 @@ SWL_TCPLink::Unit SWL_TCPLink::readUnit() {
     // Between messages an empty socket is simply nothing; inside one, the peer has the receive
     // budget to make progress, counted from the last byte of this read.
     if (reader_.atBoundary()) return Unit::Nothing;
-    const int waitMs = remainingMs(progress, settings_.receiveBudget);
+    int waitMs = remainingMs(progress, settings_.receiveBudget);
     if (waitMs == 0) {
       SWL_PRINT_TRACE("receive time-out inside a message");
       setStop();
       return Unit::Error;
+    }
+    // The caller's own deadline ends the wait too, however steadily the peer trickles.
+    if (deadline) {
+      const int callerMs = remainingMs(*deadline, std::chrono::milliseconds::zero());
+      if (callerMs == 0) return Unit::Nothing;
+      waitMs = std::min(waitMs, callerMs);
     }
     const Wait wait = waitFor(POLLIN, waitMs, false);
     if (wait == Wait::Stopped) return Unit::Error;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "device/link/SWL_LinkWire.h"
@@ -37,7 +38,7 @@ using SWL_RecvCallback = void (*)(void* user, char* data, int length);
 
 class SWL_TCPLink {
  public:
-  enum RecvCode { kRecvOk = 0, kRecvNothing = 1, kRecvClosed = 2, kRecvError = 3 };
+  enum RecvCode { kRecvOk = 0, kRecvNothing = 1, kRecvClosed = 2, kRecvError = 3, kRecvCancelled = 4 };
   enum Mode : uint8_t { kHeartbeatMode = 0, kWatchdogMode = 1 };
 
   // A link that owns the connected socket from now on (made non-blocking); null on failure,
@@ -71,12 +72,15 @@ class SWL_TCPLink {
   // Sends a LINK_HEADER of -1, the chunk header and header.chunkLength bytes of data; 0 or -1.
   int SendChunk(const CHUNK_HEADER& header, const void* data, const std::atomic<bool>* running = nullptr);
 
-  // Reads exactly size bytes within timeoutMs of the last progress: 0 ok, 1 time-out (the
-  // link stops), 2 peer closed, 3 error or stopped link.
-  int RecvExact(void* buffer, int size, int timeoutMs);
+  // Reads exactly size bytes within timeoutMs of the call, however the peer spreads them: 0 ok,
+  // 1 time-out (the link stops), 2 peer closed, 3 error or stopped link, 4 *cancel (when given)
+  // was set (the link stops).
+  int RecvExact(void* buffer, int size, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
   // One whole message: 0 delivered (free it with FreeMessage), 1 nothing (or time-out when
   // waiting; timeoutMs 0 waits without limit), 2 peer closed, 3 error, stopped link or
-  // protocol error (the link stops).
+  // protocol error (the link stops). A wait with a limit ends at it also inside a message (the
+  // part read stays for the next call); inside a message the peer must besides never stay
+  // silent for the receive budget.
   int RecvMessage(char** buffer, int* length, bool wait, int timeoutMs);
   static int FreeMessage(char* buffer);
 
@@ -106,7 +110,9 @@ class SWL_TCPLink {
   Wait waitFor(short events, int timeoutMs, bool alsoRecvWake);
   int sendVectors(struct iovec* parts, int count, std::chrono::milliseconds budget, bool noTimeout,
                   const std::atomic<bool>* running);
-  Unit readUnit();
+  // Reads until a unit is whole; inside a message it waits until the deadline at most (the
+  // unit is then Nothing, the part read kept).
+  Unit readUnit(std::optional<Clock::time_point> deadline);
   void noteReceived();
 
   bool enterCallback();

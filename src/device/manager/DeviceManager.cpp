@@ -70,6 +70,14 @@ DeviceInfoPtr DeviceManager::findDevice(const std::string& mac) const {
 
 DeviceInfoPtr DeviceManager::getDevice(const char* mac) const { return mac ? findDevice(mac) : nullptr; }
 
+DeviceInfoConstPtr DeviceManager::findRecord(const std::string& mac) const { return findDevice(mac); }
+
+DeviceManager::Snapshot DeviceManager::snapshot() const {
+  std::lock_guard guard(devices_);
+  const auto& list = devices_.container();
+  return Snapshot(list.begin(), list.end());
+}
+
 void DeviceManager::setFilter(Filter filter) {
   std::lock_guard guard(callablesMutex_);
   filter_ = std::move(filter);

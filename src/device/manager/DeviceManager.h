@@ -6,20 +6,21 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/sync/LockedVector.h"
 #include "core/text/CMarkupSTL.h"
-#include "core/threads/MessageThread.h"
 #include "device/http/DeviceApi.h"
 #include "device/http/HttpRequest.h"
+#include "device/manager/DeviceRequestPool.h"
 #include "device/manager/LinkLocalRoute.h"
 #include "device/search/DeviceInfo.h"
 
 class CNetDVSDevice;
 
 // Result of an asynchronous device request: the MAC it was made for, the HTTP status (or a
-// negative code of zyr::DeviceManager) and a fresh reply document. Called on the manager's
-// worker thread.
+// negative code of zyr::DeviceManager, kCancelled among them) and a fresh reply document.
+// Called on one of the manager's worker threads.
 using DeviceApiCallback = std::function<void(const std::string& mac, int status, const XmlDocPtr& reply)>;
 
 namespace zyr {
@@ -29,10 +30,13 @@ namespace zyr {
 // operation holds the list's lock; records handed out stay valid after they leave the list.
 //
 // Operations by MAC come in a synchronous form, which blocks the calling thread for the
-// exchange, and mostly an asynchronous twin, which queues the same work on the manager's one
-// worker thread and reports through a callback there, in the order the calls were made. stop()
-// (run by the destructor as well) drops what is still queued and waits for the task at hand, so
-// no callback runs after it returns.
+// exchange, and mostly an asynchronous twin, which queues the same work on the manager's pool of
+// workers (at most requestWorkers at once, kDefaultRequestWorkers unless set) and reports
+// through a callback on the worker. The requests for one MAC run one after the other in the
+// order the calls were made; requests for different MACs run side by side, so a silent device
+// holds up only its own. cancelRequests() and stop() (run by the destructor as well) answer
+// every request still queued with kCancelled instead of running it; stop() waits until every
+// callback has run, so none runs after it returns.
 class DeviceManager {
  public:
   using Filter = std::function<bool(const DeviceInfoPtr&)>;  // true: drop the device
@@ -42,6 +46,10 @@ class DeviceManager {
   using CheckDeviceCallback = std::function<void(bool)>;
   // The QR import's outcome for one device: kQrCodeOk, or see _importQrCode.
   using QrCodeCallback = std::function<void(const std::string& mac, int result)>;
+  // The outcome of an asynchronous call that has a result code only (login: see login()).
+  using ResultCallback = std::function<void(const std::string& mac, int result)>;
+  // Every record, as the list held them at one moment; read-only.
+  using Snapshot = std::vector<DeviceInfoConstPtr>;
 
   // Results besides the HTTP statuses and the framed protocol's codes.
   enum Result : int {
@@ -50,6 +58,7 @@ class DeviceManager {
     kNotQueued = -1,        // an asynchronous call without callback, or after stop()
     kQrCodeOk = 0,
     kQrCodeUnknownModel = -3,  // no QR text for the device's model; nothing was sent
+    kCancelled = -4,           // the request was cancelled before it ran (cancelRequests, stop)
   };
 
   // Passwords travel base64-encoded in 63-character fields (ModifyPassword), or AES-encrypted as
@@ -57,6 +66,7 @@ class DeviceManager {
   static constexpr std::size_t kMaxEncodedPassword = 45;
   static constexpr std::size_t kMaxIntegrateUserPassword = 16;
   static constexpr int kDefaultLoginTimeoutMs = 5000;
+  static constexpr unsigned kDefaultRequestWorkers = DeviceRequestPool::kDefaultWorkers;
   static constexpr unsigned kSearchFlags = 0x20;
 
   DeviceManager();
@@ -73,6 +83,10 @@ class DeviceManager {
   void removeDevice(const std::string& mac);
   DeviceInfoPtr findDevice(const std::string& mac) const;
   DeviceInfoPtr getDevice(const char* mac) const;
+  // The record, read-only; empty for an unknown MAC.
+  DeviceInfoConstPtr findRecord(const std::string& mac) const;
+  // Every listed record at one moment, in list order (for exports and filters).
+  Snapshot snapshot() const;
   std::size_t deviceCount() const { return devices_.size(); }
   void clearDevices() { devices_.clear(); }
 
@@ -154,8 +168,16 @@ class DeviceManager {
                           const std::string& oldPassword, const std::string& newPassword, DeviceApiCallback callback);
   int modifyIntegrateUserAsync(const std::string& mac, const std::string& user, const std::string& password,
                                const std::string& userName, const std::string& newPassword, DeviceApiCallback callback);
+  // A cancelled check reports false.
   int checkDeviceAsync(const std::string& mac, const std::string& user, const std::string& password,
                        CheckDeviceCallback callback);
+  // login() on a worker; the result (or kCancelled) goes to the callback there. A batch cancel
+  // also ends a login under way (its connection's code then).
+  int loginAsync(const std::string& mac, const std::string& user, const std::string& password, ResultCallback callback);
+  // Every request still queued gets its callback with kCancelled (on a worker) instead of
+  // running, and framed logins under way give up; the number of requests cancelled. Later
+  // calls queue as usual. Any thread.
+  std::size_t cancelRequests();
 
   // ---- framed protocol ----
   // Logs in over the framed protocol on the reachable address and the data port, and lets go.
@@ -177,13 +199,14 @@ class DeviceManager {
   static std::string qrCodeText(const std::string& productModel);
 
   // ---- lifecycle ----
-  // Sets running, takes the socket layer, starts the worker and the search (startSearch).
+  // Sets running, takes the socket layer, starts a worker and the search (startSearch).
   // Nothing for a manager that runs.
   void start();
-  // Stops the search it started, drops the queued tasks, waits for the one at hand and gives the
-  // socket layer back. Harmless without start() and when repeated. Asynchronous calls are refused
-  // until the next start(). Called on the worker thread (from a callback) it only asks the worker
-  // to end; a later call or the destructor waits for it.
+  // Stops the search it started, answers the queued requests with kCancelled, waits for every
+  // worker (the requests under way end within their deadlines) and gives the socket layer back.
+  // Harmless without start() and when repeated. Asynchronous calls are refused until the next
+  // start(). Called on a worker (from a callback) it only asks the workers to end; a later call
+  // or the destructor waits for them.
   void stop();
   // The route for link-local devices, then the search library with the manager's own feed and,
   // when the interval is above 0, its automatic search.
@@ -194,28 +217,37 @@ class DeviceManager {
   bool addLinkLocalRoute();
 
   bool isRunning() const;
-  // The worker's id while it runs; a default id otherwise.
-  std::thread::id workerThreadId() const { return worker_.threadId(); }
+  // The oldest worker's id while one runs; a default id otherwise.
+  std::thread::id workerThreadId() const { return pool_.firstWorkerId(); }
+  bool isWorkerThread() const { return pool_.isWorkerThread(); }
+  std::size_t workerCount() const { return pool_.workerCount(); }
 
   // ---- settings that tests shorten or replace ----
   void setHttpOptions(const HttpOptions& options);
   void setLoginTimeoutMs(int ms);
   void setCommandRunner(CommandRunner runner);
+  // The most asynchronous requests that run at once (at least 1); for the workers started from
+  // now on.
+  void setRequestWorkers(unsigned count);
 
  private:
   struct Settings {
     HttpOptions http;
     int loginTimeoutMs = kDefaultLoginTimeoutMs;
     CommandRunner runner;
+    unsigned requestWorkers = kDefaultRequestWorkers;
   };
   Settings settings() const;
-  // Runs the operation on a fresh document on the worker and hands both to the callback.
+  // Runs the operation on a fresh document on a worker and hands both to the callback.
   int postRequest(const std::string& mac, DeviceApiCallback callback, std::function<int(CMarkupSTL&)> operation);
-  bool postTask(Closure task);
+  // Queues work behind the requests for the same MAC; cancelled runs in its place when the
+  // request is cancelled unrun.
+  bool postTask(const std::string& mac, DeviceRequestPool::Work work, std::function<void()> cancelled);
   // Connects and logs in over the framed protocol, then runs logged (when set) on the connection:
-  // the first failing code, or logged's result. Blocks for the connection's deadlines.
+  // the first failing code, or logged's result. Blocks for the connection's deadlines; a set
+  // *cancel ends the connect, greeting and login early.
   int withLogin(const DeviceInfoPtr& device, const std::string& user, const std::string& password,
-                const std::function<int(::CNetDVSDevice&)>& logged);
+                const std::function<int(::CNetDVSDevice&)>& logged, const std::atomic<bool>* cancel = nullptr);
 
   std::mutex callablesMutex_;
   Filter filter_;
@@ -224,7 +256,7 @@ class DeviceManager {
   Removed removed_;
   std::atomic<int> searchInterval_{5};
   LockedVector<DeviceInfoPtr> devices_{true};
-  MessageThread worker_;
+  DeviceRequestPool pool_;
 
   // Lifecycle: guarded by lifecycleMutex_, which is never held while waiting for the worker.
   mutable std::mutex lifecycleMutex_;

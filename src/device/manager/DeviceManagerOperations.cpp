@@ -127,6 +127,11 @@ void DeviceManager::setLoginTimeoutMs(int ms) {
   settings_.loginTimeoutMs = ms;
 }
 
+void DeviceManager::setRequestWorkers(unsigned count) {
+  std::lock_guard guard(settingsMutex_);
+  settings_.requestWorkers = std::max(count, 1u);
+}
+
 void DeviceManager::setCommandRunner(CommandRunner runner) {
   std::lock_guard guard(settingsMutex_);
   settings_.runner = std::move(runner);
@@ -269,32 +274,30 @@ bool DeviceManager::checkDevice(const std::string&, const std::string&, const st
 
 // ---- asynchronous twins ----
 
-bool DeviceManager::postTask(Closure task) {
+bool DeviceManager::postTask(const std::string& mac, DeviceRequestPool::Work work, std::function<void()> cancelled) {
   std::lock_guard guard(lifecycleMutex_);
   if (closed_) {
     ZYR_LOG(2, "device manager stopped: request not queued");
     return false;
   }
-  if (!worker_.isRunning()) {
-    // A worker that ended on its own request is collected before it starts again.
-    worker_.join(-1);
-    if (!worker_.start(-1)) {
-      ZYR_LOG(3, "device manager worker does not start");
-      return false;
-    }
-  }
-  return worker_.postTask(std::move(task), false);
+  pool_.setMaxWorkers(settings().requestWorkers);
+  // One queue per device whatever way its MAC was written.
+  std::string key;
+  if (!normalizeMacText(mac, key)) key = mac;
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+  return pool_.post(key, std::move(work), std::move(cancelled));
 }
 
 int DeviceManager::postRequest(const std::string& mac, DeviceApiCallback callback,
                                std::function<int(CMarkupSTL&)> operation) {
   if (!callback) return kNotQueued;
-  Closure task = [mac, callback = std::move(callback), operation = std::move(operation)] {
+  auto work = [mac, callback, operation = std::move(operation)](const std::atomic<bool>&) {
     auto reply = std::make_shared<CMarkupSTL>();
     const int status = operation(*reply);
     callback(mac, status, reply);
   };
-  return postTask(std::move(task)) ? 0 : kNotQueued;
+  auto cancelled = [mac, callback] { callback(mac, kCancelled, std::make_shared<CMarkupSTL>()); };
+  return postTask(mac, std::move(work), std::move(cancelled)) ? 0 : kNotQueued;
 }
 
 int DeviceManager::getStreamCapsAsync(const std::string& mac, const std::string& user, const std::string& password,
@@ -373,23 +376,43 @@ int DeviceManager::modifyIntegrateUserAsync(const std::string& mac, const std::s
 int DeviceManager::checkDeviceAsync(const std::string& mac, const std::string& user, const std::string& password,
                                     CheckDeviceCallback callback) {
   if (!callback) return kNotQueued;
-  return postTask([=, this, callback = std::move(callback)] { callback(checkDevice(mac, user, password)); })
+  return postTask(
+             mac, [=, this](const std::atomic<bool>&) { callback(checkDevice(mac, user, password)); },
+             [callback] { callback(false); })
              ? 0
              : kNotQueued;
+}
+
+int DeviceManager::loginAsync(const std::string& mac, const std::string& user, const std::string& password,
+                              ResultCallback callback) {
+  if (!callback) return kNotQueued;
+  auto work = [=, this](const std::atomic<bool>& cancel) {
+    const DeviceInfoPtr device = findDevice(mac);
+    callback(mac, device ? withLogin(device, user, password, nullptr, &cancel) : kUnknownDevice);
+  };
+  return postTask(mac, std::move(work), [mac, callback] { callback(mac, kCancelled); }) ? 0 : kNotQueued;
+}
+
+std::size_t DeviceManager::cancelRequests() {
+  const std::size_t count = pool_.cancelQueued();
+  if (count > 0) ZYR_LOG(1, "%zu queued device requests cancelled", count);
+  return count;
 }
 
 // ---- framed protocol ----
 
 int DeviceManager::withLogin(const DeviceInfoPtr& device, const std::string& user, const std::string& password,
-                             const std::function<int(CNetDVSDevice&)>& logged) {
+                             const std::function<int(CNetDVSDevice&)>& logged, const std::atomic<bool>* cancel) {
   const std::string address = selectDeviceIp(device, device->dataPort);
   int error = kNetOk;
   const auto net = CNetDVSDevice::CreateServerObject(device->mac, address, device->dataPort, &ignoreLinkEvents, nullptr,
-                                                     &error, settings().loginTimeoutMs);
+                                                     &error, settings().loginTimeoutMs, cancel);
   if (!net) {
     ZYR_LOG(2, "connect failed %d, ip: %s:%d, mac: %s", error, address.c_str(), device->dataPort, device->mac.c_str());
     return error != kNetOk ? error : kNetFailed;
   }
+  // The flag lives in the request's batch, which outlives this connection.
+  net->SetCancelFlag(cancel);
   const int code = net->Login(user, password, nullptr, false);
   if (code != kNetOk) {
     ZYR_LOG(2, "login failed %d, ip: %s:%d, mac: %s", code, address.c_str(), device->dataPort, device->mac.c_str());
@@ -442,7 +465,10 @@ int DeviceManager::importQrCode(const std::string& mac, const std::string& user,
   });
   int queued = 0;
   for (const std::string& listed : macs) {
-    if (postTask([=, this] { _importQrCode(listed, user, password, callback); })) ++queued;
+    if (postTask(
+            listed, [=, this](const std::atomic<bool>&) { _importQrCode(listed, user, password, callback); },
+            [listed, callback] { callback(listed, kCancelled); }))
+      ++queued;
   }
   return queued > 0 ? queued : kNotQueued;
 }
@@ -464,10 +490,8 @@ void DeviceManager::start() {
       SWL_Init();
       socketLayerTaken_ = true;
     }
-    if (!worker_.isRunning()) {
-      worker_.join(-1);
-      if (!worker_.start(-1)) ZYR_LOG(3, "device manager worker does not start");
-    }
+    pool_.setMaxWorkers(settings_.requestWorkers);
+    pool_.open();
   }
   startSearch();
 }
@@ -482,11 +506,9 @@ void DeviceManager::stop() {
     releaseSocketLayer = socketLayerTaken_;
     socketLayerTaken_ = false;
   }
-  // The task at hand ends within its own deadlines; what is still queued is dropped unrun.
-  if (std::this_thread::get_id() == worker_.threadId())
-    worker_.requestStop();
-  else
-    worker_.stop(false);
+  // The requests under way end within their own deadlines; the queued ones are answered with
+  // kCancelled. On a worker this only asks the others to end.
+  pool_.close();
   if (releaseSocketLayer) SWL_Quit();
 }
 

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/crypto/Wiped.h"
 #include "core/system/MacAddress.h"
 #include "core/system/NetworkAdapter.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/IniFile.h"
 #include "core/text/StringUtil.h"
 #include "core/text/XmlRead.h"
+#include "device/link/SWL_Public.h"
 #include "device/link/TcpProbe.h"
 #include "device/manager/DeviceManager.h"
 #include "device/manager/WebPageOpener.h"
@@ -121,8 +123,8 @@ CDrelixManage::CDrelixManage() {
 }
 
 CDrelixManage::~CDrelixManage() {
-  // The library must not call into a wrapper that is gone.
-  if (started_) Quit();
+  // The library must not call into a wrapper that is gone, nor a twin report into one.
+  Shutdown();
 }
 
 CDrelixManage& CDrelixManage::Instance() {
@@ -146,6 +148,69 @@ int CDrelixManage::Initial() {
 int CDrelixManage::Quit() {
   started_ = false;
   return DRELIX_SEARCH_Quit();
+}
+
+int CDrelixManage::Shutdown() {
+  // The library first: an observer may still be called until it has stopped.
+  const int result = started_ ? Quit() : kDrelixOk;
+  pool_.close();
+  return result;
+}
+
+bool CDrelixManage::postWork(const std::string& key, std::function<void()> work, std::function<void()> cancelled) {
+  return pool_.post(
+      zyr::toUpperCopy(key), [work = std::move(work)](const std::atomic<bool>&) { work(); }, std::move(cancelled));
+}
+
+bool CDrelixManage::SetDeviceConfigAsync(const std::string& mac, const std::string& ip, const std::string& mask,
+                                         const std::string& gateway, const std::string& password, bool dhcp,
+                                         ResultCallback callback) {
+  if (!callback) return false;
+  zyr::SecretText secret;
+  secret.assign(password);
+  return postWork(
+      mac, [=, this] { callback(mac, SetDeviceConfig(mac, ip, mask, gateway, secret.get(), dhcp)); },
+      [mac, callback] { callback(mac, kRequestCancelled); });
+}
+
+bool CDrelixManage::RestoreDefaultAsync(const std::string& mac, ResultCallback callback) {
+  if (!callback) return false;
+  return postWork(
+      mac, [=, this] { callback(mac, RestoreDefault(mac)); }, [mac, callback] { callback(mac, kRequestCancelled); });
+}
+
+bool CDrelixManage::ActivateDeviceAsync(const std::string& mac, const std::string& password, bool onvif,
+                                        ResultCallback callback) {
+  if (!callback) return false;
+  zyr::SecretText secret;
+  secret.assign(password);
+  const auto activate = [=, this] {
+    const DeviceSearchRecordPtr record = FindDevice(mac);
+    if (!record) {
+      ZYR_LOG(2, "not fount device, mac: %s", mac.c_str());
+      callback(mac, -1);
+      return;
+    }
+    const int result = DRELIX_ActivateDevice(record->softwareVer, record->ip,
+                                             static_cast<std::uint16_t>(record->httpPort), secret.get().c_str(), onvif);
+    ZYR_LOG(result == kDrelixActivated ? 1 : 2, "activation result: %d, mac: %s", result, mac.c_str());
+    callback(mac, result);
+  };
+  return postWork(mac, activate, [mac, callback] { callback(mac, kRequestCancelled); });
+}
+
+bool CDrelixManage::OpenBrowserByIpAsync(const std::string& ip, const std::string& ip2, int probePort, int webPort,
+                                         int webType, OpenedCallback callback) {
+  if (!callback) return false;
+  return postWork(
+      ip, [=, this] { callback(OpenBrowserByIp(ip, ip2, probePort, webPort, webType)); },
+      [callback] { callback(false); });
+}
+
+bool CDrelixManage::OpenDefultBrowserAsync(const std::string& mac, OpenedCallback callback) {
+  if (!callback) return false;
+  return postWork(
+      mac, [=, this] { callback(OpenDefultBrowser(mac)); }, [callback] { callback(false); });
 }
 
 void CDrelixManage::StartAutoSearch(int periodSeconds) {

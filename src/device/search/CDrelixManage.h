@@ -7,6 +7,7 @@
 
 #include "core/sync/LockedList.h"
 #include "core/sync/Observer.h"
+#include "device/manager/DeviceRequestPool.h"
 #include "device/search/DeviceInfo.h"
 #include "device/search/SearchInfo.h"
 
@@ -26,6 +27,14 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
   static constexpr std::int64_t kManualWindowMs = 5000;
   static constexpr int kDefaultAutoSearchSeconds = 5;
   static constexpr int kProbeTimeoutMs = 200;
+  // Workers of the asynchronous twins; requests for one MAC still run one after the other.
+  static constexpr unsigned kAsyncWorkers = 4;
+  // What the callback of an asynchronous twin gets for a request that Shutdown dropped unrun.
+  static constexpr int kRequestCancelled = -2;
+
+  // The outcome of an asynchronous twin: the MAC it was made for and the synchronous form's result.
+  using ResultCallback = std::function<void(const std::string& mac, int result)>;
+  using OpenedCallback = std::function<void(bool opened)>;
 
   // Result codes of CheckNetParam (0 valid).
   enum NetParamCode {
@@ -49,6 +58,10 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
   int Initial();
   // Stops the library: no callback runs after it returns. Detach observers only after it.
   int Quit();
+  // The shut-down: Quit (when this wrapper started the library), then the asynchronous twins'
+  // queued requests are answered with kRequestCancelled and the workers end. After it no
+  // observer is called and no twin reports, so observers may detach. Not from a twin's callback.
+  int Shutdown();
   void StartAutoSearch(int periodSeconds);
   void SearchManual();
   void SetNetworkAdapter(const std::string& adapter);
@@ -65,6 +78,23 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
                       const std::string& gateway, const std::string& password, bool dhcp);
   // The library's result (0 success) or -1 for a MAC that is no MAC.
   int RestoreDefault(const std::string& mac);
+
+  // Asynchronous twins for the GUI thread: the same work on the wrapper's workers (the library
+  // waits up to 2 s for a device's answer, activation up to 5 s, the page probe
+  // kProbeTimeoutMs), the synchronous form's result to the callback, called on a worker. False
+  // (and no callback) without a callback or after Shutdown.
+  bool SetDeviceConfigAsync(const std::string& mac, const std::string& ip, const std::string& mask,
+                            const std::string& gateway, const std::string& password, bool dhcp,
+                            ResultCallback callback);
+  bool RestoreDefaultAsync(const std::string& mac, ResultCallback callback);
+  // DRELIX_ActivateDevice for the listed device with that MAC (its address, HTTP port and
+  // software version): kDrelixActivated on success, -1 for an unknown MAC.
+  bool ActivateDeviceAsync(const std::string& mac, const std::string& password, bool onvif, ResultCallback callback);
+  // OpenBrowserByIp and OpenDefultBrowser with their reachability probe on a worker; a request
+  // dropped by Shutdown reports false.
+  bool OpenBrowserByIpAsync(const std::string& ip, const std::string& ip2, int probePort, int webPort, int webType,
+                            OpenedCallback callback);
+  bool OpenDefultBrowserAsync(const std::string& mac, OpenedCallback callback);
 
   // Addresses in network byte order; code gets a NetParamCode.
   static bool CheckNetParam(std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway, int& code);
@@ -93,6 +123,7 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
 
  private:
   std::int64_t now() const;
+  bool postWork(const std::string& key, std::function<void()> work, std::function<void()> cancelled);
 
   zyr::LockedList<std::shared_ptr<const _device_s_info_>> devices_{true};
   std::atomic<bool> autoSearch_{true};
@@ -101,6 +132,7 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
   std::atomic<bool> started_{
       false};  // this wrapper started the library  // ms of the clock when the last manual search began
   Clock clock_;
+  zyr::DeviceRequestPool pool_{kAsyncWorkers};
 };
 
 void ConvertSearchInfoToDeviceInfo(const _device_s_info_& record, zyr::DeviceInfo& info);

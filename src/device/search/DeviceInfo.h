@@ -39,5 +39,7 @@ class DeviceInfo {
 };
 
 using DeviceInfoPtr = std::shared_ptr<DeviceInfo>;
+// A record handed out for reading only.
+using DeviceInfoConstPtr = std::shared_ptr<const DeviceInfo>;
 
 }  // namespace zyr

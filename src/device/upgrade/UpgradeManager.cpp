@@ -197,6 +197,17 @@ void UpgradeManager::stop() {
     return true;
   });
   pool_.stop();
+  // The pool dropped the tasks it had not started: they end here, each through onUpgradeFinished,
+  // which takes it out of the list. Collected first: the report runs outside the list's lock.
+  std::vector<UpgradeTaskPtr> waiting;
+  tasks_.forEachWhile([&](UpgradeTaskPtr& task) {
+    if (task && !task->isFinished()) waiting.push_back(task);
+    return true;
+  });
+  for (const UpgradeTaskPtr& task : waiting) {
+    if (task->finishUnstarted(kUpgradeFailed))
+      ZYR_LOG(2, "upgrade cancelled before it began, mac: %s", task->mac().c_str());
+  }
 }
 
 void UpgradeManager::stopAndWait() {

@@ -73,7 +73,8 @@ class UpgradeManager : public UpgradeListener, public UpgradeCoordinator {
   // Gives the held package to every task that has none and starts the pool.
   void start();
   // Cancels every task (each sees it at once, whatever it waits for) and stops the pool; tasks
-  // not yet started are dropped.
+  // that never started leave the list and are reported finished with kUpgradeFailed (the
+  // status of a cancellation), so that isUpgrading() turns false and a later start begins anew.
   void stop();
   // stop, then empties the task list.
   void stopAndWait();

@@ -243,6 +243,18 @@ void UpgradeTask::notifyFinished() {
   if (listener_) listener_->onUpgradeFinished(mac(), status());
 }
 
+bool UpgradeTask::finishUnstarted(int status) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (runBegun_ || finished_) return false;
+    finished_ = true;
+    endedUnstarted_ = true;
+  }
+  setStatus(status);
+  notifyFinished();
+  return true;
+}
+
 void UpgradeTask::setStarted() {
   setStatus(kUpgradeStarted);
   notifyStart();
@@ -275,6 +287,9 @@ std::string UpgradeTask::chooseAddress(const zyr::DeviceInfo& device) {
 void UpgradeTask::run() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Ended before it began (its batch stopped): nothing to run, nothing more to report.
+    if (endedUnstarted_) return;
+    runBegun_ = true;
     settings_ = givenSettings_ ? *givenSettings_ : UpgradeSettings::load();
   }
   const UpgradeSettings& s = settings_;

@@ -70,6 +70,9 @@ class UpgradeTask {
   int progress() const;
   // True once run() has passed its last step; such a task does not run again.
   bool isFinished() const { return finished_.load(); }
+  // For a task whose run never began (its pool dropped it): ends it with status and tells the
+  // listener it finished. False, and nothing changes, once run has begun. Any thread.
+  bool finishUnstarted(int status);
 
   void setStatus(int status);
   void setProgress(int progress);
@@ -153,6 +156,8 @@ class UpgradeTask {
   std::shared_ptr<CNetDVSDevice> current_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
+  bool runBegun_ = false;        // under mutex_: run has begun
+  bool endedUnstarted_ = false;  // under mutex_: finishUnstarted ended it; run does nothing then
 
   UpgradeSettings settings_;  // the run's own copy, read at its start
 };

@@ -21,7 +21,7 @@ int DRELIX_SEARCH_Quit() { return DrelixSearchEngine::instance().quit(); }
 
 int DRELIX_SET_CONFIG(const unsigned char mac[6], const char* xml) {
   if (!xml || !*xml) return kDrelixBadArgument;
-  return DrelixSearchEngine::instance().sendRequest(DrelixWireMessage::kSetIp, mac, xml);
+  return DrelixSearchEngine::instance().setConfig(mac, xml);
 }
 
 int DRELIX_SET_DevRestoreDefault(const unsigned char mac[6]) {

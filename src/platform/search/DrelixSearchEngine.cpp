@@ -9,12 +9,14 @@
 #include <cstring>
 #include <random>
 
+#include "core/crypto/Wiped.h"
 #include "core/system/MacAddress.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/IniFile.h"
 #include "core/text/StringUtil.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixActivation.h"
+#include "platform/search/DrelixSetIpProof.h"
 #include "platform/search/DrelixWireMessage.h"
 
 namespace {
@@ -62,6 +64,7 @@ int ackResult(int status) {
     case DrelixWireMessage::kAckWrongPassword:
       return kDrelixWrongPassword;
     case DrelixWireMessage::kAckRefused:
+    case DrelixWireMessage::kAckStaleNonce:  // still stale after a fresh search
       return kDrelixRefused;
     default:
       return kDrelixProtocolError;
@@ -338,6 +341,7 @@ void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::
   device.seenThisPass = true;
   device.signature = std::move(signature);
   device.document = std::move(message.body);
+  if (!message.nonce.empty()) device.nonce = std::move(message.nonce);
   if (pass_.active) pass_.lastAnswer = now;
   if (code != 0) events.push_back({code, it->first, device.document});
 }
@@ -358,6 +362,35 @@ void DrelixSearchEngine::deliver(std::vector<Event>& events) {
 }
 
 int DrelixSearchEngine::sendRequest(const char* kind, const unsigned char mac[6], const std::string& body) {
+  return exchangeRequest(kind, mac, body, nullptr);
+}
+
+int DrelixSearchEngine::setConfig(const unsigned char mac[6], const std::string& document) {
+  if (!mac) return kDrelixBadArgument;
+  // The password leaves the document: only the proof made with it travels.
+  // A document that cannot be read might carry the password where it cannot be taken out: it
+  // is not sent.
+  CMarkupSTL doc;
+  if (!doc.SetDoc(document)) return kDrelixBadArgument;
+  doc.ResetPos();
+  if (!doc.FindElem("searchSetIP")) return kDrelixBadArgument;
+  zyr::SecretText password;
+  if (doc.IntoElem() && doc.FindElem("password")) {
+    password.assign(doc.GetData());
+    doc.SetData(std::string());
+  }
+  const std::string body = doc.GetDoc();
+  return exchangeRequest(DrelixWireMessage::kSetIp, mac, body, &password.get());
+}
+
+std::string DrelixSearchEngine::knownNonce(const std::string& mac) {
+  std::lock_guard lock(mutex_);
+  const auto it = devices_.find(mac);
+  return it == devices_.end() ? std::string() : it->second.nonce;
+}
+
+int DrelixSearchEngine::exchangeRequest(const char* kind, const unsigned char mac[6], const std::string& body,
+                                        const std::string* password) {
   if (!mac) return kDrelixBadArgument;
   DrelixSearchSettings settings;
   std::string adapter;
@@ -376,20 +409,36 @@ int DrelixSearchEngine::sendRequest(const char* kind, const unsigned char mac[6]
   DrelixWireMessage request;
   request.kind = kind;
   request.mac = zyr::macToString(std::span<const std::uint8_t, 6>(mac, 6), ':', false);
-  request.requestId = newRequestId();
   request.body = body;
-  const std::string datagram = request.serialize();
+  // A proved request needs the device's nonce: known from its last answer, or asked for.
+  std::string nonce = password ? knownNonce(request.mac) : std::string();
+  std::string datagram;
+  const auto prepare = [&] {
+    request.requestId = newRequestId();
+    if (password) {
+      request.nonce = nonce;
+      request.proof = DrelixSetIpProof::compute(*password, nonce, request.mac, request.requestId, request.body);
+    }
+    datagram = request.serialize();
+  };
+  DrelixWireMessage search;
+  search.kind = DrelixWireMessage::kSearch;
+  search.requestId = newRequestId();
+  const std::string searchDatagram = search.serialize();
+  if (!password || !nonce.empty()) prepare();
   if (datagram.size() > DrelixWireMessage::kMaxDatagram) return kDrelixBadArgument;
 
   const auto deadline = Clock::now() + std::chrono::milliseconds(settings.requestTimeoutMs);
   auto nextSend = Clock::now();
   bool everSent = false;
+  bool staleSeen = false;
   std::vector<char> buffer(DrelixWireMessage::kMaxDatagram + 1);
   for (;;) {
     auto now = Clock::now();
     if (now >= deadline) break;
     if (now >= nextSend) {
-      everSent = socket.send(settings.multicastGroup, settings.searchPort, datagram, interfaces) > 0 || everSent;
+      const std::string& out = datagram.empty() ? searchDatagram : datagram;
+      everSent = socket.send(settings.multicastGroup, settings.searchPort, out, interfaces) > 0 || everSent;
       nextSend = now + std::chrono::milliseconds(settings.requestRetryMs);
     }
     pollfd fd{socket.fd(), POLLIN, 0};
@@ -401,8 +450,24 @@ int DrelixSearchEngine::sendRequest(const char* kind, const unsigned char mac[6]
       if (n <= 0) break;
       DrelixWireMessage answer;
       if (!DrelixWireMessage::parse(std::string_view(buffer.data(), static_cast<std::size_t>(n)), answer)) continue;
-      if (answer.kind == DrelixWireMessage::kAck && answer.mac == request.mac && answer.requestId == request.requestId)
-        return ackResult(answer.status);
+      if (answer.mac != request.mac) continue;
+      if (password && answer.kind == DrelixWireMessage::kResult && !answer.nonce.empty() && answer.nonce != nonce) {
+        // A new nonce (the first, or the one after a change): the request goes again with it.
+        nonce = answer.nonce;
+        prepare();
+        nextSend = Clock::now();
+        continue;
+      }
+      if (answer.kind != DrelixWireMessage::kAck || answer.requestId != request.requestId) continue;
+      if (answer.status == DrelixWireMessage::kAckStaleNonce && !staleSeen) {
+        // Once: ask for the device's current nonce and prove again.
+        staleSeen = true;
+        nonce.clear();
+        datagram.clear();
+        nextSend = Clock::now();
+        continue;
+      }
+      return ackResult(answer.status);
     }
   }
   return everSent ? kDrelixNoAnswer : kDrelixSendFailed;

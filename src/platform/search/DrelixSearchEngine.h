@@ -31,11 +31,19 @@ class DrelixSearchEngine {
   int quit();
   // Set-IP and restore travel to the device by MAC and wait on the caller's thread for its answer.
   int sendRequest(const char* kind, const unsigned char mac[6], const std::string& body);
+  // A set-IP: the document's password is taken out and proved with the device's nonce instead
+  // (DrelixSetIpProof); a nonce not known yet is asked for with a search first.
+  int setConfig(const unsigned char mac[6], const std::string& document);
   int activate(const char* softwareVersion, const char* address, std::uint16_t httpPort, const char* password,
                bool onvif);
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  // Sends the request until its ACK or the deadline; with a password, as a proved set-IP.
+  int exchangeRequest(const char* kind, const unsigned char mac[6], const std::string& body,
+                      const std::string* password);
+  std::string knownNonce(const std::string& mac);
 
   struct Device {
     std::string document;
@@ -43,6 +51,7 @@ class DrelixSearchEngine {
     int missedPasses = 0;
     bool seenThisPass = false;
     bool reportAgain = false;  // the next answer is reported as found
+    std::string nonce;         // of its last answer: what a set-IP proof is made with
   };
   struct Event {
     int code = 0;

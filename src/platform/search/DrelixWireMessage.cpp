@@ -32,6 +32,8 @@ std::string DrelixWireMessage::serialize() const {
   if (!mac.empty()) out.append("Mac: ").append(mac).append("\r\n");
   if (!requestId.empty()) out.append("Request: ").append(requestId).append("\r\n");
   if (status >= 0) out.append("Status: ").append(std::to_string(status)).append("\r\n");
+  if (!nonce.empty()) out.append("Nonce: ").append(nonce).append("\r\n");
+  if (!proof.empty()) out.append("Proof: ").append(proof).append("\r\n");
   out.append("\r\n").append(body);
   return out;
 }
@@ -62,6 +64,10 @@ bool DrelixWireMessage::parse(std::string_view datagram, DrelixWireMessage& out)
       if (!zyr::normalizeMacText(value, message.mac)) return false;
     } else if (name == "request") {
       message.requestId = std::string(value);
+    } else if (name == "nonce") {
+      message.nonce = std::string(value);
+    } else if (name == "proof") {
+      message.proof = std::string(value);
     } else if (name == "status") {
       int status = -1;
       const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), status);

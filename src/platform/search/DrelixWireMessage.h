@@ -15,12 +15,15 @@ struct DrelixWireMessage {
   static constexpr const char* kAck = "ACK";          // device -> searchers: outcome of a request
 
   // Status values of an ACK.
-  enum AckStatus { kAckOk = 0, kAckWrongPassword = 1, kAckRefused = 2 };
+  // kAckStaleNonce: the proof of a SETIP was made with a nonce the device no longer holds.
+  enum AckStatus { kAckOk = 0, kAckWrongPassword = 1, kAckRefused = 2, kAckStaleNonce = 3 };
 
   std::string kind;
   std::string mac;        // "Mac": normalised on parsing; empty when absent
   std::string requestId;  // "Request": pairs an ACK with its request
   int status = -1;        // "Status" of an ACK; -1 when absent
+  std::string nonce;      // "Nonce": in a RESULT, the device's current set-IP nonce; echoed in a SETIP
+  std::string proof;      // "Proof": in a SETIP, see DrelixSetIpProof
   std::string body;
 
   std::string serialize() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/crypto/Digest.h"
 #include "core/text/Base64.h"
 #include "core/text/CBase64Coder.h"
+#include "core/text/StringUtil.h"
 
 namespace {
 
@@ -109,6 +111,23 @@ const std::vector<std::pair<std::string, std::string>> kBase64Suite = {
     {"fooba", "Zm9vYmE="},
     {"foobar", "Zm9vYmFy"},
 };
+
+// RFC 4231 case 2 and RFC 7914 section 11 (PBKDF2-HMAC-SHA256, c = 1 and 80000 cut to c = 1).
+TEST(DigestTest, HmacSha256AndPbkdf2MatchTheirReferenceVectors) {
+  const std::string key = "Jefe";
+  const std::string data = "what do ya want for nothing?";
+  std::array<std::uint8_t, zyr::kSha256Size> mac{};
+  ASSERT_TRUE(
+      zyr::hmacSha256(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()),
+                      data.data(), data.size(), mac));
+  EXPECT_EQ(zyr::toHex(mac.data(), mac.size()), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  std::array<std::uint8_t, 64> derived{};
+  ASSERT_TRUE(zyr::pbkdf2Sha256("passwd", "salt", 1, derived));
+  EXPECT_EQ(zyr::toHex(derived.data(), derived.size()),
+            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+  EXPECT_FALSE(zyr::pbkdf2Sha256("passwd", "salt", 0, derived));
+}
 
 TEST(Base64Test, EncodesAndDecodesTheRfc4648Vectors) {
   for (const auto& [plain, encoded] : kBase64Suite) {

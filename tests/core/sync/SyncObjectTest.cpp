@@ -15,6 +15,7 @@
 #include "core/sync/CSyncMutex.h"
 #include "core/sync/CSyncSemaphore.h"
 #include "core/sync/Event.h"
+#include "core/sync/Observer.h"
 #include "core/sync/WaitForSyncObjects.h"
 #include "core/sync/WaitResult.h"
 
@@ -353,6 +354,43 @@ TEST(WaitForSyncObjectsTest, ManyThreadsCompeteForMixedObjects) {
   done.set();
   for (auto& waiter : waiters) waiter.join();
   EXPECT_EQ(takenTokens.load(), 300);
+}
+
+// An observer may go as soon as Detach has returned: a call under way on the notifying thread is
+// waited for, and one from inside its own Update does not wait for itself.
+TEST(ObserverTest, DetachWaitsForAnUpdateUnderWayButNotForItself) {
+  testsupport::HangGuard guard("observer detach", std::chrono::seconds(20));
+  struct Slow : CObserver<int> {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> left{false};
+    void Update(int, CObservable<int>*) override {
+      inside = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      left = true;
+    }
+  };
+  CObservable<int> source;
+  Slow slow;
+  source.Attach(&slow);
+  std::thread notifier([&] { source.NotifyObservers(1); });
+  ASSERT_TRUE(testsupport::waitFor([&] { return slow.inside.load(); }));
+  source.Detach(&slow);
+  EXPECT_TRUE(slow.left.load()) << "Detach returned while Update still ran";
+  notifier.join();
+
+  struct SelfDetaching : CObserver<int> {
+    int calls = 0;
+    void Update(int, CObservable<int>* from) override {
+      ++calls;
+      from->Detach(this);
+    }
+  };
+  SelfDetaching self;
+  source.Attach(&self);
+  source.NotifyObservers(2);
+  source.NotifyObservers(3);
+  EXPECT_EQ(self.calls, 1);
+  EXPECT_EQ(source.ObserverCount(), 0u);
 }
 
 }  // namespace

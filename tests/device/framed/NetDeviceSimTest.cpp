@@ -120,6 +120,111 @@ TEST_F(FramedSimTest, NoGreetingNoDevice) {
   EXPECT_LT(since(start), 3000ms);
 }
 
+// ---- deadlines and cancellation --------------------------------------------------------
+
+// A peer that trickles one byte now and then (never silent for the link's receive budget) or
+// says nothing: the greeting and the login end at their deadline, or soon after a cancel.
+struct DeadlineRow {
+  const char* name;
+  SimFramedStage stage;  // Greeting or Login
+  bool trickle;          // false: silent from the stage on
+  int limitMs;           // the connect-and-greeting or login deadline
+  int cancelAfterMs;     // 0: no cancel
+};
+
+class FramedDeadlineTest : public FramedSimTest, public ::testing::WithParamInterface<DeadlineRow> {};
+
+constexpr int kTrickleByteMs = 150;
+
+TEST_P(FramedDeadlineTest, EndsAtTheDeadlineOrTheCancelWhateverThePeerSends) {
+  const DeadlineRow& row = GetParam();
+  const auto device = addDevice(0);
+  SimFramedFaults faults;
+  if (row.trickle) {
+    faults.trickleFrom = row.stage;
+    faults.trickleByteMs = kTrickleByteMs;
+  } else {
+    faults.silentFrom = row.stage;
+  }
+  device->setFramedFaults(faults);
+  std::atomic<bool> cancel{false};
+  std::thread canceller;
+  const auto startCancel = [&] {
+    if (row.cancelAfterMs > 0)
+      canceller = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.cancelAfterMs));
+        cancel = true;
+      });
+  };
+  const int boundMs = row.cancelAfterMs > 0 ? row.cancelAfterMs : row.limitMs;
+  int error = -1;
+  if (row.stage == SimFramedStage::Greeting) {
+    startCancel();
+    const auto start = Clock::now();
+    const auto net =
+        CNetDVSDevice::CreateServerObject(device->mac(), device->address(), device->dataPort(), nullptr, nullptr,
+                                          &error, row.limitMs, row.cancelAfterMs ? &cancel : nullptr);
+    EXPECT_LT(since(start), std::chrono::milliseconds(boundMs) + simtest::kDeadlineMargin);
+    EXPECT_FALSE(net);
+    EXPECT_EQ(error, kNetFailed);
+  } else {
+    const auto net = connect(*device, &error);
+    ASSERT_TRUE(net) << error;
+    NetDeviceTimeouts timeouts = framedtest::quickTimeouts();
+    timeouts.loginMs = row.limitMs;
+    net->SetTimeouts(timeouts);
+    if (row.cancelAfterMs > 0) net->SetCancelFlag(&cancel);
+    startCancel();
+    const auto start = Clock::now();
+    EXPECT_EQ(net->Login(device->config().user, device->password(), nullptr, false), kNetLinkFailure);
+    EXPECT_LT(since(start), std::chrono::milliseconds(boundMs) + simtest::kDeadlineMargin);
+    EXPECT_EQ(net->GetLinkState(), kNetLinkFailure);
+    net->SetCancelFlag(nullptr);
+  }
+  if (canceller.joinable()) canceller.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, FramedDeadlineTest,
+    ::testing::Values(DeadlineRow{"tricklingGreeting", SimFramedStage::Greeting, true, 1000, 0},
+                      DeadlineRow{"tricklingGreetingCancelled", SimFramedStage::Greeting, true, 6000, 300},
+                      DeadlineRow{"silentGreetingCancelled", SimFramedStage::Greeting, false, 6000, 300},
+                      DeadlineRow{"tricklingLogin", SimFramedStage::Login, true, 1000, 0},
+                      DeadlineRow{"tricklingLoginCancelled", SimFramedStage::Login, true, 6000, 300},
+                      DeadlineRow{"silentLoginCancelled", SimFramedStage::Login, false, 6000, 300}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The owner may drop its last reference from the link-loss callback: a request that saw the
+// loss itself touches nothing of the device after that callback.
+struct ReleasingOwner {
+  std::shared_ptr<CNetDVSDevice> device;
+  std::atomic<int> losses{0};
+  static int callback(void* user, CNetDevice*, int kind, int, const void*) {
+    auto* owner = static_cast<ReleasingOwner*>(user);
+    if (kind == kNetEventLinkLost) {
+      ++owner->losses;
+      owner->device.reset();
+    }
+    return 0;
+  }
+};
+
+TEST_F(FramedSimTest, AnOwnerMayReleaseTheDeviceWhenARequestSeesTheLinkGo) {
+  const auto device = addDevice(0);
+  SimFramedFaults faults;
+  faults.closeAt = SimFramedStage::Login;
+  device->setFramedFaults(faults);
+  ReleasingOwner owner;
+  int error = -1;
+  owner.device = CNetDVSDevice::CreateServerObject(device->mac(), device->address(), device->dataPort(),
+                                                   &ReleasingOwner::callback, &owner, &error, 2000);
+  ASSERT_TRUE(owner.device) << error;
+  CNetDVSDevice* const net = owner.device.get();
+  EXPECT_EQ(net->Login(device->config().user, device->password(), nullptr, false), kNetLinkFailure);
+  EXPECT_EQ(owner.losses.load(), 1);
+  EXPECT_FALSE(owner.device);
+}
+
 // ---- logins -------------------------------------------------------------------------------
 
 struct LoginRow {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using simtest::kDeadlineMargin;
 using simtest::quickOptions;
 
 // ---- URL helpers ----------------------------------------------------------------------
@@ -197,6 +198,27 @@ INSTANTIATE_TEST_SUITE_P(
         FramingRow{"stalls_mid_reply", faults([](SimFaults& f) { f.segmentSize = 2000, f.segmentDelayMs = 3000; }), 0,
                    false}),
     [](const ::testing::TestParamInfo<FramingRow>& row) { return std::string(row.param.name); });
+
+// A device that sends a few bytes just inside the silence time-out, for ever: the request ends at
+// its overall deadline, with no part of the reply taken for an answer.
+TEST_F(HttpExchangeTest, ATricklingReplyEndsAtTheRequestDeadline) {
+  digest_->setSetting("ConfigFile", simtest::binaryBlob(4000));
+  digest_->setFaults(faults([](SimFaults& f) { f.segmentSize = 64, f.segmentDelayMs = 300; }));
+  HttpRequest request = requestFor(digest_);
+  HttpOptions options = quickOptions();
+  options.receiveTimeoutMs = 1000;
+  options.requestDeadlineMs = 1500;
+  request.setOptions(options);
+  std::string reply = "untouched";
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(request.get("ExportSetting", &reply, &status), -1);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(options.requestDeadlineMs) + kDeadlineMargin);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(reply, "untouched");
+  EXPECT_EQ(request.lastError(), "request deadline passed");
+}
 
 TEST_F(HttpExchangeTest, SendsCredentialsOnlyAfterTheChallenge) {
   for (const auto& device : {basic_, digest_}) {

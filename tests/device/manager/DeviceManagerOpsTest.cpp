@@ -3,6 +3,7 @@
 // the framed login and QR import, the worker's order and its shut-down, and a clean log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -624,6 +625,8 @@ TEST_F(DeviceManagerFixture, CallbacksArriveOnceEachInPostingOrderOnTheWorker) {
     return f;
   }());
   EXPECT_EQ(manager_.workerThreadId(), std::thread::id());
+  // With one worker the order holds across devices too, and every callback shares its thread.
+  manager_.setRequestWorkers(1);
   Arrivals arrivals;
   std::vector<int> expected;
   std::atomic<int> checks{0};
@@ -706,7 +709,7 @@ TEST_F(DeviceManagerFixture, StopWithoutStartAndStopTwiceAreHarmlessAndCloseTheQ
   EXPECT_EQ(manager_.workerThreadId(), std::thread::id());
 }
 
-TEST_F(DeviceManagerFixture, StopDropsTheQueueSoNoCallbackReachesAReceiverThatIsGone) {
+TEST_F(DeviceManagerFixture, StopAnswersTheQueueSoNoCallbackReachesAReceiverThatIsGone) {
   const auto device = addDevice(0);
   ASSERT_TRUE(device);
   SimFaults slow;
@@ -718,18 +721,23 @@ TEST_F(DeviceManagerFixture, StopDropsTheQueueSoNoCallbackReachesAReceiverThatIs
   auto receiver = std::make_unique<Receiver>();
   Receiver* page = receiver.get();
   std::atomic<int> ran{0};
+  std::atomic<int> cancelled{0};
   for (int i = 0; i < 6; ++i) {
-    ASSERT_EQ(manager->getDateAndTimeAsync(device->mac(), "admin", device->password(),
-                                           [page, &ran](const std::string& mac, int status, const XmlDocPtr& reply) {
-                                             ++ran;
-                                             page->onReply(mac, status, reply);
-                                           }),
+    ASSERT_EQ(manager->getDateAndTimeAsync(
+                  device->mac(), "admin", device->password(),
+                  [page, &ran, &cancelled](const std::string& mac, int status, const XmlDocPtr& reply) {
+                    ++ran;
+                    if (status == DeviceManager::kCancelled) ++cancelled;
+                    page->onReply(mac, status, reply);
+                  }),
               0);
   }
   // The first request is under way when the manager goes.
   ASSERT_TRUE(testsupport::waitFor([&] { return device->requestCount() > 0; }));
   manager.reset();
-  EXPECT_EQ(ran.load(), 1) << "the task at hand ends; the queued ones are dropped, not run";
+  EXPECT_EQ(ran.load(), 6) << "the task at hand ends; the queued ones are answered, not run";
+  EXPECT_EQ(cancelled.load(), 5);
+  EXPECT_EQ(device->requests("GetDateAndTime").size(), 2u) << "one request and its authentication round";
   const int seen = ran.load();
   receiver.reset();
   std::this_thread::sleep_for(600ms);
@@ -743,15 +751,20 @@ TEST_F(DeviceManagerFixture, StopReturnsOnlyAfterTheTaskAtHandHasReported) {
   slow.delayMs = 300;
   device->setFaults(slow);
   std::atomic<int> ran{0};
+  std::atomic<int> cancelled{0};
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(manager_.getDateAndTimeAsync(device->mac(), "admin", device->password(),
-                                           [&ran](const std::string&, int, const XmlDocPtr&) { ++ran; }),
+                                           [&ran, &cancelled](const std::string&, int status, const XmlDocPtr&) {
+                                             if (status == DeviceManager::kCancelled) ++cancelled;
+                                             ++ran;
+                                           }),
               0);
   }
   ASSERT_TRUE(testsupport::waitFor([&] { return device->requestCount() > 0; }));
   EXPECT_EQ(ran.load(), 0);
   manager_.stop();
-  EXPECT_EQ(ran.load(), 1);
+  EXPECT_EQ(ran.load(), 4);
+  EXPECT_EQ(cancelled.load(), 3);
   EXPECT_EQ(manager_.workerThreadId(), std::thread::id());
 }
 
@@ -770,8 +783,11 @@ TEST_F(DeviceManagerFixture, ACallbackMayStopTheManager) {
   ASSERT_TRUE(arrivals.waitForCount(1));
   EXPECT_EQ(manager_.getDateAndTimeAsync(device->mac(), "admin", device->password(), later), DeviceManager::kNotQueued);
   manager_.stop();  // from this thread it now waits for the worker
-  ASSERT_EQ(arrivals.all().size(), 1u);
-  EXPECT_EQ(arrivals.all()[0].tag, 1);
+  const auto all = arrivals.all();
+  ASSERT_EQ(all.size(), 2u) << "the request queued behind is answered as cancelled";
+  EXPECT_EQ(all[0].tag, 1);
+  EXPECT_EQ(all[1].tag, 2);
+  EXPECT_EQ(all[1].status, DeviceManager::kCancelled);
 }
 
 TEST_F(DeviceManagerFixture, PostsFromManyThreadsWhileAStopComesKeepEachThreadsOrder) {
@@ -808,6 +824,121 @@ TEST_F(DeviceManagerFixture, PostsFromManyThreadsWhileAStopComesKeepEachThreadsO
     ran += static_cast<int>(list.size());
   }
   EXPECT_LE(ran, queued.load());
+}
+
+// ---- the pool under a batch ----------------------------------------------------------
+
+// A silent device holds up only its own requests: the others run beside it, and each device's
+// callbacks keep the order of its calls.
+TEST_F(DeviceManagerFixture, ASilentDeviceHoldsOnlyItsOwnQueueAndEachDeviceKeepsItsOrder) {
+  const auto silent = addDevice(0);
+  const auto healthy = addDevice(1);
+  ASSERT_TRUE(silent && healthy);
+  SimFaults quiet;
+  quiet.silent = true;
+  silent->setFaults(quiet);
+  // Long enough that every healthy exchange ends within the silent device's first time-out.
+  HttpOptions options = simtest::quickOptions();
+  options.receiveTimeoutMs = 2500;
+  manager_.setHttpOptions(options);
+  Arrivals arrivals;
+  constexpr int kSilentCalls = 2;
+  constexpr int kHealthyCalls = 12;
+  for (int i = 0; i < kSilentCalls; ++i)
+    ASSERT_EQ(manager_.getDateAndTimeAsync(silent->mac(), "admin", silent->password(), arrivals.callback(i)), 0);
+  for (int i = 0; i < kHealthyCalls; ++i)
+    ASSERT_EQ(manager_.getDateAndTimeAsync(healthy->mac(), "admin", healthy->password(), arrivals.callback(100 + i)),
+              0);
+  ASSERT_TRUE(arrivals.waitForCount(kSilentCalls + kHealthyCalls, 20s));
+  manager_.stop();
+  const auto all = arrivals.all();
+  std::vector<int> silentOrder;
+  std::vector<int> healthyOrder;
+  for (const Arrival& a : all) {
+    EXPECT_NE(a.thread, std::this_thread::get_id());
+    (a.tag >= 100 ? healthyOrder : silentOrder).push_back(a.tag);
+    if (a.tag >= 100) {
+      EXPECT_EQ(a.status, 200);
+    } else {
+      EXPECT_EQ(a.status, -1);
+    }
+  }
+  ASSERT_EQ(healthyOrder.size(), static_cast<std::size_t>(kHealthyCalls));
+  EXPECT_TRUE(std::is_sorted(healthyOrder.begin(), healthyOrder.end()));
+  EXPECT_TRUE(std::is_sorted(silentOrder.begin(), silentOrder.end()));
+  // Every healthy reply came before the silent device's first time-out.
+  ASSERT_FALSE(all.empty());
+  EXPECT_GE(all[kHealthyCalls].tag, 0);
+  EXPECT_LT(all[kHealthyCalls].tag, 100);
+}
+
+TEST_F(DeviceManagerFixture, ACancelledBatchAnswersItsQueuedRequestsAndLaterCallsRun) {
+  const auto silent = addDevice(0);
+  ASSERT_TRUE(silent);
+  SimFaults quiet;
+  quiet.silent = true;
+  silent->setFaults(quiet);
+  Arrivals arrivals;
+  constexpr int kCalls = 5;
+  for (int i = 0; i < kCalls; ++i)
+    ASSERT_EQ(manager_.getImageConfigAsync(silent->mac(), "admin", silent->password(), arrivals.callback(i), 1), 0);
+  ASSERT_TRUE(testsupport::waitFor([&] { return silent->requestCount() > 0; }));
+  EXPECT_EQ(manager_.cancelRequests(), static_cast<std::size_t>(kCalls - 1));
+  ASSERT_TRUE(arrivals.waitForCount(kCalls));
+  auto all = arrivals.all();
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kCalls));
+  for (int i = 0; i < kCalls; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(all[static_cast<std::size_t>(i)].tag, i);
+    EXPECT_EQ(all[static_cast<std::size_t>(i)].status, i == 0 ? -1 : DeviceManager::kCancelled);
+    EXPECT_EQ(all[static_cast<std::size_t>(i)].mac, silent->mac());
+  }
+  // The batch is over: the next call runs.
+  silent->setFaults({});
+  ASSERT_EQ(manager_.getImageConfigAsync(silent->mac(), "admin", silent->password(), arrivals.callback(kCalls), 1), 0);
+  ASSERT_TRUE(arrivals.waitForCount(kCalls + 1));
+  manager_.stop();
+  all = arrivals.all();
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kCalls + 1));
+  EXPECT_EQ(all.back().status, 200);
+}
+
+// A cancel reaches a framed login under way: it ends long before its own deadline.
+TEST_F(DeviceManagerFixture, ACancelEndsAFramedLoginUnderWay) {
+  const auto device = addDevice(0);
+  ASSERT_TRUE(device);
+  SimFramedFaults faults;
+  faults.silentFrom = SimFramedStage::Login;
+  device->setFramedFaults(faults);
+  constexpr int kLoginMs = 8000;
+  manager_.setLoginTimeoutMs(kLoginMs);
+  NetDeviceTimeouts timeouts = framedtest::quickTimeouts();
+  timeouts.loginMs = kLoginMs;
+  CNetDVSDevice::SetDefaultTimeouts(timeouts);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> results;
+  const auto record = [&](const std::string&, int result) {
+    {
+      std::lock_guard guard(mutex);
+      results.push_back(result);
+    }
+    changed.notify_all();
+  };
+  ASSERT_EQ(manager_.loginAsync(device->mac(), "admin", device->password(), record), 0);
+  ASSERT_EQ(manager_.loginAsync(device->mac(), "admin", device->password(), record), 0);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !device->requests("Login").empty(); }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(manager_.cancelRequests(), 1u);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kCallbackWait, [&] { return results.size() == 2; }));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, simtest::kDeadlineMargin);
+  manager_.stop();
+  EXPECT_EQ(results[0], kNetLinkFailure);
+  EXPECT_EQ(results[1], DeviceManager::kCancelled);
+  EXPECT_EQ(manager_.loginAsync(device->mac(), "admin", device->password(), nullptr), DeviceManager::kNotQueued);
 }
 
 // ---- the log -----------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "device/manager/DeviceManager.h"
 #include "platform/search/DrelixSearch.h"
 
@@ -14,6 +16,28 @@ zyr::DeviceInfoPtr device(const std::string& mac, const std::string& ip) {
 std::string document(const std::string& ip) {
   return "<multicastSearchResult><tcpIp><ipAddr><item><ip>" + ip +
          "</ip></item></ipAddr></tcpIp></multicastSearchResult>";
+}
+
+// Exports and filters read every record as the list held them at one moment; later changes of
+// the list leave a snapshot as it was.
+TEST(DeviceManagerTest, ASnapshotHoldsEveryRecordReadOnlyAsTheListHadThem) {
+  zyr::DeviceManager manager;
+  EXPECT_TRUE(manager.snapshot().empty());
+  const auto a = device("00:16:5E:0A:0B:01", "10.0.0.1");
+  const auto b = device("00:16:5E:0A:0B:02", "10.0.0.2");
+  ASSERT_TRUE(manager.addOrUpdateDevice(a));
+  ASSERT_TRUE(manager.addOrUpdateDevice(b));
+  const zyr::DeviceManager::Snapshot taken = manager.snapshot();
+  static_assert(std::is_const_v<zyr::DeviceManager::Snapshot::value_type::element_type>);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0], a);
+  EXPECT_EQ(taken[1], b);
+  manager.removeDevice(a->mac);
+  ASSERT_TRUE(manager.addOrUpdateDevice(device("00:16:5E:0A:0B:02", "10.0.0.9")));
+  EXPECT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[1]->ip, "10.0.0.2");
+  EXPECT_EQ(manager.findRecord("00:16:5e:0a:0b:02")->ip, "10.0.0.9");
+  EXPECT_FALSE(manager.findRecord("00:16:5E:0A:0B:01"));
 }
 
 TEST(DeviceManagerTest, ListMatchesMacsIgnoringCaseAndReplacesOnlyWhatDiffers) {

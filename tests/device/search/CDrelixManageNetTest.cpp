@@ -4,10 +4,12 @@
 
 #include <QTemporaryDir>
 #include <condition_variable>
+#include <thread>
 
 #include "HangGuard.h"
 #include "SearchTestSupport.h"
 #include "device/manager/DeviceManager.h"
+#include "device/manager/WebPageOpener.h"
 #include "device/search/CDrelixManage.h"
 #include "platform/search/DrelixSearch.h"
 
@@ -137,6 +139,69 @@ TEST_F(CDrelixManageNetTest, GoneDevicesLeaveBothListsAndQuitEndsTheEvents) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   std::lock_guard lock(observer_.mutex);
   EXPECT_EQ(observer_.events.size(), atQuit);
+}
+
+// The GUI thread's forms: each reports on a worker, a device's requests in call order; the
+// shut-down stops the library and the twins, after which observers may detach.
+TEST_F(CDrelixManageNetTest, AsynchronousTwinsReportOnAWorkerAndShutdownEndsThem) {
+  testsupport::HangGuard guard("twins", std::chrono::seconds(40));
+  manage_->SearchManual();
+  ASSERT_TRUE(observer_.waitFor([](const SEARCH_INFO& e) { return e.type == SEARCH_INFO::kPassEnd; }));
+  const std::string mac = devices_[1]->mac();
+  std::mutex mutex;
+  std::condition_variable changed;
+  struct Result {
+    bool fromDevice;
+    int value;
+    std::thread::id thread;
+  };
+  std::vector<Result> results;
+  const auto record = [&](bool fromDevice, int value) {
+    {
+      std::lock_guard lock(mutex);
+      results.push_back({fromDevice, value, std::this_thread::get_id()});
+    }
+    changed.notify_all();
+  };
+  const auto byMac = [&](const std::string& from, int result) {
+    EXPECT_EQ(from, mac);
+    record(true, result);
+  };
+  std::vector<std::string> opened;
+  zyr::setWebPageOpener([&](const QUrl& url) {
+    std::lock_guard lock(mutex);
+    opened.push_back(url.toString().toStdString());
+    return true;
+  });
+  ASSERT_TRUE(
+      manage_->SetDeviceConfigAsync(mac, "192.168.7.30", "255.255.255.0", "192.168.7.1", "wrong", false, byMac));
+  ASSERT_TRUE(
+      manage_->SetDeviceConfigAsync(mac, "192.168.7.30", "255.255.255.0", "192.168.7.1", "Sim-Pass-1", false, byMac));
+  ASSERT_TRUE(manage_->RestoreDefaultAsync(mac, byMac));
+  ASSERT_TRUE(manage_->OpenBrowserByIpAsync(devices_[0]->address(), "", 0, 8080, 0,
+                                            [&](bool ok) { record(false, ok ? 1 : 0); }));
+  ASSERT_FALSE(manage_->RestoreDefaultAsync(mac, nullptr));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return results.size() == 4; }));
+  }
+  std::vector<int> deviceResults;
+  std::vector<int> pageResults;
+  for (const Result& r : results) {
+    EXPECT_NE(r.thread, std::this_thread::get_id());
+    (r.fromDevice ? deviceResults : pageResults).push_back(r.value);
+  }
+  EXPECT_EQ(deviceResults, (std::vector<int>{kDrelixWrongPassword, kDrelixOk, kDrelixOk}));
+  EXPECT_EQ(pageResults, (std::vector<int>{1}));
+  EXPECT_EQ(devices_[1]->network().ip, devices_[1]->address()) << "restored after the change";
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "http://" + devices_[0]->address() + ":8080");
+  zyr::setWebPageOpener(nullptr);
+
+  EXPECT_EQ(manage_->Shutdown(), kDrelixOk);
+  EXPECT_EQ(DRELIX_SEARCH_Manual(), kDrelixNotInitialised) << "the library is stopped";
+  EXPECT_FALSE(manage_->RestoreDefaultAsync(mac, byMac)) << "no twin after the shut-down";
+  manage_->Detach(&observer_);
 }
 
 }  // namespace

@@ -363,4 +363,41 @@ TEST_F(UpgradeManagerTest, StopEndsEveryWaitAndANewBatchRunsAfterIt) {
   EXPECT_EQ(listener_.finished(sharing->mac()), kUpgradeSuccess);
 }
 
+// More tasks than workers: those the pool never started leave the list as cancelled when the
+// batch stops, so the manager is idle again and the next batch runs.
+TEST_F(UpgradeManagerTest, StopReportsTheTasksThatNeverStartedAndALaterStartWorks) {
+  testsupport::HangGuard guard("stop unstarted", 60s);
+  UpgradeSettings s = quickSettings();
+  s.retryPauseMs = 600000;  // every started task waits in its pause
+  manager_.setSettings(s);
+  usePackage(makePackage({}));
+  constexpr int kTasks = static_cast<int>(UpgradeManager::kMaxParallelUpgrades) + 4;
+  for (int i = 0; i < kTasks; ++i) {
+    char mac[32];
+    std::snprintf(mac, sizeof mac, "00:16:5E:00:40:%02X", i);
+    auto record = std::make_shared<zyr::DeviceInfo>(mac);
+    // An address of its own that nothing listens on: no upgrade waits for another's address.
+    record->ip = DeviceSimulator::loopbackAddress(i, "127.0.9.1");
+    ASSERT_TRUE(add(record));
+  }
+  manager_.start();
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return listener_.count("attempt") == UpgradeManager::kMaxParallelUpgrades; }, 20s));
+  manager_.stop();
+  EXPECT_EQ(listener_.count("finished"), static_cast<std::size_t>(kTasks));
+  for (const auto& call : listener_.calls("finished")) EXPECT_NE(call.a, kUpgradeSuccess) << call.mac;
+  EXPECT_EQ(manager_.taskCount(), 0u);
+  manager_.start();
+  EXPECT_FALSE(manager_.isUpgrading()) << "nothing of the stopped batch stays listed";
+
+  manager_.setSettings(quickSettings());
+  const auto device = addDevice(0);
+  PresenceFeed feed(sim_, manager_);
+  ASSERT_TRUE(add(recordOf(*device)));
+  EXPECT_TRUE(manager_.isUpgrading());
+  ASSERT_TRUE(listener_.waitFinished(device->mac()));
+  EXPECT_EQ(listener_.finished(device->mac()), kUpgradeSuccess);
+  EXPECT_FALSE(manager_.isUpgrading());
+}
+
 }  // namespace

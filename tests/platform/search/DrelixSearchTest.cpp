@@ -136,6 +136,30 @@ TEST_F(DrelixSearchTest, RunningTimeAloneIsNoChangeButNewSettingsAre) {
   EXPECT_EQ(devices_[1]->network().gateway, "192.168.5.1");
 }
 
+// The password stays home: what reaches the device is an empty password element and a proof
+// bound to the device's nonce, which changes once the device applied the request.
+TEST_F(DrelixSearchTest, TheSetIpPasswordTravelsAsAProofOnly) {
+  testsupport::HangGuard guard("proof");
+  initial();
+  const std::string mac = devices_[0]->mac();
+  const auto bytes = macBytes(mac);
+  const std::string password = devices_[0]->password();
+  EXPECT_EQ(DRELIX_SET_CONFIG(bytes.data(), setIpDocument(mac, password, "192.168.5.40").c_str()), kDrelixOk);
+  EXPECT_EQ(DRELIX_SET_CONFIG(bytes.data(), setIpDocument(mac, password, "192.168.5.41").c_str()), kDrelixOk)
+      << "the next request proves with the device's new nonce";
+  EXPECT_EQ(devices_[0]->network().ip, "192.168.5.41");
+  EXPECT_EQ(DRELIX_SET_CONFIG(bytes.data(), "<searchSetIP><password>x</password"), kDrelixBadArgument)
+      << "a document the library cannot take the password out of is not sent";
+  const auto requests = devices_[0]->requests("SETIP");
+  ASSERT_GE(requests.size(), 2u);
+  for (const SimRequest& request : requests) {
+    EXPECT_EQ(request.body.find(password), std::string::npos) << request.body;
+    EXPECT_TRUE(request.body.find("<password/>") != std::string::npos ||
+                request.body.find("<password></password>") != std::string::npos)
+        << request.body;
+  }
+}
+
 TEST_F(DrelixSearchTest, DeviceGoneAfterMissedPassesWithItsLastDocument) {
   testsupport::HangGuard guard("gone");
   initial();
