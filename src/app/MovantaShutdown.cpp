@@ -50,10 +50,10 @@ void Movanta::destroy() {
 
   UpgradeManager& upgrades = UpgradeManager::instance();
   upgrades.stop();
-  // The search library stops first: once Quit returns no search callback runs, so the observer
-  // can go without a call still under way on the search thread.
+  // The search library stops first: once it has, no search callback runs and its asynchronous
+  // work is drained, so the observer can go without a call still under way on the search thread.
   if (searchAttached_) {
-    CDrelixManage::Instance().Quit();
+    CDrelixManage::Instance().Shutdown();
     CDrelixManage::Instance().Detach(this);
     searchAttached_ = false;
   }

@@ -140,6 +140,8 @@ std::int64_t CDrelixManage::now() const {
 
 int CDrelixManage::Initial() {
   devices_.clear();
+  // A wrapper shut down before takes its asynchronous work again once it starts anew.
+  if (pool_.isClosed()) pool_.open();
   const int result = DRELIX_SEARCH_Initial(&CDrelixManage::OnSearchResult, this, kSearchFlags);
   if (result == kDrelixOk) started_ = true;
   return result;
