@@ -118,7 +118,7 @@ TEST_F(MovantaWindowTest, TheSearchListsTheSimulatedDevices) {
   window_->show();
   ASSERT_TRUE(processUntil([&] { return window_->totalRows() == 3; }, 20000)) << window_->totalRows();
   for (const auto& device : devices_) {
-    QTreeWidgetItem* row = window_->findRow(QString::fromStdString(device->config().mac));
+    QTreeWidgetItem* row = window_->findItemByMac(QString::fromStdString(device->config().mac));
     ASSERT_NE(row, nullptr) << device->config().mac;
     EXPECT_EQ(row->text(devicecolumns::kIp).toStdString(), device->config().address);
   }
