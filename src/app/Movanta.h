@@ -266,6 +266,9 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   MacFilterMenu* macMenu_ = nullptr;
   DeviceFilter filter_;
   QHash<QString, QTreeWidgetItem*> rowsByMac_;  // by macKey; every row of the tree
+  // The GUI thread's index of devices_ by macKey, kept in step with it, so that a lookup per row
+  // or per event does not walk the whole list.
+  QHash<QString, OnliveDeviceInfoPtr> recordsByMac_;
   // bottom bar
   ZYRButton* allButton_ = nullptr;
   ZYRButton* clearButton_ = nullptr;

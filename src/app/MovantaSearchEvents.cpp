@@ -102,8 +102,10 @@ void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDev
     case SEARCH_INFO::kFound:
     case SEARCH_INFO::kChanged: {
       if (!record) return;
-      devices_.removeByMac(record->mac);
+      // A device seen for the first time is not in the list: no walk of it.
+      if (recordsByMac_.contains(record->mac)) devices_.removeByMac(record->mac);
       devices_.push(record);
+      recordsByMac_.insert(record->mac, record);
       addOrUpdateItem(record);
       if (const zyr::DeviceInfoPtr device = CDrelixManage::Instance().FindDeviceInfo(searchKey))
         UpgradeManager::instance().updateDeviceInfo(device);
@@ -137,7 +139,8 @@ void Movanta::removeItem(const QString& mac) {
     }
     updateCountLabels();
   }
-  const OnliveDeviceInfoPtr gone = devices_.findByMac(mac);
+  const OnliveDeviceInfoPtr gone = recordsByMac_.take(mac);
+  if (!gone) return;
   devices_.removeByMac(mac);
   if (gone && !gone->deviceType.isEmpty()) {
     const QString type = gone->deviceType;

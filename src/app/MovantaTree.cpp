@@ -221,7 +221,7 @@ void Movanta::forEachItem(const std::function<bool(const QString& mac, QTreeWidg
 
 OnliveDeviceInfoPtr Movanta::findDeviceByMac(const QString& mac) const {
   if (mac.isEmpty()) return nullptr;
-  return devices_.findByMac(mac);
+  return recordsByMac_.value(macKey(mac), nullptr);
 }
 
 QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
@@ -297,6 +297,7 @@ void Movanta::clearDevices(bool updateCounts) {
     tree_->clear();
   }
   rowsByMac_.clear();
+  recordsByMac_.clear();
   devices_.clear();
   totalRows_ = 0;
   checkedRows_ = 0;
