@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -9,12 +10,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"
+#include "app/model/DeviceFilter.h"
 #include "app/model/LockedDeviceList.h"
 #include "app/model/OnliveDeviceInfo.h"
+#include "app/model/UpdateInfo.h"
 #include "core/sync/Observer.h"
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
@@ -33,6 +39,18 @@ class VistaTreeWidget;
 class ZYRButton;
 class ZYRLabel;
 class MovantaUpgradeListener;
+class BatchOperation;
+class DeviceTreeHeaderView;
+class DeviceNameFilterMenu;
+class DeviceTypeFilterMenu;
+class IPFilterMenu;
+class MacFilterMenu;
+class HeaderButton;
+
+// The status icons of a row's result cell.
+inline constexpr const char* kResultSuccessIcon = ":/skin/success.png";
+inline constexpr const char* kResultFailIcon = ":/skin/fail.png";
+inline constexpr const char* kResultUpdateIcon = ":/skin/update.png";
 
 // The program's one window: the device tree, the side toolbar with the live preview and the
 // tabs of the batch operations, over the search, device control and the session manager. All of
@@ -41,7 +59,8 @@ class MovantaUpgradeListener;
 //
 // The class is spread over several files by concern: construction and shut-down
 // (MovantaConstruction.cpp, MovantaShutdown.cpp), search events and results
-// (MovantaSearchEvents.cpp), window events and layout (MovantaWindow.cpp).
+// (MovantaSearchEvents.cpp), the device tree, its columns and filters (MovantaTree.cpp), the
+// batch frame and result reporting (MovantaBatch.cpp), window events and layout (MovantaWindow.cpp).
 class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<MOVANTA::CFG_BLOCK_DATA> {
   Q_OBJECT
 
@@ -79,15 +98,85 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   // Places every part for a window of w × h pixels.
   void relayout(int w, int h);
 
-  // For tests and the row commands.
+  // ---- device tree: columns and their saved settings ----
+  // The translated title of a column; empty for column 0 and any index outside 1..17.
+  static QString columnTitle(int column);
+  // The defaults, then what the user profile holds; column 0 is always shown.
+  static bool loadColumnSettings(std::map<int, int>& widths, std::map<int, bool>& visible);
+  // Write one setting to the user profile at once; false when nothing was written.
+  static bool saveColumnWidth(int column, int width);
+  static bool saveColumnVisible(int column, bool visible);
+  // Writes the column settings changed since the last write. Resizes and the column menu only
+  // mark them, and a short timer writes them, so that dragging a section edge does not rewrite
+  // the profile for every pixel; the shut-down writes what is still pending.
+  void saveColumnSettings();
+  bool hasPendingColumnSettings() const { return !dirtyWidths_.empty() || !dirtyVisible_.empty(); }
+
+  // ---- rows ----
   VistaTreeWidget* deviceTree() const { return tree_; }
+  DeviceTreeHeaderView* treeHeader() const { return header_; }
+  // The rows the filters show, and those of them that are ticked.
   int totalRows() const { return totalRows_; }
-  QTreeWidgetItem* findRow(const QString& mac) const;
-  // The window's record of a listed device; null when none.
-  OnliveDeviceInfoPtr findDevice(const QString& mac) const { return devices_.findByMac(mac); }
+  int checkedRows() const { return checkedRows_; }
+  // The row of a MAC, in any case or form; null when none. Hidden rows are found too.
+  QTreeWidgetItem* findItemByMac(const QString& mac) const;
+  // Every row in tree order until the function returns false.
+  void forEachItem(const std::function<bool(const QString& mac, QTreeWidgetItem* row)>& function) const;
+  // The window's record of a listed device; null for an empty or unknown MAC.
+  OnliveDeviceInfoPtr findDeviceByMac(const QString& mac) const;
+  // Adds the record's row at the top or updates the row in place; a row the filters hide is kept
+  // hidden. The row.
+  QTreeWidgetItem* addOrUpdateItem(const OnliveDeviceInfoPtr& record);
+  void updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device);
+  // Shows and hides the rows by the filters. Ticks stay on every row, hidden ones included, and
+  // nothing is asked of any device.
+  void refilter();
+  void clearDevices(bool updateCounts = true);
+  // The name the device details gave for a MAC: kept over the names of later search events.
+  void setDeviceName(const QString& mac, const QString& name);
+
+  // ---- filters ----
+  const DeviceFilter& filter() const { return filter_; }
+  DeviceNameFilterMenu* nameFilterMenu() const { return nameMenu_; }
+  DeviceTypeFilterMenu* typeFilterMenu() const { return typeMenu_; }
+  IPFilterMenu* ipFilterMenu() const { return ipMenu_; }
+  MacFilterMenu* macFilterMenu() const { return macMenu_; }
+
+  // ---- batch frame and results ----
+  static QString tabTitle(int index);
+  static QString resultText(int code);
+  static QString loginResultText(int code);
+  static QString setResultText(int status);
+  // Runs a batch through the common frame: clear results, the pre-checks, the batch list, the
+  // eligibility rule, then the batch's request for each eligible device. False when a check
+  // stopped it.
+  bool runBatch(BatchOperation& batch);
+  void clearItemStates();
+  // The ticked shown rows; also starts the done and expected counts of a batch.
+  int countCheckedDevices();
+  bool checkedDevicesType(QString& type) const;
+  bool getBatchUserPassword(QString& user, QString& password) const;
+  bool getCurrentUserPassword(QString& user, QString& password) const;
+  void setBatchUserPassword(const QString& user, const QString& password);
+  void prepareUpdateList(const QString& user, const QString& password, int kind);
+  const std::vector<_update_Info>& updateList() const { return updateList_; }
+  void setItemResult(QTreeWidgetItem* row, const QString& iconPath, const QString& text);
+  void setItemResultFail(QTreeWidgetItem* row, const QString& text);
+  // Any thread: off the GUI thread the change is posted and happens there later.
+  void setResult(const QString& mac, const QString& iconPath, const QString& text);
+  void setResultSuccess(const QString& mac, const QString& text);
+  void setResultFail(const QString& mac, const QString& text);
+  bool showErrorMessage(const QString& text);
+  void showVideoMessage(const QString& text, bool force);
+  void showWaiting(bool on);
+  int doneCount() const { return doneCount_; }
+  int expectedCount() const { return expectedCount_; }
+
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
+  QTabWidget* tabWidget() const { return tabWidget_; }
   bool isStopping() const { return stopping_; }
+  const QString& previewedMac() const { return previewedMac_; }
 
  signals:
   void sig_executeClosure(Closure* closure);
@@ -109,6 +198,12 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   void slot_refreshMenuTriggered(QAction* action);
   void slot_sectionResized(int logicalIndex, int oldSize, int newSize);
   void slot_itemChanged(QTreeWidgetItem* item, int column);
+  void slot_columnVisibleChanged(int column, bool visible);
+  void slot_deviceNameMenuTriggered(const QString& devName);
+  void slot_deviceTypeMenuTriggered(QAction* action);
+  void slot_ipaddressMenuTriggered(const QString& minAddres, const QString& maxAddres);
+  void slot_macMenuTriggered(const QString& minMac, const QString& maxMac);
+  void slot_filterCleared(int filterType);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,13 +224,18 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   void connectWindow();
   void loadCredentials();
 
-  // Search events on the GUI thread.
+  void buildFilterMenus();
+  void applyBusy(bool busy);
+
+  // Search events on the GUI thread, taken from the pending queue a slice at a time.
+  void drainSearchEvents();
   void slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDeviceInfoPtr& record);
   void slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data);
-  void addOrUpdateRow(const OnliveDeviceInfoPtr& record);
-  void removeRow(const QString& mac);
-  void clearDevices(bool updateCounts);
+  void removeItem(const QString& mac);
   void updateCountLabels();
+  // Recounts the shown and the ticked shown rows.
+  void recountRows();
+  void leaveBatchBusy();
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -155,6 +255,20 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   ZYRButton* sideToggle_ = nullptr;
   // tree
   VistaTreeWidget* tree_ = nullptr;
+  DeviceTreeHeaderView* header_ = nullptr;
+  HeaderButton* nameButton_ = nullptr;
+  HeaderButton* typeButton_ = nullptr;
+  HeaderButton* ipButton_ = nullptr;
+  HeaderButton* macButton_ = nullptr;
+  DeviceNameFilterMenu* nameMenu_ = nullptr;
+  DeviceTypeFilterMenu* typeMenu_ = nullptr;
+  IPFilterMenu* ipMenu_ = nullptr;
+  MacFilterMenu* macMenu_ = nullptr;
+  DeviceFilter filter_;
+  QHash<QString, QTreeWidgetItem*> rowsByMac_;  // by macKey; every row of the tree
+  // The GUI thread's index of devices_ by macKey, kept in step with it, so that a lookup per row
+  // or per event does not walk the whole list.
+  QHash<QString, OnliveDeviceInfoPtr> recordsByMac_;
   // bottom bar
   ZYRButton* allButton_ = nullptr;
   ZYRButton* clearButton_ = nullptr;
@@ -176,12 +290,26 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   QPoint dragOffset_;
 
   std::mutex nameMutex_;
-  std::map<QString, QString> names_;  // MAC -> device name, kept across search events
+  std::map<QString, QString> names_;  // macKey -> the name the device details gave
+
+  // Search events wait here, in order, for the GUI thread, which takes them a slice at a time so
+  // that a burst of thousands never holds up the window.
+  std::mutex pendingMutex_;
+  std::vector<std::pair<SEARCH_INFO, OnliveDeviceInfoPtr>> pendingEvents_;
+  bool drainPosted_ = false;
 
   LockedDeviceList<_DEVICE_ONLIVE_INFO_> devices_{true};  // the found devices, one record each
 
   std::map<int, int> columnWidths_;
   std::map<int, bool> columnVisible_;
+  std::set<int> dirtyWidths_;
+  std::set<int> dirtyVisible_;
+  QTimer* columnSaveTimer_ = nullptr;
+
+  std::vector<_update_Info> updateList_;
+  int doneCount_ = 0;
+  int expectedCount_ = 0;
+  BusyState::Token batchToken_ = BusyState::kNoToken;
 
   std::unique_ptr<NcFramelessHelper> frameless_;
   QString userName_;

@@ -39,7 +39,6 @@ constexpr const char* kDefaultUser = "admin";
 
 constexpr int kTickMs = 1000;
 constexpr int kDeviceTimeMs = 5000;
-constexpr int kWaitTimeoutMs = 8000;
 constexpr int kNetConfigTimeoutMs = 5000;
 
 // A picture button whose image holds four states side by side: normal, hover, pressed, disabled.
@@ -105,7 +104,6 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   videoView_->createWaitDlg(this);
   waitTimer_ = new QTimer(this);
   waitTimer_->setSingleShot(true);
-  waitTimer_->setInterval(kWaitTimeoutMs);
   connect(waitTimer_, &QTimer::timeout, this, &Movanta::slot_waitTimeout);
 
   frameless_ = std::make_unique<NcFramelessHelper>();
@@ -217,39 +215,6 @@ void Movanta::buildToolbar(int searchPeriod) {
       QStringLiteral("ZYRButton:!checked { border-image: url(:/skin/divide_open.png) 0 66 0 0; }"));
 }
 
-void Movanta::buildTree() {
-  for (int c = 0; c < devicecolumns::kCount; ++c) {
-    columnWidths_[c] = devicecolumns::kColumns[c].width;
-    columnVisible_[c] = devicecolumns::kColumns[c].visible;
-    const std::string section = QStringLiteral("LIST_COLUMN_%1").arg(c, 2, 10, QLatin1Char('0')).toStdString();
-    columnWidths_[c] = zyr::userIniFile().readInt("width", columnWidths_[c], section);
-    columnVisible_[c] = zyr::userIniFile().readBool("visible", columnVisible_[c], section);
-  }
-  columnVisible_[devicecolumns::kCheck] = true;  // the check boxes are never hidden
-
-  tree_ = new VistaTreeWidget(this);
-  tree_->setObjectName(QStringLiteral("deviceTree"));
-  tree_->setColumnCount(devicecolumns::kCount);
-  tree_->setRootIsDecorated(false);
-  tree_->setUniformRowHeights(true);
-  tree_->setSortingEnabled(false);
-  QHeaderView* header = tree_->header();
-  header->setMinimumSectionSize(std::min(70, devicecolumns::kColumns[0].width));
-  header->setStretchLastSection(false);
-  header->setSortIndicatorShown(false);
-  QStringList titles;
-  for (int c = 0; c < devicecolumns::kCount; ++c) {
-    const char* key = devicecolumns::kColumns[c].titleKey;
-    titles << (key ? text(key) : QString());
-  }
-  tree_->setHeaderLabels(titles);
-  for (int c = 0; c < devicecolumns::kCount; ++c) {
-    tree_->setColumnWidth(c, columnWidths_[c]);
-    tree_->setColumnHidden(c, !columnVisible_[c]);
-  }
-  header->setStretchLastSection(true);
-}
-
 void Movanta::buildBottomBar() {
   const auto greyButton = [this](const char* name, const char* key) {
     auto* button = new ZYRButton(text(key), this);
@@ -343,28 +308,12 @@ void Movanta::slot_executeClosure(Closure* closure) {
   if (owned && *owned) (*owned)();
 }
 
-BusyState::Token Movanta::beginBusy() {
-  tabWidget_->setEnabled(false);
-  return busy_.begin();
-}
-
-bool Movanta::endBusy(BusyState::Token token) {
-  if (!busy_.end(token)) return false;
-  tabWidget_->setEnabled(true);
-  return true;
-}
-
 // ---- timers ----
 
 void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
 
 void Movanta::slot_handleDevTimeTimer() {
   // The device-time queries come with the device details.
-}
-
-void Movanta::slot_waitTimeout() {
-  waitTimer_->stop();
-  videoView_->showWaitDlg(false);
 }
 
 void Movanta::slot_configNetInfoTimeout() { netConfigTimer_->stop(); }

@@ -1,25 +1,84 @@
 // Search events and session results, from their threads to the rows of the device tree.
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include "app/Movanta.h"
+#include "app/filter/DeviceTypeFilterMenu.h"
+#include "app/model/MacKey.h"
 #include "app/model/OnliveDeviceInfo.h"
+#include "app/model/ResultCodes.h"
 #include "core/text/Language.h"
+#include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "platform/log/LogObject.h"
+#include "preview/session/CDeviceManager.h"
 #include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRLabel.h"
 
 namespace dc = devicecolumns;
 
+namespace {
+
+// How long one pass over the pending search events may hold the GUI thread; what is left waits
+// for the next pass, after the window has painted and taken its input.
+constexpr qint64 kSearchSliceMs = 15;
+
+}  // namespace
+
 void Movanta::Update(SEARCH_INFO info, CObservable<SEARCH_INFO>*) {
   if (stopping_) return;
-  // The window's record is made here, on the search thread; the queued call owns it and the
-  // event. If the window goes first, Qt drops the call with it.
+  // The end of a pass carries no device and changes no row.
+  if (!info.device) return;
+  // The window's record is made here, on the search thread; the pending queue owns it and the
+  // event until the GUI thread takes them.
   OnliveDeviceInfoPtr record;
-  if (info.device && info.type != SEARCH_INFO::kRemoved) record = _DEVICE_ONLIVE_INFO_::fromSearch(*info.device);
+  if (info.type != SEARCH_INFO::kRemoved) {
+    record = _DEVICE_ONLIVE_INFO_::fromSearch(*info.device);
+    record->mac = macKey(record->mac);
+    std::lock_guard<std::mutex> lock(nameMutex_);
+    const auto it = names_.find(record->mac);
+    if (it != names_.end()) record->devName = it->second;
+  }
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingEvents_.emplace_back(std::move(info), std::move(record));
+    post = !drainPosted_;
+    drainPosted_ = true;
+  }
+  // If the window goes first, Qt drops the call with it.
+  if (post)
+    QMetaObject::invokeMethod(
+        this, [this] { drainSearchEvents(); }, Qt::QueuedConnection);
+}
+
+void Movanta::drainSearchEvents() {
+  QElapsedTimer slice;
+  slice.start();
+  std::vector<std::pair<SEARCH_INFO, OnliveDeviceInfoPtr>> events;
+  std::size_t next = 0;
+  for (;;) {
+    if (next == events.size()) {
+      events.clear();
+      next = 0;
+      std::lock_guard<std::mutex> lock(pendingMutex_);
+      if (pendingEvents_.empty()) {
+        drainPosted_ = false;
+        return;
+      }
+      events.swap(pendingEvents_);
+    }
+    if (slice.elapsed() >= kSearchSliceMs) break;
+    slot_recvOnlineDeviceInfo(events[next].first, events[next].second);
+    ++next;
+  }
+  // Put back what this pass did not reach, ahead of what came in meanwhile, and come back.
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingEvents_.insert(pendingEvents_.begin(), std::make_move_iterator(events.begin() + static_cast<long>(next)),
+                          std::make_move_iterator(events.end()));
+  }
   QMetaObject::invokeMethod(
-      this, [this, info = std::move(info), record = std::move(record)] { slot_recvOnlineDeviceInfo(info, record); },
-      Qt::QueuedConnection);
+      this, [this] { drainSearchEvents(); }, Qt::QueuedConnection);
 }
 
 void Movanta::Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>*) {
@@ -30,139 +89,126 @@ void Movanta::Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOC
 
 void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDeviceInfoPtr& record) {
   if (stopping_) return;
+  if (!info.device) {
+    ZYR_LOG(2, "invalid device info");
+    return;
+  }
+  const std::string searchKey(info.device->key, strnlen(info.device->key, sizeof(info.device->key)));
+  if (searchKey.empty()) {
+    ZYR_LOG(2, "invalid device mac");
+    return;
+  }
   switch (info.type) {
     case SEARCH_INFO::kFound:
-    case SEARCH_INFO::kChanged:
-      if (!info.device || !record) return;
-      addOrUpdateRow(record);
-      UpgradeManager::instance().notifyDeviceOnline(info.device->key);
+    case SEARCH_INFO::kChanged: {
+      if (!record) return;
+      // A device seen for the first time is not in the list: no walk of it.
+      if (recordsByMac_.contains(record->mac)) devices_.removeByMac(record->mac);
+      devices_.push(record);
+      recordsByMac_.insert(record->mac, record);
+      addOrUpdateItem(record);
+      if (const zyr::DeviceInfoPtr device = CDrelixManage::Instance().FindDeviceInfo(searchKey))
+        UpgradeManager::instance().updateDeviceInfo(device);
+      if (info.type == SEARCH_INFO::kFound) UpgradeManager::instance().notifyDeviceOnline(searchKey);
       break;
+    }
     case SEARCH_INFO::kRemoved:
-      if (!info.device) return;
-      UpgradeManager::instance().notifyDeviceOffline(info.device->key);
-      // A device that restarts for its upgrade stays listed.
-      if (!UpgradeManager::instance().hasTask(info.device->key)) {
-        const QString mac = QString::fromUtf8(info.device->key);
-        devices_.removeByMac(mac);
-        removeRow(mac);
-      }
+      UpgradeManager::instance().notifyDeviceOffline(searchKey);
+      // A device that restarts for its upgrade keeps its row and its record.
+      if (UpgradeManager::instance().hasTask(searchKey)) return;
+      removeItem(macKey(QString::fromLatin1(searchKey.data(), static_cast<qsizetype>(searchKey.size()))));
       break;
     default:
       break;
   }
 }
 
-void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
-  if (stopping_) return;
-  ZYR_LOG(1, "session result, kind: %d, mac: %s, value: %d", data.kind, data.mac, data.value);
-}
-
-QTreeWidgetItem* Movanta::findRow(const QString& mac) const {
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = tree_->topLevelItem(i);
-    if (item->data(dc::kCheck, Qt::UserRole).toString().compare(mac, Qt::CaseInsensitive) == 0) return item;
-  }
-  return nullptr;
-}
-
-void Movanta::addOrUpdateRow(const OnliveDeviceInfoPtr& record) {
-  const _DEVICE_ONLIVE_INFO_& device = *record;
-  devices_.removeByMac(device.mac);
-  devices_.push(record);
-  QTreeWidgetItem* item = findRow(device.mac);
-  const bool added = !item;
-  const QSignalBlocker blocker(tree_);
-  if (added) {
-    item = new QTreeWidgetItem;
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(dc::kCheck, Qt::Unchecked);
-    item->setData(dc::kCheck, Qt::UserRole, device.mac);
-  }
-  QString name = device.devName;
-  {
-    std::lock_guard<std::mutex> lock(nameMutex_);
-    auto it = names_.find(device.mac);
-    if (it == names_.end()) {
-      names_[device.mac] = name;
-    } else if (name.isEmpty()) {
-      name = it->second;
-    } else {
-      it->second = name;
+void Movanta::removeItem(const QString& mac) {
+  if (QTreeWidgetItem* row = rowsByMac_.take(mac)) {
+    if (!previewedMac_.isEmpty() && macKey(previewedMac_) == mac) {
+      CDeviceManager::GetInstance()->StopPreview();
+      previewedMac_.clear();
     }
-  }
-  item->setText(dc::kName, name);
-  item->setText(dc::kType, device.deviceType);
-  item->setText(dc::kModel, device.productModel);
-  item->setText(dc::kIp, device.ip);
-  item->setText(dc::kHttpPort, QString::number(device.httpPort));
-  item->setText(dc::kDataPort, QString::number(device.dataPort));
-  item->setText(dc::kMask, device.mask);
-  item->setText(dc::kGateway, device.route);
-  item->setText(dc::kSoftwareVersion, device.version);
-  item->setText(dc::kBuildDate, device.softwareBuildDate);
-  item->setText(dc::kMac, device.mac);
-  item->setText(dc::kKernel, device.kernelVer);
-  item->setText(dc::kActivated,
-                zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED"));
-  if (added) {
-    tree_->addTopLevelItem(item);
-    ++totalRows_;
+    if (!row->isHidden()) {
+      if (row->checkState(dc::kCheck) == Qt::Checked) --checkedRows_;
+      --totalRows_;
+    }
+    {
+      const QSignalBlocker blocker(tree_);
+      delete tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(row));
+    }
     updateCountLabels();
   }
-}
-
-void Movanta::removeRow(const QString& mac) {
-  QTreeWidgetItem* item = findRow(mac);
-  if (!item) return;
-  if (item->checkState(dc::kCheck) == Qt::Checked) --checkedRows_;
-  delete item;
-  --totalRows_;
-  updateCountLabels();
-}
-
-void Movanta::clearDevices(bool updateCounts) {
-  if (!tree_) return;
-  const QSignalBlocker blocker(tree_);
-  tree_->clear();
-  devices_.clear();
-  totalRows_ = 0;
-  checkedRows_ = 0;
-  if (updateCounts) updateCountLabels();
-}
-
-void Movanta::updateCountLabels() {
-  checkedLabel_->setText(QString::number(checkedRows_));
-  totalLabel_->setText(QString::number(totalRows_));
-}
-
-void Movanta::slot_itemChanged(QTreeWidgetItem*, int column) {
-  if (column != dc::kCheck) return;
-  int checked = 0;
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i)
-    checked += tree_->topLevelItem(i)->checkState(dc::kCheck) == Qt::Checked;
-  checkedRows_ = checked;
-  updateCountLabels();
-}
-
-void Movanta::slot_btnAllClicked() {
-  {
-    const QSignalBlocker blocker(tree_);
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-      tree_->topLevelItem(i)->setCheckState(dc::kCheck, Qt::Checked);
-    }
+  const OnliveDeviceInfoPtr gone = recordsByMac_.take(mac);
+  if (!gone) return;
+  devices_.removeByMac(mac);
+  if (gone && !gone->deviceType.isEmpty()) {
+    const QString type = gone->deviceType;
+    if (!devices_.any([&type](const OnliveDeviceInfoPtr& device) { return device->deviceType == type; }))
+      typeMenu_->removeType(type);
   }
-  slot_itemChanged(nullptr, dc::kCheck);
 }
 
-void Movanta::slot_btnClearCliceked() {
-  {
-    const QSignalBlocker blocker(tree_);
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
-      tree_->topLevelItem(i)->setCheckState(dc::kCheck, Qt::Unchecked);
+void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
+  if (stopping_) return;
+  switch (data.kind) {
+    case MOVANTA::kCfgPreviewResult:
+    case MOVANTA::kCfgReserved:
+      tree_->setEnabled(true);
+      break;
+    case MOVANTA::kCfgPreviewStopped:
+      showVideoMessage(QString(), true);
+      showWaiting(false);
+      return;
+    case MOVANTA::kCfgPreviewStarting:
+      showWaiting(true);
+      return;
+    default:
+      break;
   }
-  slot_itemChanged(nullptr, dc::kCheck);
-}
-
-void Movanta::slot_btnSameClicked() {
-  // Ticking the rows of the common model comes with the row commands.
+  const QString mac = QString::fromUtf8(data.mac, static_cast<qsizetype>(strnlen(data.mac, sizeof(data.mac))));
+  const int result = data.value;
+  QTreeWidgetItem* row = findItemByMac(mac);
+  const OnliveDeviceInfoPtr device = row ? findDeviceByMac(mac) : nullptr;
+  if (row && !device) ZYR_LOG(2, "not found device, mac: %s", data.mac);
+  if (!row || !device) {
+    // A lost answer never keeps the window locked.
+    leaveBatchBusy();
+    return;
+  }
+  const QString success = QLatin1String(kResultSuccessIcon);
+  const QString fail = QLatin1String(kResultFailIcon);
+  const QString text = resultText(result);
+  switch (data.kind) {
+    case MOVANTA::kCfgPreviewResult:
+      // Only the previewed device's own row changes; another row's text stays as it is.
+      if (result == 1) {
+        previewedMac_ = macKey(mac);
+        setItemResult(row, success, text);
+        showVideoMessage(QString(), true);
+      } else {
+        if (macKey(previewedMac_) == macKey(mac)) previewedMac_.clear();
+        setItemResult(row, fail, text);
+        showVideoMessage(text, false);
+      }
+      showWaiting(false);
+      break;
+    case MOVANTA::kCfgBatchStep:
+      setItemResult(row, result == 2 ? success : fail, text);
+      ++doneCount_;
+      if (doneCount_ >= expectedCount_) leaveBatchBusy();
+      break;
+    case MOVANTA::kCfgFramedSetting:
+      setItemResult(row, result == 4 ? success : fail, text);
+      break;
+    case MOVANTA::kCfgActivation:
+      if (result == 4) {
+        const QSignalBlocker blocker(tree_);
+        row->setText(dc::kActivated, zyr::Language::instance().text("IDCS_DEV_YES_ACTIVATED"));
+      }
+      setItemResult(row, result == 4 ? success : fail, text);
+      break;
+    default:
+      break;
+  }
 }

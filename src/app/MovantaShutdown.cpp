@@ -38,6 +38,8 @@ void Movanta::destroy() {
   destroyed_ = true;
   ZYR_LOG(1, "destroy");
   stopping_ = true;
+  // Column settings changed in the last moments are still waiting for their timer.
+  saveColumnSettings();
 
   if (deviceTimeTimer_) deviceTimeTimer_->stop();
   if (netConfigTimer_) netConfigTimer_->stop();

@@ -110,11 +110,6 @@ void Movanta::slot_refreshMenuTriggered(QAction* action) {
   CDrelixManage::Instance().StartAutoSearch(action->data().toInt());
 }
 
-void Movanta::slot_sectionResized(int logicalIndex, int, int newSize) {
-  if (newSize <= 0 || logicalIndex < 0 || logicalIndex >= devicecolumns::kCount) return;
-  columnWidths_[logicalIndex] = newSize;
-}
-
 void Movanta::relayout(int w, int h) {
   if (!titleBar_) return;
   const bool side = sideFrame_->isVisibleTo(this);

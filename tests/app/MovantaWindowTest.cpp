@@ -1,88 +1,12 @@
 // The real main window against simulated devices inside a private network namespace: its
 // construction, the search that lists the devices, the shut-down while the search keeps firing,
 // and the busy-state rule. Messages are answered by a sink, never by a modal dialog.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QThread>
-#include <atomic>
-#include <thread>
-
-#include "HangGuard.h"
-#include "SearchTestSupport.h"
-#include "app/Movanta.h"
-#include "app/model/BusyState.h"
-#include "app/model/DeviceColumns.h"
-#include "core/text/IniFile.h"
-#include "core/text/Language.h"
-#include "device/manager/DeviceManager.h"
-#include "widgets/VistaTreeWidget.h"
+#include "MovantaWindowFixture.h"
 
 namespace {
 
-// Runs the event loop until the condition holds or the limit passes.
-bool processUntil(const std::function<bool()>& condition, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(10);
-  }
-  return true;
-}
-
-class MovantaWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    Movanta::setMessageSink([this](QWidget*, const QString&, const QString& title, const QString& text, bool) {
-      messages_ << title + QStringLiteral(": ") + text;
-      return answer_;
-    });
-    zyr::Language::instance().load(zyr::Language::kEnglish, QStringLiteral(MOVANTA_RESOURCES_DIR), QString());
-    QApplication::setApplicationName(zyr::Language::instance().text("IDCS_TOOL_NAME"));
-  }
-  void TearDown() override {
-    window_.reset();
-    simulator_.stop();
-    Movanta::setMessageSink(nullptr);
-  }
-
-  // The profile of the run: the search pointed at the loopback test group, SafeExit so that a
-  // close returns instead of ending the test, and extra lines of the test's own.
-  void writeProfile(const std::string& extra = {}) {
-    discovery_ = testsupport::testDiscovery();
-    testsupport::useSearchProfile(dir_, discovery_);
-    const std::string path = dir_.filePath("app.ini").toStdString();
-    testsupport::writeFile(path, testsupport::readFile(path) + "[CONFIG]\nSafeExit=true\nAutoSearchTime=5\n" + extra);
-    zyr::setUserIniFile(dir_.filePath("user.ini").toStdWString());
-  }
-
-  void startDevices(int count) {
-    devices_ = testsupport::addSimDevices(simulator_, count);
-    std::string error;
-    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
-  }
-
-  void savePicture(const char* name) {
-    const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/%1.png").arg(QLatin1String(name));
-    EXPECT_TRUE(window_->grab().save(path)) << path.toStdString();
-  }
-
-  QTemporaryDir dir_;
-  SimDiscoveryConfig discovery_;
-  DeviceSimulator simulator_;
-  std::vector<std::shared_ptr<SimDevice>> devices_;
-  std::unique_ptr<Movanta> window_;
-  QStringList messages_;
-  int answer_ = 0;
-};
+using windowtest::MovantaWindowTest;
+using windowtest::processUntil;
 
 TEST_F(MovantaWindowTest, BuildsItsColumnsAndSizeFromTheProfiles) {
   writeProfile("[MainDlg]\nMinWidth=800\nMinHeight=600\n");
@@ -118,7 +42,7 @@ TEST_F(MovantaWindowTest, TheSearchListsTheSimulatedDevices) {
   window_->show();
   ASSERT_TRUE(processUntil([&] { return window_->totalRows() == 3; }, 20000)) << window_->totalRows();
   for (const auto& device : devices_) {
-    QTreeWidgetItem* row = window_->findRow(QString::fromStdString(device->config().mac));
+    QTreeWidgetItem* row = window_->findItemByMac(QString::fromStdString(device->config().mac));
     ASSERT_NE(row, nullptr) << device->config().mac;
     EXPECT_EQ(row->text(devicecolumns::kIp).toStdString(), device->config().address);
   }

@@ -1,0 +1,247 @@
+// The frame every batch runs in, and how outcomes reach the rows: the pre-checks, the batch list,
+// the eligibility rule, the result texts, the busy state, the preview message and the spinner.
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <array>
+
+#include "app/BatchOperation.h"
+#include "app/Movanta.h"
+#include "app/model/MacKey.h"
+#include "app/model/ResultCodes.h"
+#include "app/preview/CWaitDlg.h"
+#include "app/preview/VideoView.h"
+#include "core/text/Language.h"
+#include "widgets/ToolButton.h"
+#include "widgets/VistaTreeWidget.h"
+#include "widgets/ZYRButton.h"
+#include "widgets/dialogs/CMessageDlg.h"
+
+namespace dc = devicecolumns;
+
+namespace {
+
+constexpr int kWaitTimeoutMs = 8000;
+constexpr int kFirmwareKind = 0;
+constexpr int kFirstSettingKind = 1;
+constexpr int kLastSettingKind = 8;
+
+constexpr std::array<const char*, 10> kTabTitleKeys = {
+    "IDCS_DEVICE_MUL_UPDATE",      "IDCS_DEVICE_MUL_NET_CONFIG",
+    "IDCS_DEVICE_MUL_CODE_CONFIG", "IDCS_DEVICE_MUL_PWD_CONFIG",
+    "IDS_SET_PIC_PARAM",           "IDS_SET_ZONE",
+    "IDCS_SET_DATETIME",           "IDS_SET_OSD",
+    "IDS_TAB_PAGE_SETTING",        "IDCS_DEVICE_ACTIVATED",
+};
+
+QString text(const char* key) { return key ? zyr::Language::instance().text(key) : QString(); }
+
+}  // namespace
+
+QString Movanta::tabTitle(int index) {
+  if (index < 0 || index >= static_cast<int>(kTabTitleKeys.size())) return QString();
+  return text(kTabTitleKeys[static_cast<std::size_t>(index)]);
+}
+
+QString Movanta::resultText(int code) { return text(resultcodes::resultKey(code)); }
+QString Movanta::loginResultText(int code) { return text(resultcodes::loginResultKey(code)); }
+QString Movanta::setResultText(int status) { return text(resultcodes::setResultKey(status)); }
+
+// ---- result cells ----
+
+void Movanta::setItemResult(QTreeWidgetItem* row, const QString& iconPath, const QString& resultText) {
+  if (!row) return;
+  const QSignalBlocker blocker(tree_);
+  row->setData(dc::kStatus, Qt::UserRole, iconPath);
+  row->setText(dc::kResult, resultText);
+}
+
+void Movanta::setItemResultFail(QTreeWidgetItem* row, const QString& resultText) {
+  setItemResult(row, QLatin1String(kResultFailIcon), resultText);
+}
+
+void Movanta::setResult(const QString& mac, const QString& iconPath, const QString& resultText) {
+  if (QThread::currentThread() != thread()) {
+    postClosure([this, mac, iconPath, resultText] { setResult(mac, iconPath, resultText); });
+    return;
+  }
+  // A row that left the tree meanwhile is left alone.
+  setItemResult(findItemByMac(mac), iconPath, resultText);
+}
+
+void Movanta::setResultSuccess(const QString& mac, const QString& resultText) {
+  setResult(mac, QLatin1String(kResultSuccessIcon), resultText);
+}
+
+void Movanta::setResultFail(const QString& mac, const QString& resultText) {
+  setResult(mac, QLatin1String(kResultFailIcon), resultText);
+}
+
+void Movanta::clearItemStates() {
+  const QSignalBlocker blocker(tree_);
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = tree_->topLevelItem(i);
+    row->setData(dc::kStatus, Qt::UserRole, QVariant());
+    row->setText(dc::kResult, QString());
+  }
+}
+
+// ---- messages, preview text, spinner ----
+
+bool Movanta::showErrorMessage(const QString& message) {
+  return showMessage(this, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), message) == 1;
+}
+
+void Movanta::showVideoMessage(const QString& message, bool force) {
+  videoView_->setText(message);
+  videoView_->setUpdatesEnabled(!message.isEmpty() || force);
+}
+
+void Movanta::showWaiting(bool on) {
+  waitTimer_->stop();
+  videoView_->showWaitDlg(on);
+  if (on) waitTimer_->start(kWaitTimeoutMs);
+}
+
+void Movanta::slot_waitTimeout() {
+  waitTimer_->stop();
+  showWaiting(false);
+}
+
+// ---- busy state ----
+
+BusyState::Token Movanta::beginBusy() {
+  const BusyState::Token token = busy_.begin();
+  applyBusy(true);
+  return token;
+}
+
+bool Movanta::endBusy(BusyState::Token token) {
+  if (!busy_.end(token)) return false;
+  applyBusy(false);
+  return true;
+}
+
+void Movanta::applyBusy(bool busy) {
+  tabWidget_->setEnabled(!busy);
+  refreshButton_->setEnabled(!busy);
+  allButton_->setEnabled(!busy);
+  clearButton_->setEnabled(!busy);
+  sameButton_->setEnabled(!busy);
+  const QSignalBlocker blocker(tree_);
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setDisabled(busy);
+}
+
+void Movanta::leaveBatchBusy() {
+  if (endBusy(batchToken_)) batchToken_ = BusyState::kNoToken;
+}
+
+// ---- the frame ----
+
+int Movanta::countCheckedDevices() {
+  int checked = 0;
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = tree_->topLevelItem(i);
+    checked += !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
+  }
+  expectedCount_ = checked;
+  doneCount_ = 0;
+  return checked;
+}
+
+bool Movanta::checkedDevicesType(QString& type) const {
+  bool first = true;
+  bool same = true;
+  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
+    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
+    if (!device) return true;
+    if (first) {
+      type = device->deviceType;
+      first = false;
+      return true;
+    }
+    same = device->deviceType == type;
+    return same;
+  });
+  return same;
+}
+
+bool Movanta::getBatchUserPassword(QString& user, QString& password) const {
+  user = userName_;
+  password = password_;
+  return !user.isEmpty() && !password.isEmpty();
+}
+
+bool Movanta::getCurrentUserPassword(QString& user, QString& password) const {
+  // The activation page brings its own credentials; until it exists every batch uses the batch
+  // credentials.
+  return getBatchUserPassword(user, password);
+}
+
+void Movanta::setBatchUserPassword(const QString& user, const QString& password) {
+  userName_ = user;
+  password_ = password;
+}
+
+void Movanta::prepareUpdateList(const QString& user, const QString& password, int kind) {
+  updateList_.clear();
+  const QString ready = text("IDCS_UPDATE_READY");
+  const QString setting = text("IDCS_SETTING");
+  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
+    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
+    if (!device || device->typeCode == DeviceTypeCode::kOnvif) return true;
+    if (kind == kFirmwareKind) {
+      setItemResult(row, QLatin1String(kResultUpdateIcon), ready);
+    } else if (kind >= kFirstSettingKind && kind <= kLastSettingKind) {
+      if (device->typeCode == DeviceTypeCode::kDvr || device->typeCode == DeviceTypeCode::kNvr) return true;
+      setItemResult(row, QString(), setting);
+    }
+    updateList_.push_back(_update_Info::fromDevice(*device, user, password, this));
+    return true;
+  });
+}
+
+bool Movanta::runBatch(BatchOperation& batch) {
+  clearItemStates();
+  if (countCheckedDevices() == 0) {
+    showErrorMessage(text("IDCS_CHOOSE_DEVICE"));
+    return false;
+  }
+  QString user;
+  QString password;
+  const auto credentials = [&] {
+    if (getCurrentUserPassword(user, password)) return true;
+    showErrorMessage(text("IDCS_USER_PWD_EMPTY"));
+    return false;
+  };
+  if (batch.checksCredentialsFirst() && !credentials()) return false;
+  if (const QString error = batch.pageCheck(); !error.isEmpty()) {
+    showErrorMessage(zyr::Language::instance().text(error.toLatin1().constData()));
+    return false;
+  }
+  if (!batch.checksCredentialsFirst() && !credentials()) return false;
+
+  prepareUpdateList(user, password, batch.kind());
+  if (batch.holdsBusy()) {
+    // The results count against the ticked rows; a refused device counts as done at once.
+    batchToken_ = beginBusy();
+  }
+  const std::vector<_update_Info> entries = updateList_;
+  int refused = 0;
+  for (const _update_Info& entry : entries) {
+    if (batch.needsActivation() && !entry.passesActivationRule()) {
+      setItemResultFail(findItemByMac(QString::fromUtf8(entry.mac)), text("IDCS_DEVICE_NOT_ACTIVATED"));
+      ++refused;
+      continue;
+    }
+    batch.send(entry);
+  }
+  if (batch.holdsBusy()) {
+    // Ticked rows that never made the list (no record, ONVIF) and refused ones send nothing.
+    doneCount_ += refused + (expectedCount_ - static_cast<int>(entries.size()));
+    if (doneCount_ >= expectedCount_) leaveBatchBusy();
+  }
+  return true;
+}

@@ -1,0 +1,49 @@
+#include "app/model/UpdateInfo.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+
+#include "core/crypto/Wiped.h"
+
+namespace {
+
+constexpr const char* kOldFirmwarePrefix = "4.";
+// Firmware from this version on refuses settings until the device is activated.
+constexpr const char* kActivationVersion = "5.1.";
+
+}  // namespace
+
+void copyField(char* field, std::size_t capacity, const QByteArray& text) {
+  std::memset(field, 0, capacity);
+  if (capacity == 0) return;
+  const std::size_t n = std::min(capacity - 1, static_cast<std::size_t>(text.size()));
+  std::memcpy(field, text.constData(), n);
+}
+
+_update_Info::~_update_Info() { zyr::wipeBytes(password, sizeof(password)); }
+
+_update_Info _update_Info::fromDevice(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password,
+                                      Movanta* owner) {
+  _update_Info entry;
+  copyField(entry.mac, device.mac.toUtf8());
+  const bool recorder = device.typeCode == DeviceTypeCode::kDvr || device.typeCode == DeviceTypeCode::kNvr;
+  copyField(entry.connectIp, (recorder ? device.ip : device.ip2).toUtf8());
+  copyField(entry.ip, device.ip.toUtf8());
+  copyField(entry.mask, device.mask.toUtf8());
+  copyField(entry.gateway, device.route.toUtf8());
+  entry.dataPort = device.dataPort;
+  entry.httpPort = device.httpPort;
+  copyField(entry.user, user.toUtf8());
+  copyField(entry.password, password.toUtf8());
+  entry.dhcp = device.dhcpSwitch ? 1 : 0;
+  entry.oldFirmware = device.version.startsWith(QLatin1String(kOldFirmwarePrefix)) ? 1 : 0;
+  entry.owner = owner;
+  copyField(entry.version, device.version.toUtf8());
+  entry.activated = device.activated ? 1 : 0;
+  return entry;
+}
+
+bool _update_Info::passesActivationRule() const {
+  return std::strcmp(version, kActivationVersion) < 0 || activated != 0;
+}

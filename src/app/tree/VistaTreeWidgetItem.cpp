@@ -1,0 +1,28 @@
+#include "app/tree/VistaTreeWidgetItem.h"
+
+#include "app/model/DeviceColumns.h"
+#include "app/model/DeviceFilter.h"
+
+namespace dc = devicecolumns;
+
+VistaTreeWidgetItem::VistaTreeWidgetItem(QTreeWidget* parent) : QTreeWidgetItem(parent) {}
+
+VistaTreeWidgetItem::VistaTreeWidgetItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent) {}
+
+bool VistaTreeWidgetItem::operator<(const QTreeWidgetItem& other) const {
+  const QTreeWidget* tree = treeWidget();
+  const int column = tree ? tree->sortColumn() : 0;
+  switch (column) {
+    case dc::kIp:
+    case dc::kMask:
+    case dc::kGateway:
+      return DeviceFilter::ipValue(text(column)) < DeviceFilter::ipValue(other.text(column));
+    case dc::kHttpPort:
+    case dc::kDataPort:
+      return text(column).toInt() < other.text(column).toInt();
+    case dc::kUptime:
+      return data(column, Qt::UserRole).toLongLong() < other.data(column, Qt::UserRole).toLongLong();
+    default:
+      return text(column) < other.text(column);
+  }
+}

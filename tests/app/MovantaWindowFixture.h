@@ -1,0 +1,88 @@
+#pragma once
+
+// The real main window against simulated devices inside a private network namespace, with a
+// message sink that answers for the user. Shared by the window's tests.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+#include "HangGuard.h"
+#include "SearchTestSupport.h"
+#include "app/Movanta.h"
+#include "app/model/BusyState.h"
+#include "app/model/DeviceColumns.h"
+#include "core/text/IniFile.h"
+#include "core/text/Language.h"
+#include "device/manager/DeviceManager.h"
+#include "widgets/VistaTreeWidget.h"
+
+namespace windowtest {
+
+// Runs the event loop until the condition holds or the limit passes.
+inline bool processUntil(const std::function<bool()>& condition, int limitMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+class MovantaWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    Movanta::setMessageSink([this](QWidget*, const QString&, const QString& title, const QString& text, bool) {
+      messages_ << title + QStringLiteral(": ") + text;
+      return answer_;
+    });
+    zyr::Language::instance().load(zyr::Language::kEnglish, QStringLiteral(MOVANTA_RESOURCES_DIR), QString());
+    QApplication::setApplicationName(zyr::Language::instance().text("IDCS_TOOL_NAME"));
+  }
+  void TearDown() override {
+    window_.reset();
+    simulator_.stop();
+    Movanta::setMessageSink(nullptr);
+  }
+
+  // The profile of the run: the search pointed at the loopback test group, SafeExit so that a
+  // close returns instead of ending the test, and extra lines of the test's own.
+  void writeProfile(const std::string& extra = {}) {
+    discovery_ = testsupport::testDiscovery();
+    testsupport::useSearchProfile(dir_, discovery_);
+    const std::string path = dir_.filePath("app.ini").toStdString();
+    testsupport::writeFile(path, testsupport::readFile(path) + "[CONFIG]\nSafeExit=true\nAutoSearchTime=5\n" + extra);
+    zyr::setUserIniFile(dir_.filePath("user.ini").toStdWString());
+  }
+
+  void startDevices(int count) {
+    devices_ = testsupport::addSimDevices(simulator_, count);
+    std::string error;
+    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
+  }
+
+  void savePicture(const char* name) {
+    const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/%1.png").arg(QLatin1String(name));
+    EXPECT_TRUE(window_->grab().save(path)) << path.toStdString();
+  }
+
+  QTemporaryDir dir_;
+  SimDiscoveryConfig discovery_;
+  DeviceSimulator simulator_;
+  std::vector<std::shared_ptr<SimDevice>> devices_;
+  std::unique_ptr<Movanta> window_;
+  QStringList messages_;
+  int answer_ = 0;
+};
+
+}  // namespace windowtest
