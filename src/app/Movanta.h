@@ -330,6 +330,7 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   zyr::MessageThread deviceDetailsThread_;
   zyr::MessageThread spareThread_;
 
+  bool drainingSearch_ = false;  // search events are being applied; counts wait for the slice end
   std::atomic<bool> stopping_{false};
   std::atomic<int> pendingTimeQueries_{0};
   bool destroyed_ = false;

@@ -54,6 +54,14 @@ void Movanta::Update(SEARCH_INFO info, CObservable<SEARCH_INFO>*) {
 void Movanta::drainSearchEvents() {
   QElapsedTimer slice;
   slice.start();
+  drainingSearch_ = true;
+  struct CountsAtEnd {
+    Movanta& window;
+    ~CountsAtEnd() {
+      window.drainingSearch_ = false;
+      window.updateCountLabels();
+    }
+  } countsAtEnd{*this};
   std::vector<std::pair<SEARCH_INFO, OnliveDeviceInfoPtr>> events;
   std::size_t next = 0;
   for (;;) {
@@ -107,8 +115,11 @@ void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDev
       devices_.push(record);
       recordsByMac_.insert(record->mac, record);
       addOrUpdateItem(record);
-      if (const zyr::DeviceInfoPtr device = CDrelixManage::Instance().FindDeviceInfo(searchKey))
-        UpgradeManager::instance().updateDeviceInfo(device);
+      // Only a device with an upgrade task needs the upgrade manager to see its new record.
+      if (UpgradeManager::instance().hasTask(searchKey)) {
+        if (const zyr::DeviceInfoPtr device = CDrelixManage::Instance().FindDeviceInfo(searchKey))
+          UpgradeManager::instance().updateDeviceInfo(device);
+      }
       if (info.type == SEARCH_INFO::kFound) UpgradeManager::instance().notifyDeviceOnline(searchKey);
       break;
     }

@@ -228,7 +228,7 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   if (!record || !tree_) return nullptr;
   const QString key = macKey(record->mac);
   const bool hidden = filter_.isFilteredOut(*record);
-  tree_->setSortingEnabled(false);
+  if (tree_->isSortingEnabled()) tree_->setSortingEnabled(false);
   QTreeWidgetItem* row = rowsByMac_.value(key, nullptr);
   if (row) {
     updateItem(row, *record);
@@ -253,7 +253,8 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   rowsByMac_.insert(key, row);
   if (!hidden) {
     ++totalRows_;
-    updateCountLabels();
+    // A burst of search events shows its count once, at the end of its slice.
+    if (!drainingSearch_) updateCountLabels();
   }
   if (!record->deviceType.isEmpty()) typeMenu_->addType(record->deviceType);
   return row;
