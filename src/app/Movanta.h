@@ -19,6 +19,7 @@
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
 #include "device/search/SearchInfo.h"
+#include "pages/PageHost.h"
 #include "preview/session/SessionRecords.h"
 
 class QActionGroup;
@@ -42,7 +43,10 @@ class MovantaUpgradeListener;
 // The class is spread over several files by concern: construction and shut-down
 // (MovantaConstruction.cpp, MovantaShutdown.cpp), search events and results
 // (MovantaSearchEvents.cpp), window events and layout (MovantaWindow.cpp).
-class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<MOVANTA::CFG_BLOCK_DATA> {
+class Movanta : public QDialog,
+                public CObserver<SEARCH_INFO>,
+                public CObserver<MOVANTA::CFG_BLOCK_DATA>,
+                public PageHost {
   Q_OBJECT
 
  public:
@@ -75,6 +79,15 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   // threads; they copy their record and queue it to the GUI thread.
   void Update(SEARCH_INFO info, CObservable<SEARCH_INFO>* source) override;
   void Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>* source) override;
+
+  // The pages' batch login (PageHost). GUI thread.
+  bool getBatchUserPassword(std::string& user, zyr::SecretText& password) const override {
+    user = userName_.toStdString();
+    std::string plain = password_.toStdString();
+    password.assign(plain);
+    zyr::wipe(plain);
+    return !user.empty() && !password.empty();
+  }
 
   // Places every part for a window of w × h pixels.
   void relayout(int w, int h);
