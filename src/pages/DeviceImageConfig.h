@@ -39,19 +39,20 @@ class DeviceImageConfig : public QWidget {
 
   // Disables the page and asks the device for its image configuration with the batch
   // credentials; the page fills and enables itself when the reply arrives. A reply for any other
-  // device than the last one asked for is dropped.
+  // device than the last one asked for is dropped. GUI thread.
   void loadConfig(const QString& mac);
   // Shows the defaults, disabled. The last reply stays for buildConfigXml; a reply still under
-  // way is dropped.
+  // way is dropped. GUI thread.
   void resetConfig();
   // The request into doc: the last reply with the shown, enabled rows written over it. False,
-  // with nothing to send, without a reply that has config/image.
+  // with nothing to send, without a reply that has config/image. GUI thread.
   bool buildConfigXml(CMarkupSTL& doc);
 
   // Each may be called on any thread; elsewhere than the GUI thread it re-posts itself there.
   void parseConfig(const XmlDocPtr& reply);
   void setEntity(const ImageConfigEntity& entity);
   void setPageEnabled(bool enabled);
+  // GUI thread.
   void alignLabels();
 
   const ImageConfigEntity& entity() const { return entity_; }
