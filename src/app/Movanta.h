@@ -25,6 +25,7 @@
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
 #include "device/search/SearchInfo.h"
+#include "pages/PageHost.h"
 #include "preview/session/SessionRecords.h"
 
 class QActionGroup;
@@ -61,7 +62,10 @@ inline constexpr const char* kResultUpdateIcon = ":/skin/update.png";
 // (MovantaConstruction.cpp, MovantaShutdown.cpp), search events and results
 // (MovantaSearchEvents.cpp), the device tree, its columns and filters (MovantaTree.cpp), the
 // batch frame and result reporting (MovantaBatch.cpp), window events and layout (MovantaWindow.cpp).
-class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<MOVANTA::CFG_BLOCK_DATA> {
+class Movanta : public QDialog,
+                public CObserver<SEARCH_INFO>,
+                public CObserver<MOVANTA::CFG_BLOCK_DATA>,
+                public PageHost {
   Q_OBJECT
 
  public:
@@ -94,6 +98,15 @@ class Movanta : public QDialog, public CObserver<SEARCH_INFO>, public CObserver<
   // threads; they copy their record and queue it to the GUI thread.
   void Update(SEARCH_INFO info, CObservable<SEARCH_INFO>* source) override;
   void Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>* source) override;
+
+  // The pages' batch login (PageHost). GUI thread.
+  bool getBatchUserPassword(std::string& user, zyr::SecretText& password) const override {
+    user = userName_.toStdString();
+    std::string plain = password_.toStdString();
+    password.assign(plain);
+    zyr::wipe(plain);
+    return !user.empty() && !password.empty();
+  }
 
   // Places every part for a window of w × h pixels.
   void relayout(int w, int h);

@@ -23,12 +23,12 @@ bool readList(CMarkupSTL& doc, std::vector<T>& out, const char* name, const char
   return true;
 }
 
-int leadingInt(const std::string& text) {
+}  // namespace
+
+int xmlLeadingInt(const std::string& text) {
   const long value = std::strtol(text.c_str(), nullptr, 10);
   return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
-
-}  // namespace
 
 bool xmlGetString(CMarkupSTL& doc, std::string& out, const char* name) {
   if (!findFromStart(doc, name)) return false;
@@ -38,7 +38,7 @@ bool xmlGetString(CMarkupSTL& doc, std::string& out, const char* name) {
 
 bool xmlGetInt(CMarkupSTL& doc, int& out, const char* name) {
   if (!findFromStart(doc, name)) return false;
-  out = leadingInt(doc.GetData());
+  out = xmlLeadingInt(doc.GetData());
   return true;
 }
 
@@ -47,7 +47,7 @@ bool xmlGetStringList(CMarkupSTL& doc, std::vector<std::string>& out, const char
 }
 
 bool xmlGetIntList(CMarkupSTL& doc, std::vector<int>& out, const char* name, const char* childName) {
-  return readList(doc, out, name, childName, leadingInt);
+  return readList(doc, out, name, childName, xmlLeadingInt);
 }
 
 }  // namespace zyr

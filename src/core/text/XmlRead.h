@@ -11,6 +11,10 @@
 // element is missing the output is left untouched and the result is false.
 namespace zyr {
 
+// A text's leading decimal integer as the readers take it (0 when there are no digits; clamped
+// to the int range).
+int xmlLeadingInt(const std::string& text);
+
 bool xmlGetString(CMarkupSTL& doc, std::string& out, const char* name);
 // The element's text by its leading decimal digits (0 when there are none).
 bool xmlGetInt(CMarkupSTL& doc, int& out, const char* name);

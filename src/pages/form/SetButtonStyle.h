@@ -1,0 +1,6 @@
+#pragma once
+
+class QPushButton;
+
+// The one look of every batch page's set button.
+void applySetButtonStyle(QPushButton* button);
