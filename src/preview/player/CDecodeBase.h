@@ -29,4 +29,13 @@ class CDecodeBase {
   // YUY2 (width x height, width even) to 24-bit blue-green-red lines, bottom line first, as a
   // renderer without YUY2 takes them; out holds width x height x 3 bytes. 0.
   virtual int convertToRgb24(const std::uint8_t* src, int width, int height, std::uint8_t* out);
+
+  // A codec that decodes on several threads gives a picture some frames after its data. The tag
+  // set before a decode call comes back with the picture of that data, so the picture keeps its
+  // own frame's record. -1 when the codec does not carry tags.
+  virtual void setNextTag(std::int64_t tag) { nextTag_ = tag; }
+  virtual std::int64_t lastPictureTag() const { return nextTag_; }
+
+ protected:
+  std::int64_t nextTag_ = -1;
 };

@@ -71,6 +71,24 @@ int chromaLinesPerPair(int format) {
   }
 }
 
+// Like the planar packing, which copies samples, the conversion keeps the picture's sample range
+// (full-range JPEG stays full range).
+void keepSampleRange(SwsContext* context) {
+  int* inverseTable = nullptr;
+  int* table = nullptr;
+  int sourceRange = 0;
+  int targetRange = 0;
+  int brightness = 0;
+  int contrast = 0;
+  int saturation = 0;
+  if (sws_getColorspaceDetails(context, &inverseTable, &sourceRange, &table, &targetRange, &brightness, &contrast,
+                               &saturation) < 0) {
+    return;
+  }
+  if (sourceRange == targetRange) return;
+  sws_setColorspaceDetails(context, inverseTable, sourceRange, table, sourceRange, brightness, contrast, saturation);
+}
+
 std::string errorText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof(text));
@@ -159,6 +177,7 @@ int LibavVideoCodec::decode(const std::uint8_t* data, int length, std::vector<st
   AVPacket* packet = state.packet.get();
   packet->data = state.padded.data();
   packet->size = length;
+  packet->pts = nextTag_;
   int sent = avcodec_send_packet(state.context.get(), packet);
   int result = 1;
   if (sent == AVERROR(EAGAIN)) {
@@ -183,6 +202,7 @@ int LibavVideoCodec::receivePicture(std::vector<std::uint8_t>& picture, int* pic
   AVFrame* frame = state.frame.get();
   if (avcodec_receive_frame(state.context.get(), frame) < 0) return 1;
   FrameReference reference(frame);
+  pictureTag_ = frame->pts;
   const int width = frame->width;
   const int height = frame->height;
   if (width <= 0 || height <= 0) return 1;
@@ -210,6 +230,7 @@ int LibavVideoCodec::receivePicture(std::vector<std::uint8_t>& picture, int* pic
       ZYR_LOG(2, "no conversion from pixel format %d", frame->format);
       return 1;
     }
+    keepSampleRange(state.scale.get());
     std::uint8_t* outPlanes[4] = {picture.data(), nullptr, nullptr, nullptr};
     int outStrides[4] = {outWidth * 2, 0, 0, 0};
     sws_scale(state.scale.get(), frame->data, frame->linesize, 0, height, outPlanes, outStrides);

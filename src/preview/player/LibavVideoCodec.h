@@ -27,6 +27,7 @@ class LibavVideoCodec : public CDecodeBase {
   int getOutputFormat(BITMAPINFOHEADER* out) override;
   int getInputFormat(BITMAPINFOHEADER* out) override;
   int close() override;
+  std::int64_t lastPictureTag() const override { return pictureTag_; }
 
   Kind kind() const { return kind_; }
 
@@ -39,5 +40,6 @@ class LibavVideoCodec : public CDecodeBase {
   int threadCount_;
   BITMAPINFOHEADER inputFormat_{};
   BITMAPINFOHEADER outputFormat_{};
+  std::int64_t pictureTag_ = -1;
   std::unique_ptr<State> state_;
 };

@@ -75,6 +75,7 @@ bool VideoDecoder::open(std::uint32_t decodeType) {
 void VideoDecoder::close() {
   if (codec_) codec_->close();
   codec_.reset();
+  pending_.clear();
   decodeType_ = kDecodeTypeNone;
 }
 
@@ -119,11 +120,12 @@ bool VideoDecoder::decodeFrame(const _input_frameInfo* frame, _decode_frameInfo*
       if (!frame->data || frame->dataLength == 0) return false;
       int pictureLength = 0;
       std::vector<std::uint8_t>& target = rendererTakesYuy2_ ? out->data : yuy2_;
+      rememberRecord(*frame);
       if (codec_->decode(frame->data, static_cast<int>(frame->dataLength), target, &pictureLength, decodeParameter_) !=
           0) {
         return false;
       }
-      return finishPicture(*frame, pictureLength, out);
+      return finishPicture(recordOfPicture(*frame), pictureLength, out);
     }
     case kFrameKindPassThrough:
     case kFrameKindPassThroughOther:
@@ -150,7 +152,26 @@ bool VideoDecoder::drain(_decode_frameInfo* out) {
   if (codec_->decode(nullptr, 0, target, &pictureLength, decodeParameter_) != 0) return false;
   _input_frameInfo ended;
   ended.decodeType = decodeType_;
-  return finishPicture(ended, pictureLength, out);
+  return finishPicture(recordOfPicture(ended), pictureLength, out);
+}
+
+void VideoDecoder::rememberRecord(const _input_frameInfo& frame) {
+  _input_frameInfo record = frame;
+  record.data = nullptr;
+  const std::int64_t tag = nextTag_++;
+  pending_.push_back({tag, record});
+  // Pictures the codec never gives (damaged data) must not make the list grow.
+  if (pending_.size() > kPendingLimit) pending_.pop_front();
+  codec_->setNextTag(tag);
+}
+
+_input_frameInfo VideoDecoder::recordOfPicture(const _input_frameInfo& fallback) {
+  const std::int64_t tag = codec_->lastPictureTag();
+  while (!pending_.empty() && pending_.front().tag < tag) pending_.pop_front();
+  if (pending_.empty() || pending_.front().tag != tag) return fallback;
+  _input_frameInfo record = pending_.front().record;
+  pending_.pop_front();
+  return record;
 }
 
 bool VideoDecoder::finishPicture(const _input_frameInfo& frame, int pictureLength, _decode_frameInfo* out) {

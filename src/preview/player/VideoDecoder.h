@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,6 +57,16 @@ class VideoDecoder {
 
  private:
   bool finishPicture(const _input_frameInfo& frame, int pictureLength, _decode_frameInfo* out);
+  void rememberRecord(const _input_frameInfo& frame);
+  // The record of the frame whose picture the codec gave last; the given one when unknown.
+  _input_frameInfo recordOfPicture(const _input_frameInfo& fallback);
+
+  // Records of the frames inside the codec, by tag, oldest first.
+  struct PendingRecord {
+    std::int64_t tag;
+    _input_frameInfo record;
+  };
+  static constexpr std::size_t kPendingLimit = 64;
 
   VideoFrameQueue queue_;
   std::uint32_t decodeType_ = kDecodeTypeNone;
@@ -67,5 +78,7 @@ class VideoDecoder {
   bool rendererTakesYuy2_ = false;
   bool keyFrameSeen_ = false;
   int decodeThreads_ = kDefaultDecodeThreads;
-  std::vector<std::uint8_t> yuy2_;  // the codec's picture when the renderer takes RGB24
+  std::vector<std::uint8_t> yuy2_;
+  std::deque<PendingRecord> pending_;
+  std::int64_t nextTag_ = 0;  // the codec's picture when the renderer takes RGB24
 };
