@@ -55,14 +55,18 @@ constexpr std::uint8_t frameKindForMedia(std::uint32_t mediaKind) {
   return mediaKind == 0 ? kFrameKindVideo : kFrameKindAudio;
 }
 
-// A compressed frame handed to the decoder; data belongs to the caller and lives for the call.
-struct _input_frameInfo {
+// The leading fields both frame records share, in their order.
+struct FrameRecordHeader {
   std::uint8_t channel = 0;
   std::uint8_t frameKind = kFrameKindVideo;
   std::uint8_t keyFrame = 0;
   std::uint32_t dataLength = 0;
   std::uint64_t headerWord64 = 0;
   std::uint64_t timeMicroseconds = 0;
+};
+
+// A compressed frame handed to the decoder; data belongs to the caller and lives for the call.
+struct _input_frameInfo : FrameRecordHeader {
   std::uint32_t headerWord32 = 0;
   std::uint32_t decodeType = kDecodeTypeNone;
   std::uint32_t width = 0;
@@ -73,13 +77,7 @@ struct _input_frameInfo {
 // A decoded picture (or a passed-through record). data holds dataLength bytes; a caller that
 // hands the same record back keeps its buffer, so pictures of one size need no new allocation.
 // width and height are the picture's own, which may change from one picture to the next.
-struct _decode_frameInfo {
-  std::uint8_t channel = 0;
-  std::uint8_t frameKind = kFrameKindVideo;
-  std::uint8_t keyFrame = 0;
-  std::uint32_t dataLength = 0;
-  std::uint64_t headerWord64 = 0;
-  std::uint64_t timeMicroseconds = 0;
+struct _decode_frameInfo : FrameRecordHeader {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> data;

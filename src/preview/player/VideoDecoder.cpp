@@ -14,11 +14,7 @@ constexpr std::uint16_t kRgb24BitCount = 24;
 constexpr std::size_t kFormatRecordSize = sizeof(BITMAPINFOHEADER);
 
 void copyHeader(const _input_frameInfo& frame, _decode_frameInfo* out) {
-  out->channel = frame.channel;
-  out->frameKind = frame.frameKind;
-  out->keyFrame = frame.keyFrame;
-  out->headerWord64 = frame.headerWord64;
-  out->timeMicroseconds = frame.timeMicroseconds;
+  static_cast<FrameRecordHeader&>(*out) = frame;
   out->width = frame.width;
   out->height = frame.height;
 }
