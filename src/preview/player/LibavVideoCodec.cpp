@@ -1,0 +1,264 @@
+#include "preview/player/LibavVideoCodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/log/LogObject.h"
+#include "preview/player/PlanarToYuy2.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr std::uint16_t kYuy2BitCount = 16;
+
+struct CodecContextDeleter {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScaleDeleter {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+// Returns the decoder's picture buffers to its pool when a picture is done with, on every path.
+class FrameReference {
+ public:
+  explicit FrameReference(AVFrame* frame) : frame_(frame) {}
+  ~FrameReference() { av_frame_unref(frame_); }
+  FrameReference(const FrameReference&) = delete;
+  FrameReference& operator=(const FrameReference&) = delete;
+
+ private:
+  AVFrame* frame_;
+};
+
+AVCodecID codecId(LibavVideoCodec::Kind kind) {
+  switch (kind) {
+    case LibavVideoCodec::Kind::kH265:
+      return AV_CODEC_ID_HEVC;
+    case LibavVideoCodec::Kind::kMjpeg:
+      return AV_CODEC_ID_MJPEG;
+    case LibavVideoCodec::Kind::kH264:
+      break;
+  }
+  return AV_CODEC_ID_H264;
+}
+
+// Chroma lines per pair of picture lines for the layouts PlanarToYuy2 packs; 0 for the others.
+int chromaLinesPerPair(int format) {
+  switch (format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+      return 1;
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Like the planar packing, which copies samples, the conversion keeps the picture's sample range
+// (full-range JPEG stays full range).
+void keepSampleRange(SwsContext* context) {
+  int* inverseTable = nullptr;
+  int* table = nullptr;
+  int sourceRange = 0;
+  int targetRange = 0;
+  int brightness = 0;
+  int contrast = 0;
+  int saturation = 0;
+  if (sws_getColorspaceDetails(context, &inverseTable, &sourceRange, &table, &targetRange, &brightness, &contrast,
+                               &saturation) < 0) {
+    return;
+  }
+  if (sourceRange == targetRange) return;
+  sws_setColorspaceDetails(context, inverseTable, sourceRange, table, sourceRange, brightness, contrast, saturation);
+}
+
+std::string errorText(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof(text));
+  return text;
+}
+
+}  // namespace
+
+struct LibavVideoCodec::State {
+  std::unique_ptr<AVCodecContext, CodecContextDeleter> context;
+  std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
+  std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
+  std::unique_ptr<SwsContext, ScaleDeleter> scale;
+  // libavcodec reads a few bytes past a packet's end; the data is copied here with zeroed padding.
+  std::vector<std::uint8_t> padded;
+  bool draining = false;
+};
+
+LibavVideoCodec::LibavVideoCodec(Kind kind, int threadCount)
+    : kind_(kind), threadCount_(threadCount), state_(std::make_unique<State>()) {}
+
+LibavVideoCodec::~LibavVideoCodec() { close(); }
+
+int LibavVideoCodec::queryOutputFormat(const BITMAPINFOHEADER* input, BITMAPINFOHEADER* output) {
+  if (!input || !output) return 0;
+  *output = *input;
+  output->biBitCount = kYuy2BitCount;
+  output->biCompression = kFourCcYuy2;
+  output->biPlanes = 1;
+  output->biSizeImage =
+      static_cast<std::uint32_t>(PlanarToYuy2::outputSize(std::max(input->biWidth, 0), std::abs(input->biHeight)));
+  return 0;
+}
+
+int LibavVideoCodec::reserved(std::uint32_t, std::uint32_t) { return 0; }
+
+int LibavVideoCodec::open(const BITMAPINFOHEADER* input, const BITMAPINFOHEADER* output) {
+  close();
+  if (input) inputFormat_ = *input;
+  if (output) outputFormat_ = *output;
+  if (!state_->frame || !state_->packet) return 1;
+  const AVCodec* codec = avcodec_find_decoder(codecId(kind_));
+  if (!codec) {
+    ZYR_LOG(3, "no libavcodec decoder for kind %d", static_cast<int>(kind_));
+    return 1;
+  }
+  std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
+  if (!context) return 1;
+  context->thread_count = threadCount_;
+  context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  const int result = avcodec_open2(context.get(), codec, nullptr);
+  if (result < 0) {
+    ZYR_LOG(3, "avcodec_open2 failed: %s", errorText(result).c_str());
+    return 1;
+  }
+  state_->context = std::move(context);
+  state_->draining = false;
+  return 0;
+}
+
+int LibavVideoCodec::decode(const std::uint8_t* data, int length, std::vector<std::uint8_t>& picture,
+                            int* pictureLength, int) {
+  State& state = *state_;
+  if (!state.context) return 1;
+  if (length <= 0 || !data) {
+    if (!state.draining) {
+      state.draining = true;
+      avcodec_send_packet(state.context.get(), nullptr);
+    }
+    const int result = receivePicture(picture, pictureLength);
+    if (result != 0) {
+      // Nothing left: the codec takes a new stream from here.
+      avcodec_flush_buffers(state.context.get());
+      state.draining = false;
+    }
+    return result;
+  }
+  if (state.draining) {
+    avcodec_flush_buffers(state.context.get());
+    state.draining = false;
+  }
+  const std::size_t size = static_cast<std::size_t>(length);
+  state.padded.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
+  std::memcpy(state.padded.data(), data, size);
+  std::memset(state.padded.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  AVPacket* packet = state.packet.get();
+  packet->data = state.padded.data();
+  packet->size = length;
+  packet->pts = nextTag_;
+  int sent = avcodec_send_packet(state.context.get(), packet);
+  int result = 1;
+  if (sent == AVERROR(EAGAIN)) {
+    // Its output is full: take a picture out, then the packet goes in.
+    result = receivePicture(picture, pictureLength);
+    sent = avcodec_send_packet(state.context.get(), packet);
+    packet->data = nullptr;
+    packet->size = 0;
+    return result;
+  }
+  packet->data = nullptr;
+  packet->size = 0;
+  if (sent < 0) {
+    ZYR_LOG(2, "decoding a frame of %d bytes failed: %s", length, errorText(sent).c_str());
+    // A bad frame may still leave a picture of the frames before it.
+  }
+  return receivePicture(picture, pictureLength);
+}
+
+int LibavVideoCodec::receivePicture(std::vector<std::uint8_t>& picture, int* pictureLength) {
+  State& state = *state_;
+  AVFrame* frame = state.frame.get();
+  if (avcodec_receive_frame(state.context.get(), frame) < 0) return 1;
+  FrameReference reference(frame);
+  pictureTag_ = frame->pts;
+  const int width = frame->width;
+  const int height = frame->height;
+  if (width <= 0 || height <= 0) return 1;
+  const std::size_t size = PlanarToYuy2::outputSize(width, height);
+  picture.resize(size);
+
+  const int linesPerPair = chromaLinesPerPair(frame->format);
+  if (linesPerPair != 0) {
+    PlanarToYuy2::Picture planar;
+    planar.y = frame->data[0];
+    planar.u = frame->data[1];
+    planar.v = frame->data[2];
+    planar.yStride = frame->linesize[0];
+    planar.chromaStride = frame->linesize[1];
+    planar.width = width;
+    planar.height = height;
+    planar.chromaLinesPerPair = linesPerPair;
+    PlanarToYuy2::convert(planar, picture.data());
+  } else {
+    const int outWidth = PlanarToYuy2::outputWidth(width);
+    state.scale.reset(sws_getCachedContext(state.scale.release(), width, height,
+                                           static_cast<AVPixelFormat>(frame->format), outWidth, height,
+                                           AV_PIX_FMT_YUYV422, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!state.scale) {
+      ZYR_LOG(2, "no conversion from pixel format %d", frame->format);
+      return 1;
+    }
+    keepSampleRange(state.scale.get());
+    std::uint8_t* outPlanes[4] = {picture.data(), nullptr, nullptr, nullptr};
+    int outStrides[4] = {outWidth * 2, 0, 0, 0};
+    sws_scale(state.scale.get(), frame->data, frame->linesize, 0, height, outPlanes, outStrides);
+  }
+  // The picture decides the output size, so a resolution change mid-stream is followed.
+  outputFormat_.biWidth = PlanarToYuy2::outputWidth(width);
+  outputFormat_.biHeight = height;
+  outputFormat_.biBitCount = kYuy2BitCount;
+  outputFormat_.biCompression = kFourCcYuy2;
+  outputFormat_.biPlanes = 1;
+  outputFormat_.biSizeImage = static_cast<std::uint32_t>(size);
+  if (pictureLength) *pictureLength = static_cast<int>(size);
+  return 0;
+}
+
+int LibavVideoCodec::getOutputFormat(BITMAPINFOHEADER* out) {
+  if (out) *out = outputFormat_;
+  return 0;
+}
+
+int LibavVideoCodec::getInputFormat(BITMAPINFOHEADER* out) {
+  if (out) *out = inputFormat_;
+  return 0;
+}
+
+int LibavVideoCodec::close() {
+  state_->context.reset();
+  state_->scale.reset();
+  state_->draining = false;
+  return 0;
+}

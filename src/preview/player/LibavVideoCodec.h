@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "preview/player/CDecodeBase.h"
+
+// A codec over FFmpeg's libavcodec: H.264, H.265 or MJPEG to YUY2. Planar 4:2:0 and 4:2:2
+// pictures are packed by PlanarToYuy2; any other layout goes through libswscale. Decoding
+// runs on threadCount threads of libavcodec (0: one per core); with more than one, a picture
+// may come out a few frames after its data went in. Called on the player's decode thread only.
+class LibavVideoCodec : public CDecodeBase {
+ public:
+  enum class Kind { kH264, kH265, kMjpeg };
+
+  LibavVideoCodec(Kind kind, int threadCount);
+  ~LibavVideoCodec() override;
+  LibavVideoCodec(const LibavVideoCodec&) = delete;
+  LibavVideoCodec& operator=(const LibavVideoCodec&) = delete;
+
+  int queryOutputFormat(const BITMAPINFOHEADER* input, BITMAPINFOHEADER* output) override;
+  int reserved(std::uint32_t first, std::uint32_t second) override;
+  int open(const BITMAPINFOHEADER* input, const BITMAPINFOHEADER* output) override;
+  int decode(const std::uint8_t* data, int length, std::vector<std::uint8_t>& picture, int* pictureLength,
+             int parameter) override;
+  int getOutputFormat(BITMAPINFOHEADER* out) override;
+  int getInputFormat(BITMAPINFOHEADER* out) override;
+  int close() override;
+  std::int64_t lastPictureTag() const override { return pictureTag_; }
+
+  Kind kind() const { return kind_; }
+
+ private:
+  struct State;
+
+  int receivePicture(std::vector<std::uint8_t>& picture, int* pictureLength);
+
+  Kind kind_;
+  int threadCount_;
+  BITMAPINFOHEADER inputFormat_{};
+  BITMAPINFOHEADER outputFormat_{};
+  std::int64_t pictureTag_ = -1;
+  std::unique_ptr<State> state_;
+};
