@@ -748,6 +748,17 @@ int CNetDVSDevice::pollAndTake(std::uint32_t command, std::size_t length, const 
   return state == kWaiting ? kNetTimeout : kNetLinkFailure;
 }
 
+int CNetDVSDevice::pollYesNo(std::uint32_t command, std::initializer_list<std::uint32_t> replies, int refusedCode) {
+  RequestScope request(*this);
+  int sendCode = kNetLinkFailure;
+  const int state = pollRequest(command, 0, nullptr, limits().pollMs, &sendCode, replies);
+  if (state < 0) return sendCode;
+  return state == kReplied   ? kNetOk
+         : state == kRefused ? refusedCode
+         : state == kWaiting ? kNetTimeout
+                             : kNetLinkFailure;
+}
+
 bool CNetDVSDevice::awaitHeldReply(std::uint32_t command, bool* held, int NetDeviceTimeouts::*limit,
                                    std::unique_lock<std::mutex>& lock) {
   std::uint64_t refusals;
@@ -1220,15 +1231,7 @@ int CNetDVSDevice::SetPictureValue(int channel, int valueType, const void* value
 int CNetDVSDevice::SendPictureQuery() { return SendCommand(CMD_REQUEST_PICTURE_QUERY, 0, nullptr); }
 
 int CNetDVSDevice::StartTalk() {
-  RequestScope request(*this);
-  int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_TALK_START, 0, nullptr, limits().pollMs, &sendCode,
-                                {CMD_REPLY_TALK_OK, CMD_REPLY_TALK_REFUSED});
-  if (state < 0) return sendCode;
-  return state == kReplied   ? kNetOk
-         : state == kRefused ? kNetTalkRefused
-         : state == kWaiting ? kNetTimeout
-                             : kNetLinkFailure;
+  return pollYesNo(CMD_REQUEST_TALK_START, {CMD_REPLY_TALK_OK, CMD_REPLY_TALK_REFUSED}, kNetTalkRefused);
 }
 
 int CNetDVSDevice::SendTalkData(const void* data, int length) {
@@ -1547,15 +1550,8 @@ int CNetDVSDevice::ResetUpgradeQuery() {
 }
 
 int CNetDVSDevice::CheckUpgrade() {
-  RequestScope request(*this);
-  int sendCode = kNetLinkFailure;
-  const int state = pollRequest(CMD_REQUEST_UPGRADE_CHECK, 0, nullptr, limits().pollMs, &sendCode,
-                                {CMD_REPLY_UPGRADE_CHECK_OK, CMD_REPLY_UPGRADE_CHECK_REFUSED});
-  if (state < 0) return sendCode;
-  return state == kReplied   ? kNetOk
-         : state == kRefused ? kNetFailed
-         : state == kWaiting ? kNetTimeout
-                             : kNetLinkFailure;
+  return pollYesNo(CMD_REQUEST_UPGRADE_CHECK, {CMD_REPLY_UPGRADE_CHECK_OK, CMD_REPLY_UPGRADE_CHECK_REFUSED},
+                   kNetFailed);
 }
 
 int CNetDVSDevice::SetUpgradeMode(std::uint32_t mode) {

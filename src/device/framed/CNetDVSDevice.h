@@ -267,6 +267,9 @@ class CNetDVSDevice : public CNetDevice {
   // kNetLinkFailure.
   int pollAndTake(std::uint32_t command, std::size_t length, const void* data,
                   std::initializer_list<std::uint32_t> replies, const std::function<void()>& take);
+  // The same for a request without data whose answer is only yes or no: kNetOk on the reply,
+  // refusedCode on the refusal, otherwise as pollAndTake.
+  int pollYesNo(std::uint32_t command, std::initializer_list<std::uint32_t> replies, int refusedCode);
   // Sends command without data and waits, up to the time-out in the field limit of the
   // settings, until the dispatcher sets *held (cleared first) or refuses a request. True when
   // *held was set in time; lock then holds mutex_.
