@@ -3,6 +3,7 @@
 // camera's own outcome.
 #include <QTabWidget>
 
+#include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/form/SliderWithText.h"
@@ -56,7 +57,6 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
 
   // A click on a row that is not ticked, with none ticked, leaves the page empty.
   clickRow(row(0));
-  processUntil([] { return false; }, 200);
   EXPECT_TRUE(page()->loadingMac().isEmpty());
   EXPECT_FALSE(page()->isEnabled());
 
@@ -74,6 +74,7 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
 
   auto* set = page()->findChild<ZYRButton*>();
   ASSERT_NE(set, nullptr);
+  const testsupport::LogCapture log;
   QTest::mouseClick(set, Qt::LeftButton);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   const auto resultOf = [&](int device) { return row(device)->text(dc::kResult); };
@@ -88,14 +89,20 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   for (int device : {0, 1}) {
     EXPECT_EQ(resultOf(device), text("IDCS_SUCCESS_SET")) << device;
     EXPECT_EQ(row(device)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultSuccessIcon));
-    const auto requests = devices_[static_cast<std::size_t>(device)]->requests("SetImageConfig/1");
-    ASSERT_EQ(requests.size(), 1u) << device;
+    // The login challenge may come first; the camera takes the request once.
+    std::vector<SimRequest> accepted;
+    for (const SimRequest& request : devices_[static_cast<std::size_t>(device)]->requests("SetImageConfig/1"))
+      if (request.status == 200) accepted.push_back(request);
+    ASSERT_EQ(accepted.size(), 1u) << device;
+    EXPECT_NE(accepted.front().body.find(changed), std::string::npos) << device;
     EXPECT_NE(devices_[static_cast<std::size_t>(device)]->setting("ImageConfig").find(changed), std::string::npos)
         << device;
   }
   EXPECT_EQ(resultOf(2), text("IDCS_USERPWD_ERROR"));
   EXPECT_EQ(row(2)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultFailIcon));
   EXPECT_EQ(devices_[2]->setting("ImageConfig").find(changed), std::string::npos);
+  EXPECT_FALSE(log.contains(kBatchPassword)) << "no password in the log";
+  EXPECT_FALSE(log.contains("</bright>")) << "no configuration body in the log";
   savePicture("image-tab-en");
 }
 
