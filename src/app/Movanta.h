@@ -41,6 +41,7 @@ class ZYRButton;
 class ZYRLabel;
 class MovantaUpgradeListener;
 class BatchOperation;
+class DeviceImageConfig;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -184,6 +185,14 @@ class Movanta : public QDialog,
   void showWaiting(bool on);
   int doneCount() const { return doneCount_; }
   int expectedCount() const { return expectedCount_; }
+  // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
+  void onSetImageConfigReply(const QString& mac, int status);
+
+  // ---- configuration pages ----
+  DeviceImageConfig* imagePage() const { return imagePage_; }
+  // Whether the ticked devices the window knows are all cameras of one model and one major
+  // version, so that one of them can stand for all on the pages; true when none is ticked.
+  bool checkedDevicesShareModel() const;
 
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
@@ -217,6 +226,8 @@ class Movanta : public QDialog,
   void slot_ipaddressMenuTriggered(const QString& minAddres, const QString& maxAddres);
   void slot_macMenuTriggered(const QString& minMac, const QString& maxMac);
   void slot_filterCleared(int filterType);
+  void slot_itemClicked(QTreeWidgetItem* item, int column);
+  void slot_picParamConfig();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -296,6 +307,7 @@ class Movanta : public QDialog,
   VideoView* videoView_ = nullptr;
   QFrame* tabFrame_ = nullptr;
   QTabWidget* tabWidget_ = nullptr;
+  DeviceImageConfig* imagePage_ = nullptr;
 
   bool maximised_ = false;
   QRect normalGeometry_;

@@ -6,12 +6,14 @@
 #include <array>
 
 #include "app/BatchOperation.h"
+#include "app/ImageConfigBatch.h"
 #include "app/Movanta.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/text/Language.h"
+#include "pages/DeviceImageConfig.h"
 #include "widgets/ToolButton.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
@@ -25,6 +27,7 @@ constexpr int kWaitTimeoutMs = 8000;
 constexpr int kFirmwareKind = 0;
 constexpr int kFirstSettingKind = 1;
 constexpr int kLastSettingKind = 8;
+constexpr int kHttpOk = 200;
 
 constexpr std::array<const char*, 10> kTabTitleKeys = {
     "IDCS_DEVICE_MUL_UPDATE",      "IDCS_DEVICE_MUL_NET_CONFIG",
@@ -130,6 +133,9 @@ void Movanta::applyBusy(bool busy) {
   sameButton_->setEnabled(!busy);
   const QSignalBlocker blocker(tree_);
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setDisabled(busy);
+  // Whatever the batch changes may differ from what the page shows: it waits, disabled, for the
+  // next click, whichever way the busy state goes.
+  imagePage_->resetConfig();
 }
 
 void Movanta::leaveBatchBusy() {
@@ -244,4 +250,18 @@ bool Movanta::runBatch(BatchOperation& batch) {
     if (doneCount_ >= expectedCount_) leaveBatchBusy();
   }
   return true;
+}
+
+// ---- image batch ----
+
+void Movanta::slot_picParamConfig() {
+  ImageConfigBatch batch(*this, *imagePage_);
+  runBatch(batch);
+}
+
+void Movanta::onSetImageConfigReply(const QString& mac, int status) {
+  if (status == kHttpOk)
+    setResultSuccess(mac, setResultText(status));
+  else
+    setResultFail(mac, setResultText(status));
 }

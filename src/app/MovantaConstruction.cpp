@@ -20,6 +20,7 @@
 #include "core/threads/MainThread.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
+#include "pages/DeviceImageConfig.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/NcFramelessHelper.h"
@@ -56,6 +57,9 @@ QString spriteSheet(const char* image, int stateWidth) {
 }
 
 QString text(const char* key) { return zyr::Language::instance().text(key); }
+
+// The image page's place in the full order of the operation tabs, which gives its title.
+constexpr int kImageTabIndex = 4;
 
 const char* const kGreyButtonSheet =
     "ZYRButton { font: 14px; color: rgb(255,255,255); border-radius: 5px; background: rgb(157,167,180); }"
@@ -258,6 +262,11 @@ void Movanta::buildSideAndTabs() {
       "QFrame#operationFrame { background-color: rgb(233,237,240); border-top: 2px solid rgb(101,203,241); }"));
   tabWidget_ = new QTabWidget(this);
   tabWidget_->setObjectName(QStringLiteral("operationTabs"));
+  // The window is the page's parent when it is made, so that the page finds its host (the batch
+  // login); the tab widget then takes it over.
+  imagePage_ = new DeviceImageConfig(this);
+  imagePage_->setObjectName(QStringLiteral("imagePage"));
+  tabWidget_->addTab(imagePage_, tabTitle(kImageTabIndex));
 }
 
 void Movanta::connectWindow() {
@@ -272,6 +281,8 @@ void Movanta::connectWindow() {
   connect(sameButton_, &ZYRButton::clicked, this, &Movanta::slot_btnSameClicked);
   connect(tree_->header(), &QHeaderView::sectionResized, this, &Movanta::slot_sectionResized);
   connect(tree_, &QTreeWidget::itemChanged, this, &Movanta::slot_itemChanged);
+  connect(tree_, &QTreeWidget::itemClicked, this, &Movanta::slot_itemClicked);
+  connect(imagePage_, &DeviceImageConfig::setConfiguration, this, &Movanta::slot_picParamConfig);
 }
 
 void Movanta::loadCredentials() {

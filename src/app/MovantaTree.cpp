@@ -15,6 +15,7 @@
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "device/upgrade/UpgradeManager.h"
+#include "pages/DeviceImageConfig.h"
 #include "widgets/HeaderButton.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRLabel.h"
@@ -353,4 +354,73 @@ void Movanta::slot_btnClearCliceked() {
 
 void Movanta::slot_btnSameClicked() {
   // Ticking the rows of the common model comes with the row commands.
+}
+
+namespace {
+
+// The decimal value of a version text's leading digits; 0 when it has none.
+int majorVersion(const QString& version) {
+  int value = 0;
+  for (const QChar c : version) {
+    if (!c.isDigit()) break;
+    value = value * 10 + c.digitValue();
+  }
+  return value;
+}
+
+}  // namespace
+
+bool Movanta::checkedDevicesShareModel() const {
+  bool first = true;
+  QString model;
+  int major = 0;
+  bool same = true;
+  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
+    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
+    if (!device) return true;
+    // Recorders and foreign cameras have none of the camera pages.
+    const DeviceTypeCode type = device->typeCode;
+    if (type == DeviceTypeCode::kDvr || type == DeviceTypeCode::kNvr || type == DeviceTypeCode::kOnvif) {
+      same = false;
+    } else if (first) {
+      model = device->productModel;
+      major = majorVersion(device->version);
+      first = false;
+    } else {
+      same = device->productModel == model && majorVersion(device->version) == major;
+    }
+    return same;
+  });
+  return same;
+}
+
+void Movanta::slot_itemClicked(QTreeWidgetItem* item, int column) {
+  if (!item || column != dc::kCheck) return;
+  // The device the pages show stands for every ticked one: the clicked row when it is ticked,
+  // else the first ticked row; ticked devices of different models have no common page.
+  const auto ticked = [](const QTreeWidgetItem* row) {
+    return !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
+  };
+  // The device's own MAC text, as the device control knows it.
+  const auto deviceMac = [this](const QString& key) {
+    const OnliveDeviceInfoPtr device = findDeviceByMac(key);
+    return device ? device->mac : QString();
+  };
+  QString pageMac;
+  if (checkedDevicesShareModel()) {
+    if (ticked(item)) {
+      pageMac = deviceMac(item->data(dc::kCheck, Qt::UserRole).toString());
+    } else {
+      forEachItem([&](const QString& key, QTreeWidgetItem* row) {
+        if (ticked(row)) pageMac = deviceMac(key);
+        return pageMac.isEmpty();
+      });
+    }
+  }
+  if (pageMac.isEmpty())
+    imagePage_->resetConfig();
+  else
+    imagePage_->loadConfig(pageMac);
+  recountRows();
 }
