@@ -172,9 +172,13 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   if (result != CURLE_OK) {
     // A reply that cannot be read whole is no answer: the caller must not act on part of it.
     if (transfer.timedOut) return fail("receive time-out");
-    if (result == CURLE_OPERATION_TIMEDOUT && options.requestDeadlineMs > 0 &&
-        Transfer::Clock::now() - transfer.started >= std::chrono::milliseconds(options.requestDeadlineMs))
-      return fail("request deadline passed");
+    if (result == CURLE_OPERATION_TIMEDOUT && options.requestDeadlineMs > 0) {
+      // Once connected, only the overall deadline can time the exchange out. libcurl's own
+      // clock may fire a hair before ours reads the deadline, so the clock is not asked.
+      curl_off_t connectUs = 0;
+      const bool connected = curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectUs) == CURLE_OK && connectUs > 0;
+      if (connected || options.requestDeadlineMs <= options.connectTimeoutMs) return fail("request deadline passed");
+    }
     if (transfer.overCap || result == CURLE_FILESIZE_EXCEEDED) return fail("reply too large");
     return fail(curl_easy_strerror(result));
   }
