@@ -157,9 +157,14 @@ class LockedSequence : public Lockable {
   void purgeRemoved(Container& dropped) {
     if (removed_.empty()) return;
     if constexpr (kNodeBased) {
-      for (auto it = items_.begin(); it != items_.end();) {
+      // The search ends with the last removed element: a pop from the front stays O(1).
+      std::size_t left = removed_.size();
+      for (auto it = items_.begin(); it != items_.end() && left > 0;) {
         const auto next = std::next(it);
-        if (isRemoved(&*it)) dropped.splice(dropped.end(), items_, it);
+        if (isRemoved(&*it)) {
+          dropped.splice(dropped.end(), items_, it);
+          --left;
+        }
         it = next;
       }
     } else {
