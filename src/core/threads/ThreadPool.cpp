@@ -157,7 +157,8 @@ bool ThreadPool::spawn(bool evenWithIdleWorker) {
       std::size_t idle = 0;
       for (const auto& record : workers_.container())
         if (record->state == ThreadData::kIdle) ++idle;
-      enoughIdle = idle > 0 && idle >= tasks_.size();
+      // No task left queued (a woken worker already took it) needs no new worker either.
+      enoughIdle = idle >= tasks_.size();
     }
     if (running_ && !enoughIdle) {
       if (static_cast<unsigned>(workerCount_.increment()) > maxThreads_) {
