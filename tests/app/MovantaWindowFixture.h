@@ -16,6 +16,7 @@
 
 #include "HangGuard.h"
 #include "SearchTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "app/Movanta.h"
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"
@@ -27,16 +28,7 @@
 namespace windowtest {
 
 // Runs the event loop until the condition holds or the limit passes.
-inline bool processUntil(const std::function<bool()>& condition, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(10);
-  }
-  return true;
-}
+using widgettest::processUntil;
 
 class MovantaWindowTest : public ::testing::Test {
  protected:

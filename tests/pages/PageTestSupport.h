@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "WidgetTestSupport.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/Language.h"
 #include "pages/PageHost.h"
@@ -30,15 +31,6 @@ inline void loadLanguage(int id) {
 }
 
 // Runs the event loop until the condition holds or the limit passes.
-inline bool processUntil(const std::function<bool()>& condition, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(5);
-  }
-  return true;
-}
+using widgettest::processUntil;
 
 }  // namespace pagetest

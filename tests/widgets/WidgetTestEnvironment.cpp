@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -81,6 +83,17 @@ void hover(QWidget* widget, QPoint pos) {
 }
 
 QImage picture(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+bool processUntil(const std::function<bool()>& condition, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(5);
+  }
+  return true;
+}
 
 bool hasPixel(const QImage& image, const QColor& colour, QRect area) {
   if (area.isNull()) area = image.rect();

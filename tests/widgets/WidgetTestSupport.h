@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -16,6 +17,9 @@ void hover(QWidget* widget, QPoint pos);
 
 // The widget as it paints now.
 QImage picture(QWidget* widget);
+
+// Runs the event loop until the condition holds or limitMs passes; false on the time-out.
+bool processUntil(const std::function<bool()>& condition, int limitMs = 10000);
 
 // Whether some pixel of the picture inside area has exactly the colour.
 bool hasPixel(const QImage& image, const QColor& colour, QRect area = QRect());
