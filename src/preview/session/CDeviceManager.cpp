@@ -40,16 +40,6 @@ void CDeviceManager::SetPlayWindow(std::uintptr_t window, int left, int top, int
   playWindow_ = PlayWindow{window, left, top, width, height};
 }
 
-CDeviceManager::PlayWindow CDeviceManager::playWindow() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return playWindow_;
-}
-
-bool CDeviceManager::isShutDown() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return shutDown_;
-}
-
 void CDeviceManager::notify(std::int32_t kind, const char* mac, const char* ip, bool hasValue, std::int32_t value) {
   MOVANTA::CFG_BLOCK_DATA data;
   data.kind = kind;

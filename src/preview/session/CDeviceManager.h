@@ -24,8 +24,6 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
     std::uintptr_t window = 0;
     int left = 0, top = 0, width = 0, height = 0;
   };
-  PlayWindow playWindow() const;
-  bool isShutDown() const;
 
  private:
   CDeviceManager() = default;
