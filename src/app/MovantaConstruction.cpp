@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <array>
 
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
@@ -60,6 +61,7 @@ QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 // The image page's place in the full order of the operation tabs, which gives its title.
 constexpr int kImageTabIndex = 4;
+constexpr int kTabCount = 10;
 
 const char* const kGreyButtonSheet =
     "ZYRButton { font: 14px; color: rgb(255,255,255); border-radius: 5px; background: rgb(157,167,180); }"
@@ -266,7 +268,19 @@ void Movanta::buildSideAndTabs() {
   // login); the tab widget then takes it over.
   imagePage_ = new DeviceImageConfig(this);
   imagePage_->setObjectName(QStringLiteral("imagePage"));
-  tabWidget_->addTab(imagePage_, tabTitle(kImageTabIndex));
+
+  // The ten batch tabs in their fixed order; a page not built yet holds its place with an empty
+  // widget, so that the indexes the batches and the tests use stay the same.
+  std::array<QWidget*, kTabCount> pages{};
+  pages[kImageTabIndex] = imagePage_;
+  for (int index = 0; index < kTabCount; ++index) {
+    QWidget* page = pages[static_cast<std::size_t>(index)];
+    if (!page) {
+      page = new QWidget(this);
+      page->setObjectName(QStringLiteral("tabPage%1").arg(index));
+    }
+    tabWidget_->addTab(page, tabTitle(index));
+  }
 }
 
 void Movanta::connectWindow() {

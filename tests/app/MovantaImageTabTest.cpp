@@ -51,8 +51,10 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   ASSERT_TRUE(processUntil([&] { return window_->totalRows() == 3; }, 20000)) << window_->totalRows();
 
   QTabWidget* tabs = window_->tabWidget();
-  ASSERT_EQ(tabs->indexOf(page()), 0);
-  EXPECT_EQ(tabs->tabText(0), text("IDS_SET_PIC_PARAM"));
+  ASSERT_EQ(tabs->count(), 10);
+  ASSERT_EQ(tabs->indexOf(page()), 4);
+  EXPECT_EQ(tabs->tabText(4), text("IDS_SET_PIC_PARAM"));
+  EXPECT_EQ(tabs->tabText(0), text("IDCS_DEVICE_MUL_UPDATE"));
   EXPECT_FALSE(page()->isEnabled()) << "no device shown yet";
 
   // A click on a row that is not ticked, with none ticked, leaves the page empty.
