@@ -164,7 +164,7 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
   if (stopping_) return;
   switch (data.kind) {
     case MOVANTA::kCfgPreviewResult:
-    case MOVANTA::kCfgReserved:
+    case MOVANTA::kCfgConfigRead:
       tree_->setEnabled(true);
       break;
     case MOVANTA::kCfgPreviewStopped:

@@ -444,6 +444,12 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
       return send(c, 0x1000000 + id + 1, word(static_cast<std::uint32_t>(data.size())));
     case kApi: {
       std::string text = f.apiReplyText;
+      const bool failThis = device.withState([](SimDeviceState& s) {
+        if (s.framedFaults.apiFailures <= 0) return false;
+        --s.framedFaults.apiFailures;
+        return true;
+      });
+      if (failThis) text = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
       if (text.empty()) {
         const bool post = !apiBody.empty() && apiBody != apiName;
         const SimReply reply = SimCommandHandler::handle(device, apiName, post, post ? apiBody : std::string());
