@@ -98,8 +98,32 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   void SetVideoStreamConfig(MOVANTA::DEVICE_LOGIN_INFO info);
   // Whether the device answers "GetSpecialProtocolProduct" over the framed protocol (twice tried).
   bool IsSpecialProtocolProduct(MOVANTA::DEVICE_LOGIN_INFO info);
-  // Writes info's body as configuration items over the framed protocol and tells kind 3.
-  void WriteConfig(MOVANTA::DEVICE_LOGIN_INFO info);
+  // Writes info's body as configuration items over the framed protocol and tells kind 3; items
+  // of the stream kind restart a running framed preview so that it shows the new stream.
+  static constexpr int kStreamItemKind = 5;
+  void WriteConfig(MOVANTA::DEVICE_LOGIN_INFO info, int itemKind = 0);
+  // The image configuration over the framed API (twice tried), else as configuration items;
+  // tells kind 4 and returns what was read.
+  std::string ReadImageConfig(MOVANTA::DEVICE_LOGIN_INFO info);
+  // Changes the administrator's password to newPassword over the framed protocol, for firmware
+  // from "5.1" on (older firmware is refused with 13); info's password is the current one.
+  // Tells kind 3.
+  void ModifyPassword(MOVANTA::DEVICE_LOGIN_INFO info, const std::string& softwareVersion,
+                      const zyr::SecretText& newPassword);
+  // Sends the integrated user list of the one administrator with info's password; tells kind 3.
+  void ModifyIntegrateUser(MOVANTA::DEVICE_LOGIN_INFO info);
+  // Upgrades a recorder with the package in info's body; tells kind 2 (2 success, 101 or 102
+  // the recorder's refusals, 11 transfer failed, or the login status).
+  void UpgradeRecorder(MOVANTA::DEVICE_LOGIN_INFO info);
+  // Uploads the package in info's body through the device's web upgrade form; tells kind 2.
+  void UploadFirmware(MOVANTA::DEVICE_LOGIN_INFO info, const std::string& fileName);
+  // Replaces the device's WDR, sharpen and denoise settings by those of edits (config/image,
+  // each with its switch and value) over HTTP; tells kind 3.
+  void EditImageConfig(MOVANTA::DEVICE_LOGIN_INFO info, CMarkupSTL& edits);
+  // One GET or POST of a plain device path ("/GetUsers"); the HTTP status, or -1 when no
+  // exchange took place or the path is not a plain one.
+  int HttpRequestByPath(const MOVANTA::DEVICE_LOGIN_INFO& info, bool post, const std::string& path,
+                        const std::string& body, std::string& reply);
   // Upgrades over the framed protocol with the package in info's body and tells kind 2 (2
   // success, 10 package refused, 11 transfer failed, or the login status).
   void UpgradeDevice(MOVANTA::DEVICE_LOGIN_INFO info, const std::string& softwareVersion);
@@ -139,4 +163,5 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   bool createDevice(DeviceSlot& device, LinkSlot& link, const MOVANTA::DEVICE_LOGIN_INFO& info, int& status,
                     Greeting& greeting, bool dvr);
   int settingWithRetry(MOVANTA::DEVICE_LOGIN_INFO& info, const char* api);
+  static std::string httpAddress(const MOVANTA::DEVICE_LOGIN_INFO& info);
 };

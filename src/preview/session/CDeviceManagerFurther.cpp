@@ -1,11 +1,16 @@
 // The session manager's older framed-protocol operations: configuration reads and writes, the
 // stream setting, the special-protocol test and the upgrade over the framed protocol, and the
 // state of the preview's own device.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "core/crypto/Wiped.h"
+#include "core/text/CBase64Codec.h"
+#include "core/text/CMarkupSTL.h"
+#include "device/http/DeviceApi.h"
 #include "device/upgrade/UpgradePackage.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
@@ -34,6 +39,25 @@ constexpr int kProgressNothingNew = 3;
 constexpr auto kUpgradePollPause = std::chrono::milliseconds(100);
 // A device whose progress stands still this long has given up the transfer.
 constexpr auto kUpgradeStallLimit = std::chrono::seconds(120);
+
+// The recorders' upgrade exchange.
+constexpr std::uint32_t kRecorderUpgradeStarted = 0xA0001;
+constexpr std::uint32_t kRecorderUpgradeFailed = 0xA0003;
+constexpr std::uint32_t kRecorderUpgradeProgress = 0xA0004;
+constexpr std::uint32_t kRecorderUpgradeData = 0xA02;
+constexpr std::uint32_t kRecorderRefusal255 = 255;
+constexpr std::uint32_t kRecorderRefusal21 = 21;
+constexpr int kStatusRecorder101 = 101;
+constexpr int kStatusRecorder102 = 102;
+// The configuration items the image settings are kept in on older firmware.
+constexpr std::uint32_t kImageItems = 0x0500;
+constexpr int kPreviewStream = 1;
+
+std::uint32_t wordOf(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+  return value;
+}
 
 std::uint32_t wordAt(const std::string& bytes, std::size_t offset) {
   std::uint32_t value = 0;
@@ -91,7 +115,7 @@ bool CDeviceManager::IsSpecialProtocolProduct(MOVANTA::DEVICE_LOGIN_INFO info) {
   return false;
 }
 
-void CDeviceManager::WriteConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
+void CDeviceManager::WriteConfig(MOVANTA::DEVICE_LOGIN_INFO info, int itemKind) {
   int status = 0;
   DeviceSlot device;
   LinkSlot link;
@@ -100,9 +124,176 @@ void CDeviceManager::WriteConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
     status = device->WriteConfigItems(info.body.data(), static_cast<int>(info.body.size())) == 0 ? kStatusSettingDone
                                                                                                  : kStatusSettingFailed;
     CloseDevice(device, link);
+    if (status == kStatusSettingDone && itemKind == kStreamItemKind) {
+      // A running framed preview shows the stream as it was started: start it again.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (previewDevice_ && previewDevice_->HasDevice()) {
+        previewDevice_->StopLiveStream(kPreviewStream);
+        previewDevice_->StartLiveStream(kPreviewStream);
+      }
+    }
   }
   info.body.clear();
   notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
+}
+
+std::string CDeviceManager::ReadImageConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
+  info.body.clear();
+  std::string reply;
+  int status = kStatusReadFailed;
+  for (int attempt = 0; attempt < kReadAttempts && status != kStatusRead; ++attempt)
+    status = GetHttpInfoEx(info, "GetImageConfig", reply);
+  if (status == kStatusReadFailed) {
+    // Older firmware knows no API tunnel: its image settings are configuration items.
+    DeviceSlot device;
+    LinkSlot link;
+    Greeting greeting{};
+    int login = 0;
+    if (CreateDevice(device, link, info, login, greeting)) {
+      std::vector<std::uint8_t> items;
+      const std::uint32_t request = kImageItems;
+      if (device->ReadConfigItems(&request, sizeof request, items) == 0 && !items.empty()) {
+        reply.assign(items.begin(), items.end());
+        status = kStatusRead;
+      }
+      CloseDevice(device, link);
+    } else {
+      status = login;
+    }
+  }
+  notify(MOVANTA::kCfgConfigRead, info.mac.c_str(), info.ip2.c_str(), true, status);
+  return status == kStatusRead ? reply : std::string();
+}
+
+void CDeviceManager::ModifyPassword(MOVANTA::DEVICE_LOGIN_INFO info, const std::string& softwareVersion,
+                                    const zyr::SecretText& newPassword) {
+  int status = kStatusSettingFailed;
+  if (compareVersionText(softwareVersion, "5.1") < 0) {
+    ZYR_LOG(2, "password change needs firmware 5.1, mac: %s", info.mac.c_str());
+  } else {
+    info.body.clear();
+    std::string users;
+    status = GetHttpInfoEx(info, "GetUsers", users);
+    if (status == kStatusRead) {
+      // The administrator's entry of the user list, after the reply's status line and headers.
+      const std::size_t head = users.find("\r\n\r\n");
+      CMarkupSTL list(head == std::string::npos ? std::string() : users.substr(head + 4));
+      std::string bindSwitch;
+      std::string clientMac;
+      list.ResetPos();
+      if (list.FindElem("config") && list.IntoElem() && list.FindElem("user") && list.IntoElem()) {
+        while (list.FindElem("item")) {
+          list.ResetChildPos();
+          if (!list.FindChildElem("userType") || list.GetChildData() != "administrator") continue;
+          list.ResetChildPos();
+          if (list.FindChildElem("macBindSwitch")) bindSwitch = list.GetChildData();
+          list.ResetChildPos();
+          if (list.FindChildElem("clientMacAddr")) clientMac = list.GetChildData();
+          break;
+        }
+      }
+      const CBase64Codec codec;
+      CMarkupSTL request(DeviceApi::xmlHeader);
+      request.AddElem("config");
+      request.SetAttrib("version", "1.0");
+      request.SetAttrib("xmlns", DeviceApi::xmlNamespace());
+      request.IntoElem();
+      if (!bindSwitch.empty()) request.AddElem("macBindSwitch", bindSwitch);
+      if (!clientMac.empty()) request.AddElem("clientMacAddr", clientMac);
+      request.AddElem("userPassword");
+      request.IntoElem();
+      request.AddElem("oldPassword", codec.encode(info.password.get()), CMarkupSTL::MNF_WITHCDATA);
+      request.AddElem("password", codec.encode(newPassword.get()), CMarkupSTL::MNF_WITHCDATA);
+      info.body = request.GetDoc();
+      status = settingWithRetry(info, "ModifyPassword");
+      zyr::wipe(info.body);
+    } else if (status == kStatusReadFailed) {
+      status = kStatusSettingFailed;
+    }
+  }
+  notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
+}
+
+void CDeviceManager::ModifyIntegrateUser(MOVANTA::DEVICE_LOGIN_INFO info) {
+  CMarkupSTL request(DeviceApi::xmlHeader);
+  request.AddElem("config");
+  request.SetAttrib("version", "1.0");
+  request.SetAttrib("xmlns", DeviceApi::xmlNamespace());
+  request.IntoElem();
+  request.AddElem("types");
+  request.IntoElem();
+  request.AddElem("userType");
+  request.IntoElem();
+  for (const char* value : {"administrator", "advance", "normal"}) request.AddElem("enum", value);
+  request.OutOfElem();
+  request.OutOfElem();
+  request.AddElem("user");
+  request.SetAttrib("type", "list");
+  request.SetAttrib("maxCount", "16");
+  request.SetAttrib("itemType", "userType");
+  request.IntoElem();
+  request.AddElem("item");
+  request.IntoElem();
+  request.AddElem("userName", "admin");
+  request.SetAttrib("type", "string");
+  request.SetAttrib("maxLen", "15");
+  request.AddElem("password", info.password.get(), CMarkupSTL::MNF_WITHCDATA);
+  request.SetAttrib("type", "string");
+  request.SetAttrib("maxLen", "63");
+  info.body = request.GetDoc();
+  const int status = settingWithRetry(info, "ModifyIntegrateUser");
+  zyr::wipe(info.body);
+  notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
+}
+
+void CDeviceManager::UpgradeRecorder(MOVANTA::DEVICE_LOGIN_INFO info) {
+  int status = 0;
+  DeviceSlot device;
+  LinkSlot link;
+  Greeting greeting{};
+  if (!CreateDVRDevice(device, link, info, status, greeting)) {
+    notify(MOVANTA::kCfgBatchStep, info.mac.c_str(), info.ip2.c_str(), true, status);
+    return;
+  }
+  const std::string& package = info.body;
+  status = kStatusTransferFailed;
+  std::vector<std::uint8_t> reply;
+  if (!package.empty() && device->DvrStartUpgrade(reply) == 0 && reply.size() >= 4 &&
+      wordOf(reply, 0) == kRecorderUpgradeStarted) {
+    const std::size_t block = std::max<std::size_t>(1, (package.size() + kUpgradeBlocks - 1) / kUpgradeBlocks);
+    std::size_t offset = 0;
+    std::vector<char> packet;
+    for (std::uint32_t number = 1; offset < package.size(); ++number) {
+      const std::size_t size = std::min(block, package.size() - offset);
+      // The command header, then the package size, the block number, the block length and the bytes.
+      const std::uint32_t words[] = {kRecorderUpgradeData,
+                                     0,
+                                     0,
+                                     static_cast<std::uint32_t>(12 + size),
+                                     static_cast<std::uint32_t>(package.size()),
+                                     number,
+                                     static_cast<std::uint32_t>(size)};
+      packet.assign(sizeof words + size, '\0');
+      std::memcpy(packet.data(), words, sizeof words);
+      std::memcpy(packet.data() + sizeof words, package.data() + offset, size);
+      if (device->DvrSendUpgradeData(packet.data(), static_cast<int>(packet.size()), reply) != 0 || reply.size() < 20)
+        break;
+      offset += size;
+      if (wordOf(reply, 0) == kRecorderUpgradeFailed) {
+        const std::uint32_t code = wordOf(reply, 16);
+        status = code == kRecorderRefusal255  ? kStatusRecorder101
+                 : code == kRecorderRefusal21 ? kStatusRecorder102
+                                              : kStatusTransferFailed;
+        break;
+      }
+    }
+    if (offset == package.size() && device->DvrQueryUpgrade(reply) == 0 && reply.size() >= 17 &&
+        wordOf(reply, 0) == kRecorderUpgradeProgress && reply[16] >= 100)
+      status = kStatusUpgraded;
+  }
+  CloseDevice(device, link);
+  info.body.clear();
+  notify(MOVANTA::kCfgBatchStep, info.mac.c_str(), info.ip2.c_str(), true, status);
 }
 
 void CDeviceManager::UpgradeDevice(MOVANTA::DEVICE_LOGIN_INFO info, const std::string& softwareVersion) {

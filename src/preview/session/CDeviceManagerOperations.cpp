@@ -224,10 +224,15 @@ int CDeviceManager::activateDevice(const std::shared_ptr<zyr::DeviceInfo>& devic
   return result;
 }
 
-std::shared_ptr<DeviceApi> CDeviceManager::GetDeviceApi(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+std::string CDeviceManager::httpAddress(const MOVANTA::DEVICE_LOGIN_INFO& info) {
   const auto port = static_cast<std::uint16_t>(info.httpPort & 0xFFFF);
   const bool second = !isUnset(info.ip2) && probeTcpConnectHost(info.ip2.c_str(), port, kHttpProbeTimeoutMs);
-  auto api = DeviceApi::create(info.mac, second ? info.ip2 : info.ip, port);
+  return second ? info.ip2 : info.ip;
+}
+
+std::shared_ptr<DeviceApi> CDeviceManager::GetDeviceApi(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+  const auto port = static_cast<std::uint16_t>(info.httpPort & 0xFFFF);
+  auto api = DeviceApi::create(info.mac, httpAddress(info), port);
   api->setUser(info.user).setPassword(info.password.get());
   return api;
 }

@@ -379,4 +379,103 @@ TEST_F(SessionOperationsTest, AFramedUpgradeRefusesAPackageForAnotherProduct) {
   EXPECT_TRUE(manager_->IsDeviceClosed());
 }
 
+TEST_F(SessionOperationsTest, PasswordAndUserChangesOverTheFramedProtocol) {
+  const auto device = addDevice(62);
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  testsupport::LogCapture log;
+  // Older firmware is refused before anything is sent.
+  manager_->ModifyPassword(info, "5.0.9", zyr::SecretText(std::string("Next-Pass-2")));
+  EXPECT_EQ(settingResults(device->mac()), std::vector<int>{13});
+  EXPECT_TRUE(device->requests("ModifyPassword").empty());
+
+  manager_->ModifyPassword(info, "5.2.0", zyr::SecretText(std::string("Next-Pass-2")));
+  EXPECT_EQ(settingResults(device->mac()).back(), 4);
+  EXPECT_EQ(device->password(), "Next-Pass-2");
+  // The old password is wrong now: the login fails and nothing changes.
+  manager_->ModifyPassword(info, "5.2.0", zyr::SecretText(std::string("Third-Pass-3")));
+  EXPECT_NE(settingResults(device->mac()).back(), 4);
+  EXPECT_EQ(device->password(), "Next-Pass-2");
+
+  info.password.assign(std::string("Next-Pass-2"));
+  manager_->ModifyIntegrateUser(info);
+  EXPECT_EQ(settingResults(device->mac()).back(), 4);
+  const std::string users = device->setting("IntegrateUser");
+  EXPECT_NE(users.find("<userName type=\"string\" maxLen=\"15\">admin</userName>"), std::string::npos) << users;
+  EXPECT_NE(users.find("maxCount=\"16\""), std::string::npos);
+  EXPECT_FALSE(log.contains("Next-Pass-2"));
+}
+
+struct RecorderRow {
+  int index;
+  std::uint32_t refusal;  // the recorder's failure code, 0 for none
+  int status;
+};
+
+class RecorderUpgradeTest : public SessionOperationsTest, public ::testing::WithParamInterface<RecorderRow> {};
+
+TEST_P(RecorderUpgradeTest, BlocksUntilTheRecorderSaysDone) {
+  const RecorderRow& row = GetParam();
+  const auto device = addDevice(row.index, [](SimDeviceConfig& c) { c.dvr = true; });
+  SimFramedFaults faults;
+  faults.upgradeError = row.refusal;
+  device->setFramedFaults(faults);
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  std::string package(1234, '\0');
+  for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>(i * 7);
+  info.body = package;
+  manager_->UpgradeRecorder(info);
+  const auto records = recorder_.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, MOVANTA::kCfgBatchStep);
+  EXPECT_EQ(records.back().value, row.status);
+  if (row.refusal == 0) {
+    EXPECT_EQ(device->setting("Firmware"), package);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecorderUpgradeTest,
+                         ::testing::Values(RecorderRow{70, 0, 2}, RecorderRow{71, 255, 101}, RecorderRow{72, 21, 102},
+                                           RecorderRow{73, 9, 11}),
+                         [](const auto& param) { return std::to_string(param.index); });
+
+TEST_F(SessionOperationsTest, PlainHttpRequestsTheImageEditAndTheUploadForm) {
+  const auto device = addDevice(74);
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  std::string reply;
+  EXPECT_EQ(manager_->HttpRequestByPath(info, false, "/GetUsers", "", reply), 200);
+  EXPECT_NE(reply.find("administrator"), std::string::npos);
+  const std::size_t before = device->requestCount();
+  for (const char* path : {"GetUsers", "/../GetUsers", "http://127.0.0.1/GetUsers", "/GetUsers?x=1", "//evil/x", ""})
+    EXPECT_EQ(manager_->HttpRequestByPath(info, false, path, "", reply), -1) << path;
+  EXPECT_EQ(device->requestCount(), before);
+
+  CMarkupSTL edits(
+      "<config><image><sharpen><switch>false</switch><value>77</value></sharpen>"
+      "<denoise><switch>true</switch><value>12</value></denoise></image></config>");
+  manager_->EditImageConfig(info, edits);
+  EXPECT_EQ(settingResults(device->mac()).back(), 4);
+  const std::string image = device->setting("ImageConfig");
+  EXPECT_NE(image.find("<sharpen><switch type=\"boolean\">false</switch><value"), std::string::npos) << image;
+  EXPECT_NE(image.find(">77</value></sharpen>"), std::string::npos) << image;
+  EXPECT_NE(image.find(">12</value></denoise>"), std::string::npos) << image;
+
+  // Every request used the device's own challenge: none carried Basic credentials.
+  for (const auto& request : device->requests()) {
+    const auto authorization = request.headers.find("authorization");
+    if (authorization != request.headers.end()) {
+      EXPECT_EQ(authorization->second.rfind("Basic", 0), std::string::npos);
+    }
+  }
+
+  const std::string package = std::string("\x1f\x8b\x08\x00", 4) + std::string(500, 'P') + "\r\n--tail";
+  info.body = package;
+  manager_->UploadFirmware(info, "fw\"\r\n.bin");
+  EXPECT_EQ(recorder_.records().back().kind, MOVANTA::kCfgBatchStep);
+  EXPECT_EQ(recorder_.records().back().value, 2);
+  EXPECT_EQ(device->setting("Firmware"), package);
+  const auto upload = device->requests("UpdateFirmware");
+  ASSERT_FALSE(upload.empty());
+  EXPECT_NE(upload.back().body.find("filename=\"fw.bin\""), std::string::npos);
+}
+
 }  // namespace
