@@ -102,6 +102,12 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   // of the stream kind restart a running framed preview so that it shows the new stream.
   static constexpr int kStreamItemKind = 5;
   void WriteConfig(MOVANTA::DEVICE_LOGIN_INFO info, int itemKind = 0);
+  // WriteConfig after a check of each item against the device's own limits: an item above its
+  // limit refuses the whole write with 14.
+  void WriteLimitedConfig(MOVANTA::DEVICE_LOGIN_INFO info);
+  // Replaces the password of the "admin" entry of the device's user table by newPassword;
+  // tells kind 3.
+  void WritePasswordItem(MOVANTA::DEVICE_LOGIN_INFO info, const zyr::SecretText& newPassword);
   // The image configuration over the framed API (twice tried), else as configuration items;
   // tells kind 4 and returns what was read.
   std::string ReadImageConfig(MOVANTA::DEVICE_LOGIN_INFO info);

@@ -53,13 +53,61 @@ constexpr int kStatusRecorder102 = 102;
 constexpr std::uint32_t kImageItems = 0x0500;
 constexpr int kPreviewStream = 1;
 
+// Configuration items: {id, length, bytes} each, lowest byte first.
+constexpr std::uint32_t kItemList = 0xE3E;
+constexpr std::uint32_t kFrameRateLimits = 0xE58;
+constexpr std::uint32_t kBitRateLimits = 0xE59;
+constexpr std::uint32_t kUserItems = 0x0600;
+constexpr std::size_t kUserField = 36;
+constexpr int kStatusOverLimit = 14;
+
+struct ConfigItem {
+  std::uint32_t id = 0;
+  std::string bytes;
+};
+
+std::uint32_t wordIn(const std::string& bytes, std::size_t offset);
+
+// False when an item's length runs past the end: a device's bytes are never trusted further.
+bool splitItems(const std::string& bytes, std::vector<ConfigItem>& items) {
+  items.clear();
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < 8) return false;
+    const std::uint32_t length = wordIn(bytes, at + 4);
+    if (length > bytes.size() - at - 8) return false;
+    items.push_back({wordIn(bytes, at), bytes.substr(at + 8, length)});
+    at += 8 + length;
+  }
+  return true;
+}
+
+std::string wordText(std::uint32_t value) {
+  return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                     static_cast<char>(value >> 24)};
+}
+
+std::string joinItems(const std::vector<ConfigItem>& items) {
+  std::string out;
+  for (const ConfigItem& item : items)
+    out += wordText(item.id) + wordText(static_cast<std::uint32_t>(item.bytes.size())) + item.bytes;
+  return out;
+}
+
+// Reads the items of one id; false when the read fails or its reply does not split.
+bool readItems(CNetIPCDevice& device, std::uint32_t id, std::vector<ConfigItem>& items) {
+  std::vector<std::uint8_t> reply;
+  if (device.ReadConfigItems(&id, sizeof id, reply) != 0) return false;
+  return splitItems(std::string(reply.begin(), reply.end()), items);
+}
+
 std::uint32_t wordOf(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
   return value;
 }
 
-std::uint32_t wordAt(const std::string& bytes, std::size_t offset) {
+std::uint32_t wordIn(const std::string& bytes, std::size_t offset) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
   return value;
@@ -134,6 +182,73 @@ void CDeviceManager::WriteConfig(MOVANTA::DEVICE_LOGIN_INFO info, int itemKind) 
     }
   }
   info.body.clear();
+  notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
+}
+
+void CDeviceManager::WriteLimitedConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
+  int status = 0;
+  DeviceSlot device;
+  LinkSlot link;
+  Greeting greeting{};
+  if (CreateDevice(device, link, info, status, greeting)) {
+    std::vector<ConfigItem> known, frameLimits, bitLimits, written;
+    status = kStatusSettingFailed;
+    if (readItems(*device, kItemList, known) && readItems(*device, kFrameRateLimits, frameLimits) &&
+        readItems(*device, kBitRateLimits, bitLimits) && splitItems(info.body, written) && !written.empty()) {
+      bool overLimit = false;
+      for (const ConfigItem& item : written) {
+        if (item.bytes.size() != 4) continue;
+        const std::uint32_t value = wordIn(item.bytes, 0);
+        for (const auto* limits : {&frameLimits, &bitLimits}) {
+          for (const ConfigItem& table : *limits) {
+            for (std::size_t at = 0; at + 8 <= table.bytes.size(); at += 8)
+              if (wordIn(table.bytes, at) == item.id && value > wordIn(table.bytes, at + 4)) overLimit = true;
+          }
+        }
+      }
+      if (overLimit) {
+        status = kStatusOverLimit;
+      } else if (device->WriteConfigItems(info.body.data(), static_cast<int>(info.body.size())) == 0) {
+        status = kStatusSettingDone;
+      }
+    }
+    CloseDevice(device, link);
+  }
+  info.body.clear();
+  notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
+}
+
+void CDeviceManager::WritePasswordItem(MOVANTA::DEVICE_LOGIN_INFO info, const zyr::SecretText& newPassword) {
+  int status = kStatusSettingFailed;
+  DeviceSlot device;
+  LinkSlot link;
+  Greeting greeting{};
+  if (newPassword.empty() || newPassword.size() >= kUserField) {
+    ZYR_LOG(2, "new password does not fit the user table, mac: %s", info.mac.c_str());
+  } else if (!CreateDevice(device, link, info, status, greeting)) {
+    // status holds the login's
+  } else {
+    std::vector<ConfigItem> users;
+    if (readItems(*device, kUserItems, users) && users.size() == 1) {
+      zyr::SecretText table(users[0].bytes);
+      bool replaced = false;
+      for (std::size_t at = 0; at + 2 * kUserField <= table.size(); at += 2 * kUserField) {
+        const std::string name(table.get().c_str() + at);
+        if (name.substr(0, kUserField) != "admin") continue;
+        std::fill(table.get().begin() + static_cast<std::ptrdiff_t>(at + kUserField),
+                  table.get().begin() + static_cast<std::ptrdiff_t>(at + 2 * kUserField), '\0');
+        std::copy(newPassword.get().begin(), newPassword.get().end(),
+                  table.get().begin() + static_cast<std::ptrdiff_t>(at + kUserField));
+        replaced = true;
+      }
+      zyr::wipe(users[0].bytes);
+      if (replaced) {
+        zyr::SecretText packet(joinItems({{kUserItems, table.get()}}));
+        if (device->WriteConfigItems(packet.data(), static_cast<int>(packet.size())) == 0) status = kStatusSettingDone;
+      }
+    }
+    CloseDevice(device, link);
+  }
   notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
 }
 
@@ -318,13 +433,13 @@ void CDeviceManager::UpgradeDevice(MOVANTA::DEVICE_LOGIN_INFO info, const std::s
   std::size_t payload = package.size();
   if (accepted) {
     if (newFormat) {
-      accepted = package.size() >= kShortTrailer && wordAt(package, package.size() - kShortTrailer) == kTrailerMark &&
-                 wordAt(package, package.size() - kShortTrailer + 4) == kShortTrailerKind &&
-                 wordAt(package, package.size() - 4) == hello.productType;
+      accepted = package.size() >= kShortTrailer && wordIn(package, package.size() - kShortTrailer) == kTrailerMark &&
+                 wordIn(package, package.size() - kShortTrailer + 4) == kShortTrailerKind &&
+                 wordIn(package, package.size() - 4) == hello.productType;
       payload = package.size() - kShortTrailer;
     } else {
-      accepted = package.size() >= kLongTrailer && wordAt(package, package.size() - kLongTrailer) == kTrailerMark &&
-                 wordAt(package, package.size() - kLongTrailer + 8) == hello.productType;
+      accepted = package.size() >= kLongTrailer && wordIn(package, package.size() - kLongTrailer) == kTrailerMark &&
+                 wordIn(package, package.size() - kLongTrailer + 8) == hello.productType;
       payload = package.size() - kLongTrailer;
     }
   }

@@ -14,6 +14,7 @@
 
 #include "DeviceSimulator.h"
 #include "LogCapture.h"
+#include "TestSupport.h"
 #include "core/text/CMarkupSTL.h"
 #include "device/framed/CNetDVSDevice.h"
 #include "device/search/DeviceInfo.h"
@@ -476,6 +477,57 @@ TEST_F(SessionOperationsTest, PlainHttpRequestsTheImageEditAndTheUploadForm) {
   const auto upload = device->requests("UpdateFirmware");
   ASSERT_FALSE(upload.empty());
   EXPECT_NE(upload.back().body.find("filename=\"fw.bin\""), std::string::npos);
+}
+
+std::string itemWord(std::uint32_t value) {
+  return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                     static_cast<char>(value >> 24)};
+}
+
+std::string configItem(std::uint32_t id, const std::string& bytes) {
+  return itemWord(id) + itemWord(static_cast<std::uint32_t>(bytes.size())) + bytes;
+}
+
+TEST_F(SessionOperationsTest, ConfigurationItemsAgainstTheDevicesLimits) {
+  const auto device = addDevice(75);
+  struct Row {
+    std::string body;
+    int status;
+    bool stored;
+  };
+  const std::vector<Row> rows = {
+      {configItem(0x0701, itemWord(26)), 14, false},                                       // frame rate over 25
+      {configItem(0x0702, itemWord(9000)), 14, false},                                     // bit rate over 8192
+      {configItem(0x0702, itemWord(2048)) + configItem(0x0701, itemWord(30)), 14, false},  // one of two over
+      {configItem(0x0701, itemWord(20)), 4, true},
+      {configItem(0x0702, itemWord(8192)), 4, true},                // at the limit
+      {configItem(0x0701, itemWord(12)).substr(0, 10), 13, false},  // a length past the end
+      {std::string(), 13, false},
+  };
+  for (const Row& row : rows) {
+    const std::string before = device->setting("FramedConfig");
+    MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+    info.body = row.body;
+    manager_->WriteLimitedConfig(info);
+    EXPECT_EQ(settingResults(device->mac()).back(), row.status) << testing::PrintToString(row.body);
+    // A write has no reply: the device takes it in its own time.
+    if (row.stored) {
+      EXPECT_TRUE(
+          testsupport::waitFor([&] { return device->setting("FramedConfig").find(row.body) != std::string::npos; }));
+    } else {
+      EXPECT_EQ(device->setting("FramedConfig"), before);
+    }
+  }
+
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  testsupport::LogCapture log;
+  manager_->WritePasswordItem(info, zyr::SecretText(std::string("Item-Pass-7")));
+  EXPECT_EQ(settingResults(device->mac()).back(), 4);
+  EXPECT_TRUE(testsupport::waitFor([&] { return device->password() == "Item-Pass-7"; }));
+  manager_->WritePasswordItem(loginOf(*device), zyr::SecretText(std::string(36, 'x')));
+  EXPECT_EQ(settingResults(device->mac()).back(), 13);
+  EXPECT_EQ(device->password(), "Item-Pass-7");
+  EXPECT_FALSE(log.contains("Item-Pass-7"));
 }
 
 }  // namespace
