@@ -357,4 +357,3 @@ void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
 void Movanta::slot_handleDevTimeTimer() {
   // The device-time queries come with the device details.
 }
-

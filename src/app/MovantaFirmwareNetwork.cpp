@@ -4,6 +4,7 @@
 #include "app/Movanta.h"
 #include "app/NetworkConfigBatch.h"
 #include "core/text/Language.h"
+#include "device/upgrade/UpgradeManager.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ constexpr int kNetConfigSeen = NetworkConfigBatch::kConfigSeen;
 // ---- firmware ----
 
 void Movanta::slot_update() {
+  // The rows of the upgrades under way keep their progress: no second batch while they run.
+  if (UpgradeManager::instance().isUpgrading()) {
+    showErrorMessage(zyr::Language::instance().text("IDCS_UPDATING"));
+    return;
+  }
   if (runBatch(*firmwareBatch_)) firmwareBatch_->start();
 }
 
@@ -28,6 +34,11 @@ void Movanta::onUpgradeResult(const QString& mac, int status) { firmwareBatch_->
 // ---- network ----
 
 void Movanta::slot_netParamConfig() {
+  // One network batch at a time; the rows of the one under way keep their state.
+  if (networkBatch_->isRunning()) {
+    showErrorMessage(zyr::Language::instance().text("IDCS_NET_CONFIG_BUSY"));
+    return;
+  }
   if (runBatch(*networkBatch_)) networkBatch_->start();
 }
 

@@ -39,10 +39,6 @@ int NetworkConfigBatch::confirmTimeoutMs(int searchPeriodSeconds) {
 bool NetworkConfigBatch::prepare(int tickedCount) {
   Movanta* const window = window_.data();
   if (!window) return false;
-  if (running_) {
-    Movanta::showMessage(window, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), text("IDCS_NET_CONFIG_BUSY"));
-    return false;
-  }
   snapshot_ = Snapshot{};
   snapshot_.autoMode = page_.isAutoMode();
   if (!snapshot_.autoMode) {

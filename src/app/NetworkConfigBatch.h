@@ -65,8 +65,8 @@ class NetworkConfigBatch : public BatchOperation {
 
   int kind() const override { return kNetworkKind; }
   bool checksCredentialsFirst() const override { return false; }
-  // A batch under way refuses a second one; in manual mode the page checks the range for the
-  // ticked count (an error stops, a warning asks the user).
+  // In manual mode the page checks the range for the ticked count: an error stops, a warning asks
+  // the user. (The window refuses a second batch while one runs, before the frame touches a row.)
   bool prepare(int tickedCount) override;
   // Takes the entry into the snapshot.
   void send(const _update_Info& entry) override;
