@@ -67,6 +67,9 @@ DeviceUpgradePage::DeviceUpgradePage(QWidget* parent) : QWidget(parent), chooser
   editFile_->setMaximumWidth(kFileMaxWidth);
   btnSelectFile_ = new ZYRButton(QStringLiteral("IDS_SelectFile"), this);
   btnSelectFile_->setObjectName(QStringLiteral("btnSelectFile"));
+  // Kit buttons are bare pictures until a page gives them a look: the grey of the set buttons.
+  btnSelectFile_->setFixedSize(kUpgradeButtonWidth, kUpgradeButtonHeight);
+  applySetButtonStyle(btnSelectFile_);
   first->addWidget(cbType_);
   first->addWidget(editFile_);
   first->addWidget(btnSelectFile_);
