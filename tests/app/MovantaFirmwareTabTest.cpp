@@ -178,6 +178,14 @@ TEST_F(MovantaFirmwareTabTest, EachBatchTakesTheDevicesItMayChange) {
       EXPECT_EQ(resultOf(i), text("IDCS_SUCCESS_SET")) << kDevices[i].name;
     }
   }
+
+  // A network batch that can take none of the ticked devices says so and does not hold the window.
+  messages_.clear();
+  tickOnly({1, 4, 6});
+  QTest::mouseClick(window_->netConfigPage()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
+  EXPECT_EQ(messages_, QStringList{error("IDCS_NO_DEVICE_TO_SET")});
+  EXPECT_FALSE(window_->networkBatch().isRunning());
+  EXPECT_FALSE(window_->isBusy());
 }
 
 TEST_F(MovantaFirmwareTabTest, RefusesMixedTypesKernelOnRecordersAndFilesItCannotUse) {
