@@ -42,6 +42,10 @@ class ZYRLabel;
 class MovantaUpgradeListener;
 class BatchOperation;
 class DeviceImageConfig;
+class DeviceNetConfigDlg;
+class DeviceUpgradePage;
+class FirmwareUpgradeBatch;
+class NetworkConfigBatch;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -168,7 +172,9 @@ class Movanta : public QDialog,
   void clearItemStates();
   // The ticked shown rows; also starts the done and expected counts of a batch.
   int countCheckedDevices();
-  bool checkedDevicesType(QString& type) const;
+  // Whether the ticked devices the window knows share one type (by series); the first one's type
+  // text and code. True when none is ticked (type empty, code kUnknown).
+  bool checkedDevicesType(QString& type, DeviceTypeCode* code = nullptr) const;
   bool getBatchUserPassword(QString& user, QString& password) const;
   bool getCurrentUserPassword(QString& user, QString& password) const;
   void setBatchUserPassword(const QString& user, const QString& password);
@@ -187,6 +193,19 @@ class Movanta : public QDialog,
   int expectedCount() const { return expectedCount_; }
   // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
   void onSetImageConfigReply(const QString& mac, int status);
+
+  // ---- firmware and network batches (GUI thread) ----
+  // An attempt, the percent and the result of one upgrade, posted by the upgrade listener.
+  void onUpgradeProgress(const QString& mac);
+  void onUpgradePercent(const QString& mac, int percent);
+  void onUpgradeResult(const QString& mac, int status);
+  // A search record that was added or changed: whether it completes a pending network change.
+  bool checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QString& ip, const QString& mask,
+                                 const QString& gateway);
+  FirmwareUpgradeBatch& firmwareBatch() const { return *firmwareBatch_; }
+  NetworkConfigBatch& networkBatch() const { return *networkBatch_; }
+  DeviceUpgradePage* upgradePage() const { return upgradePage_; }
+  DeviceNetConfigDlg* netConfigPage() const { return netConfigPage_; }
 
   // ---- configuration pages ----
   DeviceImageConfig* imagePage() const { return imagePage_; }
@@ -228,6 +247,10 @@ class Movanta : public QDialog,
   void slot_filterCleared(int filterType);
   void slot_itemClicked(QTreeWidgetItem* item, int column);
   void slot_picParamConfig();
+  void slot_update();
+  void slot_updated(const QString& mac);
+  void slot_netParamConfig();
+  void slot_configNetInfoResult(const QString& mac, int code);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -308,6 +331,10 @@ class Movanta : public QDialog,
   QFrame* tabFrame_ = nullptr;
   QTabWidget* tabWidget_ = nullptr;
   DeviceImageConfig* imagePage_ = nullptr;
+  DeviceUpgradePage* upgradePage_ = nullptr;
+  DeviceNetConfigDlg* netConfigPage_ = nullptr;
+  std::unique_ptr<FirmwareUpgradeBatch> firmwareBatch_;
+  std::unique_ptr<NetworkConfigBatch> networkBatch_;
 
   bool maximised_ = false;
   QRect normalGeometry_;

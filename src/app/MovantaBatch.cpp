@@ -155,21 +155,25 @@ int Movanta::countCheckedDevices() {
   return checked;
 }
 
-bool Movanta::checkedDevicesType(QString& type) const {
+bool Movanta::checkedDevicesType(QString& type, DeviceTypeCode* code) const {
   bool first = true;
   bool same = true;
+  DeviceTypeCode firstCode = DeviceTypeCode::kUnknown;
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
     if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device) return true;
     if (first) {
       type = device->deviceType;
+      firstCode = device->typeCode;
       first = false;
       return true;
     }
-    same = device->deviceType == type;
+    // The series the type comes from decides, whatever language its text is shown in.
+    same = device->typeCode == firstCode;
     return same;
   });
+  if (code) *code = firstCode;
   return same;
 }
 
@@ -228,6 +232,7 @@ bool Movanta::runBatch(BatchOperation& batch) {
     return false;
   }
   if (!batch.checksCredentialsFirst() && !credentials()) return false;
+  if (!batch.prepare(expectedCount_)) return false;
 
   prepareUpdateList(user, password, batch.kind());
   if (batch.holdsBusy()) {

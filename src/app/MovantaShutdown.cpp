@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "app/FirmwareUpgradeBatch.h"
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
+#include "app/NetworkConfigBatch.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/text/IniFile.h"
@@ -45,6 +47,9 @@ void Movanta::destroy() {
   if (netConfigTimer_) netConfigTimer_->stop();
   if (tickTimer_) tickTimer_->stop();
   if (waitTimer_) waitTimer_->stop();
+
+  // The network worker logs in and sends through the search: it ends before either stops.
+  if (networkBatch_) networkBatch_->stopAndJoin();
 
   spareThread_.requestStop();
   deviceTimeThread_.requestStop();

@@ -39,6 +39,10 @@ struct SimFaults {
   // Discovery (UDP): the device ignores search passes, or set-IP and restore requests.
   bool searchSilent = false;
   bool requestsSilent = false;
+  // Set-IP: acknowledged, but the device tells nobody (the next search pass shows it), or
+  // acknowledged and not applied.
+  bool setIpUnannounced = false;
+  bool setIpNotApplied = false;
 };
 
 // The network settings a device reports in its search answer and takes from "searchSetIP".
