@@ -21,7 +21,12 @@
 #include "core/threads/MainThread.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
+#include "app/SessionWorkPool.h"
+#include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
+#include "pages/DeviceOsdDlg.h"
+#include "pages/DeviceSettingDlg.h"
+#include "pages/DeviceZoneDlg.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/NcFramelessHelper.h"
@@ -61,6 +66,10 @@ QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 // The image page's place in the full order of the operation tabs, which gives its title.
 constexpr int kImageTabIndex = 4;
+constexpr int kZoneTabIndex = 5;
+constexpr int kDatetimeTabIndex = 6;
+constexpr int kOsdTabIndex = 7;
+constexpr int kSettingTabIndex = 8;
 constexpr int kTabCount = 10;
 
 const char* const kGreyButtonSheet =
@@ -82,6 +91,11 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   const int width = zyr::userIniFile().readInt("DialogWidth", minWidth, kConfigSection);
   const int height = zyr::userIniFile().readInt("DialogHeight", minHeight, kConfigSection);
   resize(std::max(width, minWidth), std::max(height, minHeight));
+
+  // The time and on-screen text batches share one bounded pool, whatever the number of devices.
+  const int sessionThreads = zyr::appIniFile().readInt(
+      "SessionThreads", static_cast<int>(SessionWorkPool::kDefaultThreads), kConfigSection);
+  sessionPool_ = std::make_unique<SessionWorkPool>(static_cast<unsigned>(std::max(sessionThreads, 1)));
 
   const int searchPeriod = CDrelixManage::Instance().GetAutoPeriod();
   buildTitleBar();
@@ -268,11 +282,19 @@ void Movanta::buildSideAndTabs() {
   // login); the tab widget then takes it over.
   imagePage_ = new DeviceImageConfig(this);
   imagePage_->setObjectName(QStringLiteral("imagePage"));
+  zonePage_ = new DeviceZoneDlg(this);
+  datetimePage_ = new DeviceDatetimeDlg(this);
+  osdPage_ = new DeviceOsdDlg(this);
+  settingPage_ = new DeviceSettingDlg(this);
 
   // The ten batch tabs in their fixed order; a page not built yet holds its place with an empty
   // widget, so that the indexes the batches and the tests use stay the same.
   std::array<QWidget*, kTabCount> pages{};
   pages[kImageTabIndex] = imagePage_;
+  pages[kZoneTabIndex] = zonePage_;
+  pages[kDatetimeTabIndex] = datetimePage_;
+  pages[kOsdTabIndex] = osdPage_;
+  pages[kSettingTabIndex] = settingPage_;
   for (int index = 0; index < kTabCount; ++index) {
     QWidget* page = pages[static_cast<std::size_t>(index)];
     if (!page) {
@@ -297,6 +319,9 @@ void Movanta::connectWindow() {
   connect(tree_, &QTreeWidget::itemChanged, this, &Movanta::slot_itemChanged);
   connect(tree_, &QTreeWidget::itemClicked, this, &Movanta::slot_itemClicked);
   connect(imagePage_, &DeviceImageConfig::setConfiguration, this, &Movanta::slot_picParamConfig);
+  connect(zonePage_, &DeviceZoneDlg::sig_setZone, this, &Movanta::slot_setZoneConfig);
+  connect(datetimePage_, &DeviceDatetimeDlg::sig_setDatetime, this, &Movanta::slot_setDatetimeConfig);
+  connect(osdPage_, &DeviceOsdDlg::sig_setOsd, this, &Movanta::slot_setOsd);
 }
 
 void Movanta::loadCredentials() {
