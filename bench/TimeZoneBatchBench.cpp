@@ -76,15 +76,16 @@ class ResultCounter : public CObserver<MOVANTA::CFG_BLOCK_DATA> {
 // Samples the process's threads while a round runs.
 class ThreadSampler {
  public:
-  ThreadSampler() : thread_([this] {
-    while (!stop_.load()) {
-      const int now = processThreads();
-      int seen = peak_.load();
-      while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }) {}
+  ThreadSampler()
+      : thread_([this] {
+          while (!stop_.load()) {
+            const int now = processThreads();
+            int seen = peak_.load();
+            while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
   ~ThreadSampler() { finish(); }
   int finish() {
     stop_.store(true);
@@ -206,7 +207,8 @@ Round bareRound(Setup& s, const std::string& body) {
   {
     zyr::ThreadPool pool(0, kPoolThreads, SessionWorkPool::kIdleTimeoutMs, true);
     for (MOVANTA::DEVICE_LOGIN_INFO& info : infos)
-      pool.addTask([info = std::move(info)]() mutable { CDeviceManager::GetInstance()->SetDateAndTime(std::move(info)); });
+      pool.addTask(
+          [info = std::move(info)]() mutable { CDeviceManager::GetInstance()->SetDateAndTime(std::move(info)); });
     round.ok = s.counter.waitFor(kDevices);
     round.ms = ms(Clock::now() - start);
     pool.stop();

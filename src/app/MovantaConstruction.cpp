@@ -13,6 +13,7 @@
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
 #include "app/PreviewPlayWindow.h"
+#include "app/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/crypto/Wiped.h"
@@ -21,7 +22,6 @@
 #include "core/threads/MainThread.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
-#include "app/SessionWorkPool.h"
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
@@ -93,8 +93,8 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   resize(std::max(width, minWidth), std::max(height, minHeight));
 
   // The time and on-screen text batches share one bounded pool, whatever the number of devices.
-  const int sessionThreads = zyr::appIniFile().readInt(
-      "SessionThreads", static_cast<int>(SessionWorkPool::kDefaultThreads), kConfigSection);
+  const int sessionThreads =
+      zyr::appIniFile().readInt("SessionThreads", static_cast<int>(SessionWorkPool::kDefaultThreads), kConfigSection);
   sessionPool_ = std::make_unique<SessionWorkPool>(static_cast<unsigned>(std::max(sessionThreads, 1)));
 
   const int searchPeriod = CDrelixManage::Instance().GetAutoPeriod();

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kTimeReplyOk = 200;
 
-
 constexpr int kMinimumSectionSize = 70;
 // Column settings are written this long after the last change.
 constexpr int kColumnSaveDelayMs = 500;
@@ -447,7 +446,8 @@ void Movanta::loadDateAndTime(const QString& mac) {
   const std::string user = userName_.toStdString();
   zyr::SecretText password(password_.toStdString());
   zyr::DeviceManager::instance().getDateAndTimeAsync(
-      mac.toStdString(), user, password.get(), [guard](const std::string& replyMac, int status, const XmlDocPtr& reply) {
+      mac.toStdString(), user, password.get(),
+      [guard](const std::string& replyMac, int status, const XmlDocPtr& reply) {
         // The manager's worker: the pages change on the GUI thread, while the window lives.
         const QString from = QString::fromStdString(replyMac);
         zyr::MainThread::instance()->doClosureTask([guard, from, status, reply] {

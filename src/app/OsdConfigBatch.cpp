@@ -4,4 +4,6 @@
 
 std::string OsdConfigBatch::buildBody() { return page_.buildConfigXml(); }
 
-QString OsdConfigBatch::pageCheck() { return page_.checkConfig() ? QString() : QStringLiteral("IDCS_DEVICENAME_EMPTY"); }
+QString OsdConfigBatch::pageCheck() {
+  return page_.checkConfig() ? QString() : QStringLiteral("IDCS_DEVICENAME_EMPTY");
+}

@@ -189,7 +189,8 @@ void DeviceDatetimeDlg::loadConfig(const QString& mac) {
   loadingMac_ = mac;
   QPointer<DeviceDatetimeDlg> guard(this);
   zyr::DeviceManager::instance().getDateAndTimeAsync(
-      mac.toStdString(), user, password.get(), [guard](const std::string& replyMac, int status, const XmlDocPtr& reply) {
+      mac.toStdString(), user, password.get(),
+      [guard](const std::string& replyMac, int status, const XmlDocPtr& reply) {
         if (status != kHttpOk || !reply) return;
         const QString from = QString::fromStdString(replyMac);
         zyr::MainThread::instance()->doClosureTask([guard, from, reply] {

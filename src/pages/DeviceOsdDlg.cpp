@@ -153,7 +153,8 @@ std::string DeviceOsdDlg::buildConfigXml() const {
   doc.AddElem("time");
   doc.IntoElem();
   addTypedElem(doc, "switch", timeStamp ? "true" : "false", {{"type", "boolean"}});
-  if (timeStamp) addTypedElem(doc, "dateFormat", dateFormatCombo_->currentText().toStdString(), {{"type", "dateFormat"}});
+  if (timeStamp)
+    addTypedElem(doc, "dateFormat", dateFormatCombo_->currentText().toStdString(), {{"type", "dateFormat"}});
   doc.OutOfElem();
   const bool name = deviceNameCheck_->isChecked();
   doc.AddElem("channelName");

@@ -28,8 +28,8 @@ constexpr int kSetButtonWidth = 84;
 constexpr int kSetButtonBottom = 42;
 
 constexpr std::array<const char*, DeviceZoneDlg::kMonths> kMonthKeys = {
-    "january", "february", "march", "april", "mayl", "june", "july", "august", "september", "october", "november",
-    "december"};
+    "january", "february", "march",     "april",   "mayl",     "june",
+    "july",    "august",   "september", "october", "november", "december"};
 constexpr std::array<const char*, DeviceZoneDlg::kWeeks> kWeekKeys = {"first", "second2", "third", "fourth", "end"};
 constexpr std::array<const char*, DeviceZoneDlg::kWeekdays> kWeekdayKeys = {
     "sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};

@@ -136,7 +136,8 @@ TEST_F(MovantaTimeTabsTest, TenDevicesSettleIndependentlyOnTheBoundedPool) {
   tabs->setCurrentIndex(6);
   auto* editor = window_->datetimePage()->findChild<QDateTimeEdit*>("dateTimeEdit");
   ASSERT_NE(editor, nullptr);
-  editor->setDateTime(QDateTime::fromString(QStringLiteral("2030-01-02 03:04:05"), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+  editor->setDateTime(
+      QDateTime::fromString(QStringLiteral("2030-01-02 03:04:05"), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
   devices_[kFailing]->setFaults(SimFaults{});
   window_->datetimePage()->findChild<ZYRButton*>("btnSet")->click();
   ASSERT_TRUE(processUntil([&] { return settled(); }, kSettleWaitMs));

@@ -135,8 +135,8 @@ TEST_F(DeviceSettingSim, ExportWritesEachDeviceByteForByteAndImportSendsItBack) 
   setEdit("editProfile", QDir(folder).filePath(fileName(*first)));
   click("btnImport");
   EXPECT_EQ(second->setting("ConfigFile"), bytes);
-  EXPECT_TRUE(host_.marks_.contains(QString::fromStdString(second->mac()) + " ok " +
-                                    text("IDS_CONFIG_FILE_IMPORT_SUCCESS")));
+  EXPECT_TRUE(
+      host_.marks_.contains(QString::fromStdString(second->mac()) + " ok " + text("IDS_CONFIG_FILE_IMPORT_SUCCESS")));
 }
 
 TEST_F(DeviceSettingSim, AHostileMacNamesNoFileAndContactsNoDevice) {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <cstring>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <cstring>
 #include <memory>
 #include <pugixml.hpp>
 
@@ -31,7 +31,8 @@ constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 std::string normalized(const std::string& body) {
   if (body.rfind(kDeclaration, 0) != 0) return "no declaration: " + body;
   const QString rest = QString::fromStdString(body.substr(std::strlen(kDeclaration)));
-  return kDeclaration + rest.trimmed().replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><")).toStdString();
+  return kDeclaration +
+         rest.trimmed().replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><")).toStdString();
 }
 
 // The expected body: the root around the given elements.
@@ -80,17 +81,20 @@ TEST_F(TimePagesTest, DatetimeBodiesOfTheThreeModes) {
   EXPECT_FALSE(editor->isReadOnly());
   EXPECT_TRUE(child<ZYRLineEdit>(&page, "serverEdit")->isReadOnly());
   EXPECT_LE(std::abs(editor->dateTime().secsTo(QDateTime::currentDateTime())), 5) << "starts at the computer's time";
-  editor->setDateTime(QDateTime::fromString(QStringLiteral("2025-03-04 05:06:07"), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+  editor->setDateTime(
+      QDateTime::fromString(QStringLiteral("2025-03-04 05:06:07"), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
   child<ZYRLineEdit>(&page, "serverEdit")->setText(QStringLiteral("pool.example.org"));
 
   const auto expected = [](const char* type, const std::string& current) {
     return golden(std::string(R"(
       <types><synchronizeType><enum>manually</enum><enum>PC</enum><enum>NTP</enum></synchronizeType></types>
       <time><synchronizeInfo>
-        <type type="synchronizeType">)") + type + R"(</type>
+        <type type="synchronizeType">)") +
+                  type + R"(</type>
         <ntpServer type="string" maxLen="127"><![CDATA[pool.example.org]]></ntpServer>
         <ntpSyncInterval type="uint32" max="10080" min="30">1440</ntpSyncInterval>
-        <currentTime type="string"><![CDATA[)" + current + R"(]]></currentTime>
+        <currentTime type="string"><![CDATA[)" +
+                  current + R"(]]></currentTime>
       </synchronizeInfo></time>)");
   };
   EXPECT_EQ(normalized(page.buildConfigXml()), expected("manually", "2025-03-04 05:06:07"));
@@ -174,8 +178,8 @@ TEST(DstRuleTest, ParsesTheFieldsItReaches) {
     int month, week, weekday, hour;
   };
   const Row rows[] = {
-      {"M3.5.0/2", 4, 3, 5, 0, 2},   {"M10.1.6/23", 4, 10, 1, 6, 23}, {"M3.5.0", 3, 3, 5, 0, -9},
-      {"M4", 1, 4, -9, -9, -9},      {"J80/0", 0, -9, -9, -9, -9},     {"", 0, -9, -9, -9, -9},
+      {"M3.5.0/2", 4, 3, 5, 0, 2},       {"M10.1.6/23", 4, 10, 1, 6, 23}, {"M3.5.0", 3, 3, 5, 0, -9},
+      {"M4", 1, 4, -9, -9, -9},          {"J80/0", 0, -9, -9, -9, -9},    {"", 0, -9, -9, -9, -9},
       {"M13.0.-1/99", 4, 13, 0, -1, 99},
   };
   for (const Row& row : rows) {
@@ -193,11 +197,16 @@ std::string zoneBody(const char* zone, const char* start, const char* end, const
   return golden(std::string(R"(
     <types><synchronizeType><enum>manually</enum><enum>NTP</enum><enum>PC</enum></synchronizeType></types>
     <time><timezoneInfo>
-      <timeZone type="string" maxLen="127"><![CDATA[)") + zone + R"(]]></timeZone>
-      <startTime type="string" maxLen="64"><![CDATA[)" + start + R"(]]></startTime>
-      <endTime type="string" maxLen="64"><![CDATA[)" + end + R"(]]></endTime>
-      <offSet type="uint16" min="30" max="120">)" + offset + R"(</offSet>
-      <daylightSwitch type="uint32">)" + std::to_string(daylight) + R"(</daylightSwitch>
+      <timeZone type="string" maxLen="127"><![CDATA[)") +
+                zone + R"(]]></timeZone>
+      <startTime type="string" maxLen="64"><![CDATA[)" +
+                start + R"(]]></startTime>
+      <endTime type="string" maxLen="64"><![CDATA[)" +
+                end + R"(]]></endTime>
+      <offSet type="uint16" min="30" max="120">)" +
+                offset + R"(</offSet>
+      <daylightSwitch type="uint32">)" +
+                std::to_string(daylight) + R"(</daylightSwitch>
     </timezoneInfo></time>)");
 }
 
@@ -264,7 +273,8 @@ std::string osdBody(const std::string& time, const std::string& name) {
       <dateFormat><enum>year-month-day</enum><enum>month-day-year</enum><enum>day-month-year</enum></dateFormat>
       <osdOverlayType><enum>TEXT</enum><enum>IMAGE</enum></osdOverlayType>
     </types>
-    <imageOsd><time>)" + time + "</time><channelName>" + name + "</channelName></imageOsd>");
+    <imageOsd><time>)" +
+                time + "</time><channelName>" + name + "</channelName></imageOsd>");
 }
 
 TEST_F(TimePagesTest, OsdBodiesFollowTheBoxes) {
@@ -285,8 +295,8 @@ TEST_F(TimePagesTest, OsdBodiesFollowTheBoxes) {
       // Only "true" itself switches a box on; an unknown format keeps the first.
       {"<time><switch>TRUE</switch><dateFormat>yyyy</dateFormat></time><channelName><switch>1</switch></channelName>",
        osdBody(off, off), true},
-      {"<channelName><switch>true</switch><name></name></channelName>", osdBody(off, on + R"(<name type="string"><![CDATA[]]></name>)"),
-       false},
+      {"<channelName><switch>true</switch><name></name></channelName>",
+       osdBody(off, on + R"(<name type="string"><![CDATA[]]></name>)"), false},
       {"<channelName><switch>true</switch><name><![CDATA[Tor ]]>]]&gt;<![CDATA[ Süd]]></name></channelName>",
        osdBody(off, on + R"(<name type="string"><![CDATA[Tor ]]]]><![CDATA[> Süd]]></name>)"), true},
   };

@@ -37,9 +37,15 @@ class FakeHost : public QWidget, public PageHost {
     }
     return count;
   }
-  void setResultSuccess(const QString& mac, const QString& text) override { marks_ << mac + QStringLiteral(" ok ") + text; }
-  void setResultFail(const QString& mac, const QString& text) override { marks_ << mac + QStringLiteral(" fail ") + text; }
-  void setItemResultFail(QTreeWidgetItem*, const QString& text) override { marks_ << QStringLiteral("row fail ") + text; }
+  void setResultSuccess(const QString& mac, const QString& text) override {
+    marks_ << mac + QStringLiteral(" ok ") + text;
+  }
+  void setResultFail(const QString& mac, const QString& text) override {
+    marks_ << mac + QStringLiteral(" fail ") + text;
+  }
+  void setItemResultFail(QTreeWidgetItem*, const QString& text) override {
+    marks_ << QStringLiteral("row fail ") + text;
+  }
   bool showErrorMessage(const QString& text) override {
     errors_ << text;
     return true;

@@ -101,9 +101,9 @@ TEST(SimTimeSettingsTest, RefusesRulesAndFieldsOutOfRange) {
     const char* rule;
     bool valid;
   };
-  const Row rows[] = {{"M3.5.0/2", true},  {"M12.1.6/23", true}, {"M0.1.0/0", false}, {"M13.1.0/0", false},
-                      {"M1.0.0/0", false}, {"M1.6.0/0", false},  {"M1.1.-1/0", false}, {"M1.1.7/0", false},
-                      {"M1.1.0/24", false}, {"M1.1.0", false},   {"J80/0", false},     {"M1.1.0/0x", false}};
+  const Row rows[] = {{"M3.5.0/2", true},   {"M12.1.6/23", true}, {"M0.1.0/0", false},  {"M13.1.0/0", false},
+                      {"M1.0.0/0", false},  {"M1.6.0/0", false},  {"M1.1.-1/0", false}, {"M1.1.7/0", false},
+                      {"M1.1.0/24", false}, {"M1.1.0", false},    {"J80/0", false},     {"M1.1.0/0x", false}};
   for (const Row& row : rows) EXPECT_EQ(SimTimeSettings::validRule(row.rule), row.valid) << row.rule;
 
   const std::string zone =

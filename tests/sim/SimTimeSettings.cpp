@@ -71,8 +71,7 @@ bool SimTimeSettings::validRule(const std::string& rule) {
   int month = 0, week = 0, weekday = 0, hour = 0;
   char tail = 0;
   if (std::sscanf(rule.c_str(), "M%d.%d.%d/%d%c", &month, &week, &weekday, &hour, &tail) != 4) return false;
-  return month >= 1 && month <= 12 && week >= 1 && week <= 5 && weekday >= 0 && weekday <= 6 && hour >= 0 &&
-         hour <= 23;
+  return month >= 1 && month <= 12 && week >= 1 && week <= 5 && weekday >= 0 && weekday <= 6 && hour >= 0 && hour <= 23;
 }
 
 bool SimTimeSettings::validate(const std::string& command, const std::string& body, std::string* why) {
