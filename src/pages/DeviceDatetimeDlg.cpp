@@ -3,16 +3,16 @@
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
-#include <mutex>
 
 #include "core/text/Language.h"
-#include "core/threads/MainThread.h"
 #include "device/http/DeviceApi.h"
 #include "device/manager/DeviceManager.h"
 #include "pages/PageHost.h"
 #include "pages/form/GuiThreadPost.h"
+#include "pages/form/PageReplyCallback.h"
+#include "pages/form/ReplaceableHook.h"
+#include "pages/form/ReplyLookup.h"
 #include "pages/form/RequestDocument.h"
 #include "pages/form/SetButtonStyle.h"
 #include "widgets/ZYRButton.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kHttpOk = 200;
 constexpr int kClockPeriodMs = 1000;
 constexpr const char* kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
 constexpr const char* kDateFormat = "yyyy-MM-dd";
@@ -46,36 +45,21 @@ constexpr int kSetButtonBottom = 38;
 
 QString languageText(const char* key) { return zyr::Language::instance().text(key); }
 
-std::mutex confirmationMutex;
-DeviceDatetimeDlg::Confirmation& confirmation() {
-  static DeviceDatetimeDlg::Confirmation instance;
-  return instance;
+ReplaceableHook<DeviceDatetimeDlg::Confirmation>& confirmation() {
+  static ReplaceableHook<DeviceDatetimeDlg::Confirmation> hook;
+  return hook;
 }
 
 bool askUser(QWidget* page, const QString& text) {
-  DeviceDatetimeDlg::Confirmation installed;
-  {
-    std::lock_guard<std::mutex> lock(confirmationMutex);
-    installed = confirmation();
-  }
-  if (installed) return installed(page, text);
+  if (const DeviceDatetimeDlg::Confirmation installed = confirmation().get()) return installed(page, text);
   QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Yes | QMessageBox::No,
                   nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   return box.exec() == QMessageBox::Yes;
 }
 
-// The first element of the name on the cursor's level, wherever the cursor stood.
-bool findFirst(CMarkupSTL& doc, const char* name) {
-  doc.ResetMainPos();
-  return doc.FindElem(name);
-}
-
 }  // namespace
 
-void DeviceDatetimeDlg::setConfirmation(Confirmation replacement) {
-  std::lock_guard<std::mutex> lock(confirmationMutex);
-  confirmation() = std::move(replacement);
-}
+void DeviceDatetimeDlg::setConfirmation(Confirmation replacement) { confirmation().set(std::move(replacement)); }
 
 DeviceDatetimeDlg::DeviceDatetimeDlg(QWidget* parent) : QWidget(parent), host_(dynamic_cast<PageHost*>(parent)) {
   setObjectName(QStringLiteral("DeviceDatetimeDlg"));
@@ -187,18 +171,7 @@ void DeviceDatetimeDlg::loadConfig(const QString& mac) {
   zyr::SecretText password;
   if (host_) host_->getBatchUserPassword(user, password);
   loadingMac_ = mac;
-  QPointer<DeviceDatetimeDlg> guard(this);
-  zyr::DeviceManager::instance().getDateAndTimeAsync(
-      mac.toStdString(), user, password.get(),
-      [guard](const std::string& replyMac, int status, const XmlDocPtr& reply) {
-        if (status != kHttpOk || !reply) return;
-        const QString from = QString::fromStdString(replyMac);
-        zyr::MainThread::instance()->doClosureTask([guard, from, reply] {
-          DeviceDatetimeDlg* page = guard.data();
-          // A reply for a device asked for earlier is not the one the page stands for now.
-          if (page && from == page->loadingMac_) page->parseConfig(reply);
-        });
-      });
+  zyr::DeviceManager::instance().getDateAndTimeAsync(mac.toStdString(), user, password.get(), pageReplyCallback(this));
 }
 
 void DeviceDatetimeDlg::parseConfig(const XmlDocPtr& reply) {
@@ -208,14 +181,14 @@ void DeviceDatetimeDlg::parseConfig(const XmlDocPtr& reply) {
   doc.ResetPos();
   if (doc.FindElem("config") && doc.IntoElem() && doc.FindElem("time") && doc.IntoElem() &&
       doc.FindElem("synchronizeInfo") && doc.IntoElem()) {
-    if (findFirst(doc, "type")) {
+    if (findFirstElem(doc, "type")) {
       const std::string type = doc.GetData();
       mode_ = type == "NTP" ? kModeNtp : type == "PC" ? kModeComputer : kModeManual;
       (mode_ == kModeNtp ? ntpRadio_ : mode_ == kModeComputer ? computerRadio_ : manualRadio_)->setChecked(true);
     }
-    if (findFirst(doc, "ntpServer")) serverEdit_->setText(QString::fromStdString(doc.GetData()));
-    if (findFirst(doc, "ntpSyncInterval")) intervalEdit_->setText(QString::fromStdString(doc.GetData()));
-    if (findFirst(doc, "currentTime"))
+    if (findFirstElem(doc, "ntpServer")) serverEdit_->setText(QString::fromStdString(doc.GetData()));
+    if (findFirstElem(doc, "ntpSyncInterval")) intervalEdit_->setText(QString::fromStdString(doc.GetData()));
+    if (findFirstElem(doc, "currentTime"))
       dateTimeEdit_->setDateTime(
           QDateTime::fromString(QString::fromStdString(doc.GetData()), QLatin1String(kDateTimeFormat)));
   }

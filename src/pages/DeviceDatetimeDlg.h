@@ -43,6 +43,7 @@ class DeviceDatetimeDlg : public QWidget {
   void loadConfig(const QString& mac);
 
   int mode() const { return mode_; }
+  QString loadingMac() const { return loadingMac_; }
 
  signals:
   void sig_setDatetime();

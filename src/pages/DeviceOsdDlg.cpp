@@ -1,13 +1,13 @@
 #include "pages/DeviceOsdDlg.h"
 
-#include <QPointer>
 #include <array>
 
 #include "core/text/Language.h"
-#include "core/threads/MainThread.h"
 #include "device/manager/DeviceManager.h"
 #include "pages/PageHost.h"
 #include "pages/form/GuiThreadPost.h"
+#include "pages/form/PageReplyCallback.h"
+#include "pages/form/ReplyLookup.h"
 #include "pages/form/RequestDocument.h"
 #include "pages/form/SetButtonStyle.h"
 #include "widgets/ZYRButton.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kHttpOk = 200;
 constexpr int kPageWidth = 1000;
 constexpr int kPageHeight = 207;
 constexpr int kLeftX = 47;
@@ -31,11 +30,6 @@ constexpr int kSetButtonBottom = 38;
 constexpr std::array<const char*, 3> kDateFormats = {"year-month-day", "month-day-year", "day-month-year"};
 
 QString languageText(const char* key) { return zyr::Language::instance().text(key); }
-
-bool findFirst(CMarkupSTL& doc, const char* name) {
-  doc.ResetMainPos();
-  return doc.FindElem(name);
-}
 
 }  // namespace
 
@@ -97,18 +91,8 @@ void DeviceOsdDlg::loadConfig(const QString& mac) {
   zyr::SecretText password;
   if (host_) host_->getBatchUserPassword(user, password);
   loadingMac_ = mac;
-  QPointer<DeviceOsdDlg> guard(this);
-  zyr::DeviceManager::instance().getImageOsdConfigAsync(
-      mac.toStdString(), user, password.get(),
-      [guard](const std::string& replyMac, int status, const XmlDocPtr& reply) {
-        if (status != kHttpOk || !reply) return;
-        const QString from = QString::fromStdString(replyMac);
-        zyr::MainThread::instance()->doClosureTask([guard, from, reply] {
-          DeviceOsdDlg* page = guard.data();
-          // A late reply of a device clicked before would show that device's text for another.
-          if (page && !from.isEmpty() && from == page->loadingMac_) page->parseConfig(reply);
-        });
-      });
+  zyr::DeviceManager::instance().getImageOsdConfigAsync(mac.toStdString(), user, password.get(),
+                                                        pageReplyCallback(this));
 }
 
 void DeviceOsdDlg::resetConfig() { loadingMac_.clear(); }
@@ -118,19 +102,19 @@ void DeviceOsdDlg::parseConfig(const XmlDocPtr& reply) {
   if (reply) {
     CMarkupSTL doc(reply->GetDoc());
     doc.ResetPos();
-    if (doc.FindElem("config") && doc.IntoElem() && findFirst(doc, "imageOsd") && doc.IntoElem()) {
-      if (findFirst(doc, "time") && doc.IntoElem()) {
-        if (findFirst(doc, "switch")) timeStampCheck_->setChecked(doc.GetData() == "true");
-        if (findFirst(doc, "dateFormat")) {
+    if (doc.FindElem("config") && doc.IntoElem() && findFirstElem(doc, "imageOsd") && doc.IntoElem()) {
+      if (findFirstElem(doc, "time") && doc.IntoElem()) {
+        if (findFirstElem(doc, "switch")) timeStampCheck_->setChecked(doc.GetData() == "true");
+        if (findFirstElem(doc, "dateFormat")) {
           const int index = dateFormatCombo_->findData(QString::fromStdString(doc.GetData()), Qt::UserRole,
                                                        Qt::MatchExactly | Qt::MatchCaseSensitive);
           if (index >= 0) dateFormatCombo_->setCurrentIndex(index);
         }
         doc.OutOfElem();
       }
-      if (findFirst(doc, "channelName") && doc.IntoElem()) {
-        if (findFirst(doc, "switch")) deviceNameCheck_->setChecked(doc.GetData() == "true");
-        if (findFirst(doc, "name")) nameEdit_->setText(QString::fromStdString(doc.GetData()));
+      if (findFirstElem(doc, "channelName") && doc.IntoElem()) {
+        if (findFirstElem(doc, "switch")) deviceNameCheck_->setChecked(doc.GetData() == "true");
+        if (findFirstElem(doc, "name")) nameEdit_->setText(QString::fromStdString(doc.GetData()));
         doc.OutOfElem();
       }
     }

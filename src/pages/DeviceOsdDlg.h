@@ -32,6 +32,7 @@ class DeviceOsdDlg : public QWidget {
   bool checkConfig() const;
   // The SetImageOsdConfig request.
   std::string buildConfigXml() const;
+  QString loadingMac() const { return loadingMac_; }
 
  signals:
   void sig_setOsd();

@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QSpacerItem>
 #include <QStandardPaths>
-#include <mutex>
 
 #include "core/crypto/Wiped.h"
 #include "core/text/CMarkupSTL.h"
@@ -23,6 +22,7 @@
 #include "device/http/DeviceApi.h"
 #include "device/manager/DeviceAddress.h"
 #include "pages/PageHost.h"
+#include "pages/form/ReplaceableHook.h"
 #include "platform/log/LogObject.h"
 
 namespace {
@@ -35,10 +35,9 @@ constexpr int kPageHeight = 300;
 
 QString languageText(const char* key) { return zyr::Language::instance().text(key); }
 
-std::mutex openerMutex;
-DeviceSettingDlg::FolderOpener& folderOpener() {
-  static DeviceSettingDlg::FolderOpener opener;
-  return opener;
+ReplaceableHook<DeviceSettingDlg::FolderOpener>& folderOpener() {
+  static ReplaceableHook<DeviceSettingDlg::FolderOpener> hook;
+  return hook;
 }
 
 bool isHexDigit(QChar c) {
@@ -72,10 +71,7 @@ struct DeviceSettingDlg::Outcome {
   bool last = false;  // the work has ended; nothing follows
 };
 
-void DeviceSettingDlg::setFolderOpener(FolderOpener opener) {
-  std::lock_guard<std::mutex> lock(openerMutex);
-  folderOpener() = std::move(opener);
-}
+void DeviceSettingDlg::setFolderOpener(FolderOpener opener) { folderOpener().set(std::move(opener)); }
 
 QString DeviceSettingDlg::exportFilePath(const QString& folder, const std::string& mac) {
   QString digits = QString::fromStdString(mac);
@@ -200,12 +196,7 @@ void DeviceSettingDlg::on_btnOpenOutDir_clicked() {
   if (folder.isEmpty()) return;
   // A local path made into a URL by Qt, so that "#", "%" or spaces in it name the folder itself.
   const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(folder));
-  FolderOpener opener;
-  {
-    std::lock_guard<std::mutex> lock(openerMutex);
-    opener = folderOpener();
-  }
-  if (opener)
+  if (const FolderOpener opener = folderOpener().get())
     opener(url);
   else
     QDesktopServices::openUrl(url);

@@ -5,6 +5,7 @@
 
 #include "core/text/Language.h"
 #include "pages/form/GuiThreadPost.h"
+#include "pages/form/ReplyLookup.h"
 #include "pages/form/RequestDocument.h"
 #include "pages/form/SetButtonStyle.h"
 #include "pages/time/DstRule.h"
@@ -43,11 +44,6 @@ QString languageText(const char* key) { return zyr::Language::instance().text(ke
 QString shownText(const char* key) {
   const QString text = languageText(key);
   return text.isEmpty() ? QString::fromLatin1(key) : text;
-}
-
-bool findFirst(CMarkupSTL& doc, const char* name) {
-  doc.ResetMainPos();
-  return doc.FindElem(name);
 }
 
 // An index the combo does not hold leaves it on its current item: a rule the device reports
@@ -221,8 +217,8 @@ void DeviceZoneDlg::parseConfig(const XmlDocPtr& reply) {
     if (doc.FindElem("timeZone")) selectByData(zoneCombo_, QString::fromStdString(doc.GetData()));
     if (doc.FindElem("startTime")) applyRule(doc.GetData(), start_);
     if (doc.FindElem("endTime")) applyRule(doc.GetData(), end_);
-    if (findFirst(doc, "offSet")) selectByData(offsetCombo_, QString::fromStdString(doc.GetData()));
-    if (findFirst(doc, "daylightSwitch")) {
+    if (findFirstElem(doc, "offSet")) selectByData(offsetCombo_, QString::fromStdString(doc.GetData()));
+    if (findFirstElem(doc, "daylightSwitch")) {
       bool number = false;
       const int mode = QString::fromStdString(doc.GetData()).trimmed().toInt(&number);
       const int n = number ? mode : 0;

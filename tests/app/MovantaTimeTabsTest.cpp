@@ -54,13 +54,7 @@ class MovantaTimeTabsTest : public MovantaWindowTest {
   QTreeWidgetItem* row(std::size_t device) const {
     return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
   }
-  void clickRow(QTreeWidgetItem* item) const {
-    VistaTreeWidget* tree = window_->deviceTree();
-    const QHeaderView* header = tree->header();
-    const QPoint at(header->sectionViewportPosition(dc::kCheck) + header->sectionSize(dc::kCheck) - 4,
-                    tree->visualItemRect(item).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-  }
+  void clickRow(QTreeWidgetItem* item) const { clickRowBesideTick(item); }
   void openWindow(std::size_t rows) {
     window_ = std::make_unique<Movanta>();
     window_->resize(1400, 900);
