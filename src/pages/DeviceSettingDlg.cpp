@@ -155,6 +155,7 @@ void DeviceSettingDlg::buildForm() {
   editProfile_ = new QLineEdit(this);
   editProfile_->setObjectName(QStringLiteral("editProfile"));
   editProfile_->setMaximumWidth(kEditMaximumWidth);
+  editProfile_->setMinimumWidth(kEditMinimumWidth);
   btnSelectProfile_ = button("btnSelectProfile");
   btnImport_ = button("btnImport");
   labelOutDir_ = new QLabel(this);
@@ -162,6 +163,7 @@ void DeviceSettingDlg::buildForm() {
   editOutDir_ = new QLineEdit(this);
   editOutDir_->setObjectName(QStringLiteral("editOutDir"));
   editOutDir_->setMaximumWidth(kEditMaximumWidth);
+  editOutDir_->setMinimumWidth(kEditMinimumWidth);
   btnSelectOutDir_ = button("btnSelectOutDir");
   btnOpenOutDir_ = button("btnOpenOutDir");
   btnExport_ = button("btnExport");

@@ -28,6 +28,8 @@ class DeviceSettingDlg : public QWidget {
   static constexpr const char* kFileSuffix = ".config.txt";
   static constexpr int kMacHexDigits = 12;
   static constexpr int kEditMaximumWidth = 500;
+  // Wide enough that a folder's path can be read.
+  static constexpr int kEditMinimumWidth = 320;
 
   // How the export folder is shown to the user; replaceable so that tests see the address.
   using FolderOpener = std::function<void(const QUrl& url)>;
