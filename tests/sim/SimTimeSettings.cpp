@@ -78,20 +78,13 @@ bool SimTimeSettings::validate(const std::string& command, const std::string& bo
   pugi::xml_document doc;
   if (!doc.load_buffer(body.data(), body.size()) || !doc.child("config")) return fail(why, "not a document");
   const pugi::xml_node config = doc.child("config");
+  // Only the parts a request carries are checked; an absent part changes nothing.
   if (command == "SetImageOsdConfig") {
     const pugi::xml_node osd = config.child("imageOsd");
-    return osd ? validateOsd(osd, why) : fail(why, "no imageOsd");
+    return !osd || validateOsd(osd, why);
   }
   const pugi::xml_node time = config.child("time");
-  if (!time) return fail(why, "no time");
-  bool any = false;
-  if (const pugi::xml_node zone = time.child("timezoneInfo")) {
-    any = true;
-    if (!validateTimeZone(zone, why)) return false;
-  }
-  if (const pugi::xml_node sync = time.child("synchronizeInfo")) {
-    any = true;
-    if (!validateSynchronize(sync, why)) return false;
-  }
-  return any || fail(why, "nothing to set");
+  if (const pugi::xml_node zone = time.child("timezoneInfo"); zone && !validateTimeZone(zone, why)) return false;
+  if (const pugi::xml_node sync = time.child("synchronizeInfo"); sync && !validateSynchronize(sync, why)) return false;
+  return true;
 }
