@@ -125,6 +125,7 @@ TEST_F(MovantaTimeTabsTest, TenDevicesSettleIndependentlyOnTheBoundedPool) {
   EXPECT_LE(window_->sessionPool().peakRunning(), kPoolThreads);
   EXPECT_TRUE(processUntil([&] { return window_->sessionPool().pending() == 0; }, 5000));
   EXPECT_FALSE(log.contains(kBatchPassword)) << "no password in the log";
+  EXPECT_FALSE(log.contains("timezoneInfo")) << "no request body in the log";
 
   // The date and time batch also sets a device that is not activated.
   tabs->setCurrentIndex(6);

@@ -67,8 +67,9 @@ class MovantaWindowTest : public ::testing::Test {
   void clickRowBesideTick(QTreeWidgetItem* item) const {
     VistaTreeWidget* tree = window_->deviceTree();
     const QHeaderView* header = tree->header();
-    const QPoint at(header->sectionViewportPosition(devicecolumns::kCheck) + header->sectionSize(devicecolumns::kCheck) - 4,
-                    tree->visualItemRect(item).center().y());
+    const QPoint at(
+        header->sectionViewportPosition(devicecolumns::kCheck) + header->sectionSize(devicecolumns::kCheck) - 4,
+        tree->visualItemRect(item).center().y());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
   }
 

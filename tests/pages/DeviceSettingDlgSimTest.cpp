@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "LogCapture.h"
 #include "PageTestSupport.h"
 #include "SimTestSupport.h"
 #include "core/text/IniFile.h"
@@ -118,6 +119,7 @@ TEST_F(DeviceSettingSim, ExportWritesEachDeviceByteForByteAndImportSendsItBack) 
   host_.checked_.push_back(record("00:16:5E:00:99:01", "127.63.0.250", 80, 0));
   const QString folder = dir_.filePath("out/nested");
   setEdit("editOutDir", folder);
+  const testsupport::LogCapture log;
   click("btnExport");
   EXPECT_TRUE(host_.errors_.isEmpty()) << host_.errors_.join('\n').toStdString();
   const QByteArray written = readAll(QDir(folder).filePath(fileName(*first)));
@@ -137,6 +139,8 @@ TEST_F(DeviceSettingSim, ExportWritesEachDeviceByteForByteAndImportSendsItBack) 
   EXPECT_EQ(second->setting("ConfigFile"), bytes);
   EXPECT_TRUE(
       host_.marks_.contains(QString::fromStdString(second->mac()) + " ok " + text("IDS_CONFIG_FILE_IMPORT_SUCCESS")));
+  EXPECT_FALSE(log.contains("name=a")) << "no configuration in the log";
+  EXPECT_FALSE(log.contains(host_.password_)) << "no password in the log";
 }
 
 TEST_F(DeviceSettingSim, AHostileMacNamesNoFileAndContactsNoDevice) {
