@@ -163,7 +163,7 @@ TEST_F(MovantaTimeTabsTest, ALateTimeReplyOfAnotherDeviceFillsNoPage) {
     return window_->zonePage()->findChild<QComboBox*>("zoneCombo")->currentData().toString();
   };
   std::string document = devices_[0]->setting("DateAndTime");
-  document.replace(document.find("GMT+08"), 6, "JST-9");
+  document.replace(document.find("CST-8"), 5, "JST-9");
   devices_[0]->setSetting("DateAndTime", document);
   SimFaults slow;
   slow.delayMs = 1000;
