@@ -22,6 +22,7 @@
 #include "app/model/OnliveDeviceInfo.h"
 #include "app/model/UpdateInfo.h"
 #include "core/sync/Observer.h"
+#include "core/text/CMarkupSTL.h"
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
 #include "device/search/SearchInfo.h"
@@ -46,6 +47,11 @@ class DeviceNetConfigDlg;
 class DeviceUpgradePage;
 class FirmwareUpgradeBatch;
 class NetworkConfigBatch;
+class DeviceZoneDlg;
+class DeviceDatetimeDlg;
+class DeviceOsdDlg;
+class DeviceSettingDlg;
+class SessionWorkPool;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -181,12 +187,14 @@ class Movanta : public QDialog,
   void prepareUpdateList(const QString& user, const QString& password, int kind);
   const std::vector<_update_Info>& updateList() const { return updateList_; }
   void setItemResult(QTreeWidgetItem* row, const QString& iconPath, const QString& text);
-  void setItemResultFail(QTreeWidgetItem* row, const QString& text);
+  void setItemResultFail(QTreeWidgetItem* row, const QString& text) override;
   // Any thread: off the GUI thread the change is posted and happens there later.
   void setResult(const QString& mac, const QString& iconPath, const QString& text);
-  void setResultSuccess(const QString& mac, const QString& text);
-  void setResultFail(const QString& mac, const QString& text);
-  bool showErrorMessage(const QString& text);
+  void setResultSuccess(const QString& mac, const QString& text) override;
+  void setResultFail(const QString& mac, const QString& text) override;
+  bool showErrorMessage(const QString& text) override;
+  // The ticked rows (shown or not) whose device the search knows, each with a fresh record (PageHost).
+  int forEachCheckedDevice(const CheckedDeviceFunction& function) override;
   void showVideoMessage(const QString& text, bool force);
   void showWaiting(bool on);
   int doneCount() const { return doneCount_; }
@@ -209,6 +217,14 @@ class Movanta : public QDialog,
 
   // ---- configuration pages ----
   DeviceImageConfig* imagePage() const { return imagePage_; }
+  DeviceZoneDlg* zonePage() const { return zonePage_; }
+  DeviceDatetimeDlg* datetimePage() const { return datetimePage_; }
+  DeviceOsdDlg* osdPage() const { return osdPage_; }
+  DeviceSettingDlg* settingPage() const { return settingPage_; }
+  // Where the time and on-screen text batches run their per-device calls.
+  SessionWorkPool& sessionPool() const { return *sessionPool_; }
+  // The device whose date and time the time pages wait for; empty: none.
+  const QString& timeLoadingMac() const { return timeLoadingMac_; }
   // Whether the ticked devices the window knows are all cameras of one model and one major
   // version, so that one of them can stand for all on the pages; true when none is ticked.
   bool checkedDevicesShareModel() const;
@@ -251,6 +267,9 @@ class Movanta : public QDialog,
   void slot_updated(const QString& mac);
   void slot_netParamConfig();
   void slot_configNetInfoResult(const QString& mac, int code);
+  void slot_setZoneConfig();
+  void slot_setDatetimeConfig();
+  void slot_setOsd();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -283,6 +302,10 @@ class Movanta : public QDialog,
   // Recounts the shown and the ticked shown rows.
   void recountRows();
   void leaveBatchBusy();
+  // Reads the device's date and time for the two time pages; a reply for any other device than
+  // the last one asked for is dropped.
+  void loadDateAndTime(const QString& mac);
+  void onDateAndTimeReply(const QString& mac, int status, const XmlDocPtr& reply);
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -335,6 +358,12 @@ class Movanta : public QDialog,
   DeviceNetConfigDlg* netConfigPage_ = nullptr;
   std::unique_ptr<FirmwareUpgradeBatch> firmwareBatch_;
   std::unique_ptr<NetworkConfigBatch> networkBatch_;
+  DeviceZoneDlg* zonePage_ = nullptr;
+  DeviceDatetimeDlg* datetimePage_ = nullptr;
+  DeviceOsdDlg* osdPage_ = nullptr;
+  DeviceSettingDlg* settingPage_ = nullptr;
+  std::unique_ptr<SessionWorkPool> sessionPool_;
+  QString timeLoadingMac_;
 
   bool maximised_ = false;
   QRect normalGeometry_;

@@ -9,6 +9,7 @@
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
 #include "app/NetworkConfigBatch.h"
+#include "app/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/text/IniFile.h"
@@ -64,6 +65,9 @@ void Movanta::destroy() {
     CDrelixManage::Instance().Detach(this);
     searchAttached_ = false;
   }
+  // The time and on-screen text calls still running end here (each is bounded by its device
+  // link's deadlines); queued ones are dropped, and nothing of the pool outlives the window.
+  if (sessionPool_) sessionPool_->stop();
   CDeviceManager::GetInstance()->Detach(this);
   upgrades.stopAndWait();
   // The listener is freed with the window: the manager must not hold it any longer.

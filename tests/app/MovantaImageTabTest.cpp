@@ -25,14 +25,7 @@ class MovantaImageTabTest : public MovantaWindowTest {
   QTreeWidgetItem* row(int device) const {
     return window_->findItemByMac(QString::fromStdString(devices_[static_cast<std::size_t>(device)]->config().mac));
   }
-  // A click on the row's first column, beside its tick box.
-  void clickRow(QTreeWidgetItem* item) const {
-    VistaTreeWidget* tree = window_->deviceTree();
-    const QHeaderView* header = tree->header();
-    const QPoint at(header->sectionViewportPosition(dc::kCheck) + header->sectionSize(dc::kCheck) - 4,
-                    tree->visualItemRect(item).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-  }
+  void clickRow(QTreeWidgetItem* item) const { clickRowBesideTick(item); }
   DeviceImageConfig* page() const { return window_->imagePage(); }
   bool waitForPage() const {
     return processUntil([&] { return page()->loadingMac().isEmpty() && page()->isEnabled(); }, 20000);

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "SimTimeSettings.h"
+
 namespace {
 
 struct StringWriter : pugi::xml_writer {
@@ -288,6 +290,11 @@ SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command
     const std::string document = device.setting(name.substr(3));
     if (document.empty()) return xml(404, "");
     return xml(200, document);
+  }
+  if ((name == "SetDateAndTime" || name == "SetImageOsdConfig") && post) {
+    // A device refuses time and on-screen text fields out of range instead of storing them.
+    std::string why;
+    if (!SimTimeSettings::validate(name, body, &why)) return xml(400, statusDocument("bad request: " + why));
   }
   if (name.rfind("Set", 0) == 0 && post) {
     const std::string key = name.substr(3);

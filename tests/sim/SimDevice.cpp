@@ -117,7 +117,10 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
       c.name + "]]></name></channelName></imageOsd>");
   s["DateAndTime"] = document(
       "<types><synchronizeType><enum>manually</enum><enum>NTP</enum><enum>PC</enum></synchronizeType></types>"
-      "<time><timezoneInfo><timeZone type=\"string\">GMT+08</timeZone><daylightSwitch type=\"boolean\">false"
+      "<time><timezoneInfo><timeZone type=\"string\" maxLen=\"127\"><![CDATA[CST-8]]></timeZone>"
+      "<startTime type=\"string\" maxLen=\"64\"><![CDATA[M3.5.0/2]]></startTime>"
+      "<endTime type=\"string\" maxLen=\"64\"><![CDATA[M10.5.0/3]]></endTime>"
+      "<offSet type=\"uint16\" min=\"30\" max=\"120\">60</offSet><daylightSwitch type=\"uint32\">0"
       "</daylightSwitch></timezoneInfo><synchronizeInfo><type type=\"synchronizeType\">NTP</type>"
       "<ntpServer type=\"string\" maxLen=\"127\"><![CDATA[time.example.com]]></ntpServer>"
       "<ntpSyncInterval type=\"uint32\" max=\"10080\" min=\"30\">1440</ntpSyncInterval>"
