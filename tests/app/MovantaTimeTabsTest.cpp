@@ -184,3 +184,54 @@ TEST_F(MovantaTimeTabsTest, ALateTimeReplyOfAnotherDeviceFillsNoPage) {
 }
 
 }  // namespace
+
+// The batches over the session manager's own framed-protocol calls, with no stand-in.
+TEST_F(MovantaTimeTabsTest, TheBatchesRunOverTheFramedProtocol) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("framed time batches", std::chrono::seconds(150));
+  CDeviceManager::GetInstance()->setOperations(nullptr);
+  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\nSessionThreads=" + std::to_string(kPoolThreads) +
+               "\n");
+  startDevices(5);
+  constexpr std::size_t kOnceRefused = 1, kAlwaysRefused = 2, kUnreachable = 3;
+  openWindow(5);
+  SimFramedFaults once;
+  once.apiFailures = 1;
+  devices_[kOnceRefused]->setFramedFaults(once);
+  SimFramedFaults always;
+  always.apiFailures = 1000;
+  devices_[kAlwaysRefused]->setFramedFaults(always);
+  simulator_.removeDevice(devices_[kUnreachable]->mac());
+  for (std::size_t i = 0; i < devices_.size(); ++i) row(i)->setCheckState(dc::kCheck, Qt::Checked);
+
+  QTabWidget* tabs = window_->tabWidget();
+  tabs->setCurrentIndex(5);
+  auto* zone = window_->zonePage()->findChild<QComboBox*>("zoneCombo");
+  ASSERT_NE(zone, nullptr);
+  zone->setCurrentIndex(zone->findData(QStringLiteral("JST-9")));
+  window_->zonePage()->findChild<ZYRButton*>("btnSet")->click();
+  ASSERT_TRUE(processUntil([&] { return settled(); }, kSettleWaitMs));
+  for (std::size_t i = 0; i < devices_.size(); ++i) {
+    const QString result = row(i)->text(dc::kResult);
+    if (i == kAlwaysRefused) {
+      EXPECT_EQ(result, text("IDCS_CONFIG_SET_FAIL"));
+      EXPECT_EQ(devices_[i]->requests("SetDateAndTime").size(), 2u) << "asked once more, then given up";
+    } else if (i == kUnreachable) {
+      EXPECT_EQ(result, text("IDCS_CONNECT_FAIL"));
+    } else {
+      EXPECT_EQ(result, text("IDCS_SUCCESS_SET")) << i;
+      EXPECT_NE(devices_[i]->setting("DateAndTime").find("JST-9"), std::string::npos) << i;
+      for (const SimRequest& request : devices_[i]->requests("SetDateAndTime")) EXPECT_EQ(request.protocol, "framed");
+    }
+  }
+  EXPECT_EQ(devices_[kOnceRefused]->requests("SetDateAndTime").size(), 2u);
+
+  // The on-screen text over the same calls.
+  tabs->setCurrentIndex(7);
+  window_->osdPage()->findChild<ZYRButton*>("btnSet")->click();
+  ASSERT_TRUE(processUntil([&] { return settled(); }, kSettleWaitMs));
+  EXPECT_EQ(row(0)->text(dc::kResult), text("IDCS_SUCCESS_SET"));
+  EXPECT_EQ(devices_[0]->requests("SetImageOsdConfig").size(), 1u);
+  EXPECT_EQ(devices_[0]->requests("SetImageOsdConfig")[0].protocol, "framed");
+  EXPECT_EQ(row(kAlwaysRefused)->text(dc::kResult), text("IDCS_CONFIG_SET_FAIL"));
+}
