@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "SimCommandHandler.h"
+#include "SimEncodingBlock.h"
 #include "SimFramedCodec.h"
 
 namespace {
@@ -382,9 +383,12 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
     case kDeviceData:
       return refuse ? dataRefusal() : send(c, 0x1000405, device.setting("FramedDeviceData"));
     case kReadConfig:
-      return refuse ? dataRefusal() : send(c, 0x1000401, device.setting("FramedConfig"));
+      if (refuse) return dataRefusal();
+      // A request naming items asks for the encoding block; anything else for the opaque items.
+      return send(c, 0x1000401, device.setting(SimEncodingBlock::isQuery(data) ? "EncodingBlock" : "FramedConfig"));
     case kWriteConfig:
-      device.setSetting("FramedConfig", data);
+      if (!device.withState([&](SimDeviceState& s) { return SimEncodingBlock::merge(s.settings["EncodingBlock"], data); }))
+        device.setSetting("FramedConfig", data);
       return true;
     case kChannelData:
       return refuse ? dataRefusal() : send(c, 0x1000401, device.setting("FramedChannels"));
