@@ -42,6 +42,7 @@ class ZYRLabel;
 class MovantaUpgradeListener;
 class BatchOperation;
 class DeviceImageConfig;
+class DeviceVideoConfigPage;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -187,9 +188,12 @@ class Movanta : public QDialog,
   int expectedCount() const { return expectedCount_; }
   // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
   void onSetImageConfigReply(const QString& mac, int status);
+  // A camera's reply to the video stream batch, likewise. GUI thread.
+  void onSetVideoStreamConfigReply(const QString& mac, int status);
 
   // ---- configuration pages ----
   DeviceImageConfig* imagePage() const { return imagePage_; }
+  DeviceVideoConfigPage* videoPage() const { return videoPage_; }
   // Whether the ticked devices the window knows are all cameras of one model and one major
   // version, so that one of them can stand for all on the pages; true when none is ticked.
   bool checkedDevicesShareModel() const;
@@ -228,6 +232,7 @@ class Movanta : public QDialog,
   void slot_filterCleared(int filterType);
   void slot_itemClicked(QTreeWidgetItem* item, int column);
   void slot_picParamConfig();
+  void slot_codeParamConfig();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -260,6 +265,11 @@ class Movanta : public QDialog,
   // Recounts the shown and the ticked shown rows.
   void recountRows();
   void leaveBatchBusy();
+  // The row of a settings request's reply: success for HTTP 200, else the status's failure text.
+  void markSetReply(const QString& mac, int status);
+  // The MAC of the device the pages show for the ticked rows: the clicked row when it is ticked,
+  // else the first ticked one; empty when none is ticked or they differ in model.
+  QString pageDeviceMac(QTreeWidgetItem* clicked) const;
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -308,6 +318,7 @@ class Movanta : public QDialog,
   QFrame* tabFrame_ = nullptr;
   QTabWidget* tabWidget_ = nullptr;
   DeviceImageConfig* imagePage_ = nullptr;
+  DeviceVideoConfigPage* videoPage_ = nullptr;
 
   bool maximised_ = false;
   QRect normalGeometry_;

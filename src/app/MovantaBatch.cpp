@@ -7,6 +7,7 @@
 
 #include "app/BatchOperation.h"
 #include "app/ImageConfigBatch.h"
+#include "app/VideoStreamConfigBatch.h"
 #include "app/Movanta.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
@@ -14,6 +15,7 @@
 #include "app/preview/VideoView.h"
 #include "core/text/Language.h"
 #include "pages/DeviceImageConfig.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "widgets/ToolButton.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
@@ -259,9 +261,20 @@ void Movanta::slot_picParamConfig() {
   runBatch(batch);
 }
 
-void Movanta::onSetImageConfigReply(const QString& mac, int status) {
+void Movanta::onSetImageConfigReply(const QString& mac, int status) { markSetReply(mac, status); }
+
+void Movanta::markSetReply(const QString& mac, int status) {
   if (status == kHttpOk)
     setResultSuccess(mac, setResultText(status));
   else
     setResultFail(mac, setResultText(status));
 }
+
+// ---- video stream batch ----
+
+void Movanta::slot_codeParamConfig() {
+  VideoStreamConfigBatch batch(*this, *videoPage_);
+  runBatch(batch);
+}
+
+void Movanta::onSetVideoStreamConfigReply(const QString& mac, int status) { markSetReply(mac, status); }

@@ -22,6 +22,7 @@
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "pages/DeviceImageConfig.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/NcFramelessHelper.h"
@@ -61,6 +62,7 @@ QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 // The image page's place in the full order of the operation tabs, which gives its title.
 constexpr int kImageTabIndex = 4;
+constexpr int kVideoTabIndex = 2;
 constexpr int kTabCount = 10;
 
 const char* const kGreyButtonSheet =
@@ -268,11 +270,13 @@ void Movanta::buildSideAndTabs() {
   // login); the tab widget then takes it over.
   imagePage_ = new DeviceImageConfig(this);
   imagePage_->setObjectName(QStringLiteral("imagePage"));
+  videoPage_ = new DeviceVideoConfigPage(this);
 
   // The ten batch tabs in their fixed order; a page not built yet holds its place with an empty
   // widget, so that the indexes the batches and the tests use stay the same.
   std::array<QWidget*, kTabCount> pages{};
   pages[kImageTabIndex] = imagePage_;
+  pages[kVideoTabIndex] = videoPage_;
   for (int index = 0; index < kTabCount; ++index) {
     QWidget* page = pages[static_cast<std::size_t>(index)];
     if (!page) {
@@ -297,6 +301,7 @@ void Movanta::connectWindow() {
   connect(tree_, &QTreeWidget::itemChanged, this, &Movanta::slot_itemChanged);
   connect(tree_, &QTreeWidget::itemClicked, this, &Movanta::slot_itemClicked);
   connect(imagePage_, &DeviceImageConfig::setConfiguration, this, &Movanta::slot_picParamConfig);
+  connect(videoPage_, &DeviceVideoConfigPage::setConfiguration, this, &Movanta::slot_codeParamConfig);
 }
 
 void Movanta::loadCredentials() {
