@@ -299,6 +299,12 @@ bool DeviceCodeConfigDlg::readStreamCaps(const std::string& reply) {
       while (doc.FindElem("item")) row.profile->addItem(QString::fromStdString(doc.GetData()));
       doc.OutOfElem();
     }
+    // The stream's encode types, so that a stream reply without its own list still has them.
+    if (findFirst(doc, "encodeTypeCaps")) {
+      doc.IntoElem();
+      while (doc.FindElem("item")) row.encodeType->addItem(QString::fromStdString(doc.GetData()));
+      doc.OutOfElem();
+    }
     doc.OutOfElem();
   }
   return true;
