@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -32,6 +33,9 @@ constexpr int kSetButtonHeight = 30;
 constexpr int kMaxFrameRateItems = 240;
 // The streams whose combo boxes react to a choice.
 constexpr int kReactingStreams = 4;
+constexpr int kColumnPadding = 8;
+constexpr int kHeaderTextMargin = 16;
+constexpr int kGopEditWidth = 80;
 
 constexpr const char* kPageStyle = "QTreeWidget::item{\nmin-height: 30px;\nmax-height: 30px;\n}";
 
@@ -144,7 +148,6 @@ void DeviceVideoConfigPage::initHeader() {
   listCodeStream_->setHeaderLabels(labels);
   QHeaderView* header = listCodeStream_->header();
   header->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  header->setSectionResizeMode(QHeaderView::ResizeToContents);
   listCodeStream_->verticalScrollBar()->setStyleSheet(
       QStringLiteral("QScrollBar:vertical{ padding-top: %1px; padding-bottom: 1px; }")
           .arg(header->sizeHint().height()));
@@ -165,6 +168,7 @@ QTreeWidgetItem* DeviceVideoConfigPage::addStreamItem(int number) {
     if (column == kGopColumn) {
       auto* edit = new ZYRLineEdit(listCodeStream_);
       edit->setObjectName(QStringLiteral("gopEdit%1").arg(number));
+      edit->setFixedWidth(kGopEditWidth);
       listCodeStream_->setItemWidget(row, column, edit);
       continue;
     }
@@ -210,6 +214,7 @@ void DeviceVideoConfigPage::resetConfig(int rows) {
   mac_.clear();
   listCodeStream_->clear();
   for (int number = 1; number <= rows; ++number) addStreamItem(number);
+  fitColumns();
   setEnabled(false);
 }
 
@@ -302,6 +307,22 @@ void DeviceVideoConfigPage::parseConfig(const XmlDocPtr& config, const XmlDocPtr
   setEnabled(true);
   // The new cell widgets take the tree's style only when it is set again.
   listCodeStream_->setStyleSheet(listCodeStream_->styleSheet());
+  fitColumns();
+}
+
+void DeviceVideoConfigPage::fitColumns() {
+  // Each column as wide as its title or its widest choice, whichever is wider, so that no
+  // resolution or quality is cut.
+  QHeaderView* header = listCodeStream_->header();
+  for (int column = 0; column < kColumnCount; ++column) {
+    int width =
+        header->fontMetrics().horizontalAdvance(listCodeStream_->headerItem()->text(column)) + kHeaderTextMargin;
+    for (int i = 0; i < listCodeStream_->topLevelItemCount(); ++i) {
+      if (const QWidget* cell = listCodeStream_->itemWidget(listCodeStream_->topLevelItem(i), column))
+        width = std::max(width, cell->sizeHint().width());
+    }
+    listCodeStream_->setColumnWidth(column, width + kColumnPadding);
+  }
 }
 
 void DeviceVideoConfigPage::connectRow(QTreeWidgetItem* row, int id) {

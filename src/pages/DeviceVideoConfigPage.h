@@ -105,6 +105,7 @@ class DeviceVideoConfigPage : public QWidget {
   void initHeader();
   QTreeWidgetItem* addStreamItem(int number);
   void connectRow(QTreeWidgetItem* row, int id);
+  void fitColumns();
   void onVideoStreamConfigReply(const QByteArray& mac, const XmlDocPtr& config, const XmlDocPtr& caps,
                                 const XmlDocPtr& special);
   void resolutionChanged(int streamId, int index);
