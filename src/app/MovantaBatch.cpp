@@ -7,8 +7,8 @@
 
 #include "app/BatchOperation.h"
 #include "app/ImageConfigBatch.h"
-#include "app/VideoStreamConfigBatch.h"
 #include "app/Movanta.h"
+#include "app/VideoStreamConfigBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"

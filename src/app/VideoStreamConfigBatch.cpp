@@ -1,9 +1,9 @@
 #include "app/VideoStreamConfigBatch.h"
 
 #include "app/Movanta.h"
+#include "app/SetReplyCallback.h"
 #include "app/model/UpdateInfo.h"
 #include "core/text/CMarkupSTL.h"
-#include "core/threads/MainThread.h"
 #include "device/manager/DeviceManager.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "platform/log/LogObject.h"
@@ -44,14 +44,9 @@ void VideoStreamConfigBatch::send(const _update_Info& entry) {
   Movanta* const window = window_.data();
   if (!window) return;
   const QString mac = QString::fromUtf8(entry.mac);
-  const QPointer<Movanta> guard(window);
   const int queued = zyr::DeviceManager::instance().setVideoStreamConfigAsync(
-      entry.mac, entry.user, entry.password, body_, [guard, mac](const std::string&, int status, const XmlDocPtr&) {
-        // The manager's worker: the row changes later, on the GUI thread, while the window lives.
-        zyr::MainThread::instance()->doClosureTask([guard, mac, status] {
-          if (Movanta* alive = guard.data()) alive->onSetVideoStreamConfigReply(mac, status);
-        });
-      });
+      entry.mac, entry.user, entry.password, body_,
+      setReplyCallback(*window, mac, &Movanta::onSetVideoStreamConfigReply));
   if (queued != 0) {
     ZYR_LOG(2, "video streams of %s not queued: %d", entry.mac, queued);
     window->onSetVideoStreamConfigReply(mac, queued);

@@ -1,7 +1,5 @@
 #include "SimCommandHandler.h"
 
-#include "SimStreamSettings.h"
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -13,6 +11,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <vector>
+
+#include "SimStreamSettings.h"
 
 namespace {
 

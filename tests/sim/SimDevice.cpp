@@ -1,13 +1,13 @@
 #include "SimDevice.h"
 
-#include "SimEncodingBlock.h"
-#include "SimStreamSettings.h"
-
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "SimEncodingBlock.h"
+#include "SimStreamSettings.h"
 
 const char* const kSimNamespace = "http://www.example.com/ver10";
 

@@ -387,7 +387,8 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
       // A request naming items asks for the encoding block; anything else for the opaque items.
       return send(c, 0x1000401, device.setting(SimEncodingBlock::isQuery(data) ? "EncodingBlock" : "FramedConfig"));
     case kWriteConfig:
-      if (!device.withState([&](SimDeviceState& s) { return SimEncodingBlock::merge(s.settings["EncodingBlock"], data); }))
+      if (!device.withState(
+              [&](SimDeviceState& s) { return SimEncodingBlock::merge(s.settings["EncodingBlock"], data); }))
         device.setSetting("FramedConfig", data);
       return true;
     case kChannelData:
