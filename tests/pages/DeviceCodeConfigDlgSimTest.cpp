@@ -77,8 +77,11 @@ TEST_F(CodeDialogSim, TheCamerasBlockIsReadEditedAndWrittenBack) {
   ASSERT_EQ(dlg_.check(false), Dlg::kValid);
   dlg_.sendToDevice();
   ASSERT_EQ(waitForDevice(done), FramedCodeSession::kDone);
+  // The write has no reply: the camera takes it a moment after it was sent.
+  ASSERT_TRUE(pagetest::processUntil(
+      [&] { return SimEncodingBlock::element(device_->setting("EncodingBlock"), SimEncodingBlock::kGop, 0) == 75; },
+      kWaitMs));
   const std::string stored = device_->setting("EncodingBlock");
-  EXPECT_EQ(SimEncodingBlock::element(stored, SimEncodingBlock::kGop, 0), 75);
   EXPECT_EQ(SimEncodingBlock::element(stored, SimEncodingBlock::kResolutionId, 1), 4) << "640x360";
   EXPECT_EQ(SimEncodingBlock::element(stored, SimEncodingBlock::kFrameRate, 1), 15);
 
