@@ -39,7 +39,9 @@ constexpr std::array<std::pair<int, int>, DeviceCodeConfigDlg::kColumns> kColumn
     {606, 82},
     {703, 120},
 }};
-constexpr int kHeaderY = 10;
+constexpr int kHeaderY = 2;
+// Two lines of a title fit above the first row.
+constexpr int kHeaderHeight = 44;
 constexpr int kCellHeight = 30;
 constexpr int kFirstRowY = 47;
 constexpr int kRowStep = 36;
@@ -116,6 +118,9 @@ void DeviceCodeConfigDlg::buildWidgets() {
   for (int c = 0; c < kColumns; ++c) {
     auto* header = new ZYRLabel(languageText(kHeaderKeys[static_cast<std::size_t>(c)]), this);
     header->setAlignment(Qt::AlignCenter);
+    // The columns are narrow: a longer title takes two lines, and its whole text is the tip.
+    header->setWordWrap(true);
+    header->setToolTip(header->text());
     headers_[static_cast<std::size_t>(c)] = header;
   }
   using Slot = void (DeviceCodeConfigDlg::*)(int);
@@ -162,7 +167,7 @@ void DeviceCodeConfigDlg::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   for (int c = 0; c < kColumns; ++c) {
     const auto [x, w] = kColumnGeometry[static_cast<std::size_t>(c)];
-    headers_[static_cast<std::size_t>(c)]->setGeometry(x, kHeaderY, w, kCellHeight);
+    headers_[static_cast<std::size_t>(c)]->setGeometry(x, kHeaderY, w, kHeaderHeight);
   }
   for (int r = 0; r < kRows; ++r) {
     Row& row = rows_[static_cast<std::size_t>(r)];

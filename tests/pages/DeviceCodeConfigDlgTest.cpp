@@ -301,4 +301,18 @@ TEST_F(CodeDialog, ASpecialProtocolProductShowsOneRowPerMainResolution) {
   EXPECT_FALSE(dlg_.readSpecialProtocol(kHeader + "<config><SpecialProtocolProduct/></config>"));
 }
 
+TEST(CodeDialogPicture, TheGridInBothLanguages) {
+  for (const int language : {zyr::Language::kEnglish, zyr::Language::kChineseSimplified}) {
+    pagetest::loadLanguage(language);
+    Dlg dlg;
+    dlg.show();
+    const auto block = deviceBlock(4);
+    ASSERT_TRUE(dlg.readBlock(block.data(), block.size()));
+    EXPECT_EQ(dlg.height(), Dlg::kFourStreamHeight);
+    const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/code-dialog-%1.png")
+                             .arg(language == zyr::Language::kEnglish ? "en" : "zh");
+    EXPECT_TRUE(dlg.grab().save(path)) << path.toStdString();
+  }
+}
+
 }  // namespace
