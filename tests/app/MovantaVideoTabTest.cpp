@@ -9,6 +9,7 @@
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
+#include "pages/DeviceImageConfig.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "widgets/ZYRButton.h"
 
@@ -152,6 +153,7 @@ TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommo
       {"another model", "IPC-9999", "ZYR-IPC", "5.2.0.1", false},
       {"another series", "IPC-3240", "ZYR-DECODER", "5.2.0.1", false},
       {"another major version", "IPC-3240", "ZYR-IPC", "4.9.9", false},
+      {"a recorder", "IPC-3240", "ZYR-NVR", "5.2.0.1", false},
   };
   std::vector<SimDeviceConfig> configs;
   for (const Variant& v : variants) {
@@ -183,6 +185,21 @@ TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommo
     tick(static_cast<int>(i), false);
   }
 
+  // The image batch has no such rule: another model gets the request too, a recorder does not.
+  ASSERT_TRUE(processUntil([&] { return window_->imagePage()->isEnabled(); }, kWaitMs));
+  for (auto& device : devices_) device->clearRequests();
+  tick(2);
+  tick(5);
+  messages_.clear();
+  emit window_->imagePage()->setConfiguration();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  ASSERT_TRUE(processUntil([&] { return row(2)->text(dc::kResult) == text("IDCS_SUCCESS_SET"); }, kWaitMs));
+  EXPECT_EQ(row(0)->text(dc::kResult), text("IDCS_SUCCESS_SET"));
+  EXPECT_TRUE(row(5)->text(dc::kResult).isEmpty()) << "a recorder is not in the batch";
+  EXPECT_TRUE(devices_[5]->requests("SetImageConfig/1").empty());
+  tick(2, false);
+  tick(5, false);
+
   // A GOP outside one to sixty seconds of frames stops the batch before anything is sent.
   for (auto& device : devices_) device->clearRequests();
   page()->gopEdit(page()->findStreamItem(1))->setText("1");
@@ -191,6 +208,13 @@ TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommo
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_EQ(messages_.front(), text("IDCS_ERROR") + QStringLiteral(": ") + text("IDCS_I_SPACE_RANGE_ERROR"));
   EXPECT_TRUE(devices_[0]->requests("SetVideoStreamConfig").empty());
+
+  // A page without rows has nothing to send.
+  page()->resetConfig(0);
+  messages_.clear();
+  emit page()->setConfiguration();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_.front(), text("IDCS_ERROR") + QStringLiteral(": ") + text("IDCS_INCOMPLETE_INFO"));
 }
 
 }  // namespace
