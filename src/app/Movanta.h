@@ -52,6 +52,7 @@ class DeviceDatetimeDlg;
 class DeviceOsdDlg;
 class DeviceSettingDlg;
 class SessionWorkPool;
+class DeviceVideoConfigPage;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -201,6 +202,8 @@ class Movanta : public QDialog,
   int expectedCount() const { return expectedCount_; }
   // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
   void onSetImageConfigReply(const QString& mac, int status);
+  // A camera's reply to the video stream batch, likewise. GUI thread.
+  void onSetVideoStreamConfigReply(const QString& mac, int status);
 
   // ---- firmware and network batches (GUI thread) ----
   // An attempt, the percent and the result of one upgrade, posted by the upgrade listener.
@@ -225,6 +228,7 @@ class Movanta : public QDialog,
   SessionWorkPool& sessionPool() const { return *sessionPool_; }
   // The device whose date and time the time pages wait for; empty: none.
   const QString& timeLoadingMac() const { return timeLoadingMac_; }
+  DeviceVideoConfigPage* videoPage() const { return videoPage_; }
   // Whether the ticked devices the window knows are all cameras of one model and one major
   // version, so that one of them can stand for all on the pages; true when none is ticked.
   bool checkedDevicesShareModel() const;
@@ -270,6 +274,7 @@ class Movanta : public QDialog,
   void slot_setZoneConfig();
   void slot_setDatetimeConfig();
   void slot_setOsd();
+  void slot_codeParamConfig();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -306,6 +311,11 @@ class Movanta : public QDialog,
   // the last one asked for is dropped.
   void loadDateAndTime(const QString& mac);
   void onDateAndTimeReply(const QString& mac, int status, const XmlDocPtr& reply);
+  // The row of a settings request's reply: success for HTTP 200, else the status's failure text.
+  void markSetReply(const QString& mac, int status);
+  // The MAC of the device the pages show for the ticked rows: the clicked row when it is ticked,
+  // else the first ticked one; empty when none is ticked or they differ in model.
+  QString pageDeviceMac(QTreeWidgetItem* clicked) const;
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -364,6 +374,7 @@ class Movanta : public QDialog,
   DeviceSettingDlg* settingPage_ = nullptr;
   std::unique_ptr<SessionWorkPool> sessionPool_;
   QString timeLoadingMac_;
+  DeviceVideoConfigPage* videoPage_ = nullptr;
 
   bool maximised_ = false;
   QRect normalGeometry_;

@@ -12,6 +12,7 @@
 #include "app/OsdConfigBatch.h"
 #include "app/SessionWorkPool.h"
 #include "app/ZoneConfigBatch.h"
+#include "app/VideoStreamConfigBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
@@ -22,6 +23,7 @@
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceZoneDlg.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "widgets/ToolButton.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
@@ -275,7 +277,9 @@ void Movanta::slot_picParamConfig() {
   runBatch(batch);
 }
 
-void Movanta::onSetImageConfigReply(const QString& mac, int status) {
+void Movanta::onSetImageConfigReply(const QString& mac, int status) { markSetReply(mac, status); }
+
+void Movanta::markSetReply(const QString& mac, int status) {
   if (status == kHttpOk)
     setResultSuccess(mac, setResultText(status));
   else
@@ -317,3 +321,11 @@ int Movanta::forEachCheckedDevice(const CheckedDeviceFunction& function) {
   });
   return count;
 }
+// ---- video stream batch ----
+
+void Movanta::slot_codeParamConfig() {
+  VideoStreamConfigBatch batch(*this, *videoPage_);
+  runBatch(batch);
+}
+
+void Movanta::onSetVideoStreamConfigReply(const QString& mac, int status) { markSetReply(mac, status); }

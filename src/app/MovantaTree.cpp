@@ -21,6 +21,7 @@
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "pages/DeviceZoneDlg.h"
 #include "widgets/HeaderButton.h"
 #include "widgets/VistaTreeWidget.h"
@@ -352,11 +353,17 @@ void setShownChecks(QTreeWidget* tree, Qt::CheckState state) {
 
 void Movanta::slot_btnAllClicked() {
   setShownChecks(tree_, Qt::Checked);
+  // The video page shows the first ticked camera unless it already shows one.
+  if (videoPage_->mac().isEmpty()) {
+    const QString mac = pageDeviceMac(nullptr);
+    if (!mac.isEmpty()) videoPage_->loadConfig(mac);
+  }
   recountRows();
 }
 
 void Movanta::slot_btnClearCliceked() {
   setShownChecks(tree_, Qt::Unchecked);
+  videoPage_->resetConfig();
   recountRows();
 }
 
@@ -382,6 +389,7 @@ bool Movanta::checkedDevicesShareModel() const {
   bool first = true;
   QString model;
   int major = 0;
+  DeviceTypeCode series = DeviceTypeCode::kUnknown;
   bool same = true;
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
     if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
@@ -394,19 +402,19 @@ bool Movanta::checkedDevicesShareModel() const {
     } else if (first) {
       model = device->productModel;
       major = majorVersion(device->version);
+      series = type;
       first = false;
     } else {
-      same = device->productModel == model && majorVersion(device->version) == major;
+      // The model text alone may repeat across series (a camera and an encoder of one name).
+      same = type == series && device->productModel == model && majorVersion(device->version) == major;
     }
     return same;
   });
   return same;
 }
 
-void Movanta::slot_itemClicked(QTreeWidgetItem* item, int column) {
-  if (!item || column != dc::kCheck) return;
-  // The device the pages show stands for every ticked one: the clicked row when it is ticked,
-  // else the first ticked row; ticked devices of different models have no common page.
+QString Movanta::pageDeviceMac(QTreeWidgetItem* clicked) const {
+  if (!checkedDevicesShareModel()) return QString();
   const auto ticked = [](const QTreeWidgetItem* row) {
     return !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
   };
@@ -415,25 +423,30 @@ void Movanta::slot_itemClicked(QTreeWidgetItem* item, int column) {
     const OnliveDeviceInfoPtr device = findDeviceByMac(key);
     return device ? device->mac : QString();
   };
-  QString pageMac;
-  if (checkedDevicesShareModel()) {
-    if (ticked(item)) {
-      pageMac = deviceMac(item->data(dc::kCheck, Qt::UserRole).toString());
-    } else {
-      forEachItem([&](const QString& key, QTreeWidgetItem* row) {
-        if (ticked(row)) pageMac = deviceMac(key);
-        return pageMac.isEmpty();
-      });
-    }
-  }
+  if (clicked && ticked(clicked)) return deviceMac(clicked->data(dc::kCheck, Qt::UserRole).toString());
+  QString mac;
+  forEachItem([&](const QString& key, QTreeWidgetItem* row) {
+    if (ticked(row)) mac = deviceMac(key);
+    return mac.isEmpty();
+  });
+  return mac;
+}
+
+void Movanta::slot_itemClicked(QTreeWidgetItem* item, int column) {
+  if (!item || column != dc::kCheck) return;
+  // The device the pages show stands for every ticked one; ticked devices of different models
+  // have no common page.
+  const QString pageMac = pageDeviceMac(item);
   if (pageMac.isEmpty()) {
     imagePage_->resetConfig();
+    videoPage_->resetConfig();
     zonePage_->resetConfig();
     datetimePage_->resetConfig();
     osdPage_->resetConfig();
     timeLoadingMac_.clear();
   } else {
     imagePage_->loadConfig(pageMac);
+    videoPage_->loadConfig(pageMac);
     osdPage_->loadConfig(pageMac);
     loadDateAndTime(pageMac);
   }
