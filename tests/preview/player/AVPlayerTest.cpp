@@ -22,7 +22,9 @@ constexpr auto kPictureWait = std::chrono::seconds(20);
 
 class CountingTarget : public VideoPresentTarget {
  public:
-  void presentFrame(const QImage& picture, const PresentInfo&) override {
+  // Counts composed decoded pictures; the black picture of a new window carries none.
+  void presentFrame(const QImage& picture, const PresentInfo& info) override {
+    if (info.queuedAtNs == 0) return;
     std::lock_guard guard(mutex_);
     ++presented_;
     lastSize_ = picture.size();
