@@ -1,5 +1,6 @@
 #include "app/preview/VideoView.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
@@ -84,14 +85,21 @@ void VideoView::setPlayWindowSink(PlayWindowSink* sink) { sink_ = sink; }
 void VideoView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   label_->setGeometry(0, 0, width(), height());
-  const auto window = static_cast<std::uintptr_t>(winId());
-  if (window != registeredWindow_) {
-    if (registeredWindow_) VideoWindowRegistry::detach(registeredWindow_, this);
-    VideoWindowRegistry::attach(window, this);
-    registeredWindow_ = window;
-  }
   if (sink_) sink_->SetPlayWindow(static_cast<quintptr>(winId()), 0, 0, width(), height());
   if (waitDlg_ && !waitDlg_->isHidden()) placeWaitDlg();
+}
+
+bool VideoView::event(QEvent* event) {
+  // The picture is presented for the native window, whoever made it (the sink asks for it).
+  if (event->type() == QEvent::WinIdChange) {
+    const auto window = static_cast<std::uintptr_t>(internalWinId());
+    if (window != registeredWindow_) {
+      if (registeredWindow_) VideoWindowRegistry::detach(registeredWindow_, this);
+      if (window) VideoWindowRegistry::attach(window, this);
+      registeredWindow_ = window;
+    }
+  }
+  return QWidget::event(event);
 }
 
 void VideoView::moveEvent(QMoveEvent* event) {

@@ -52,6 +52,7 @@ class VideoView : public QWidget, public VideoPresentTarget {
   void framePainted(const PresentInfo& info);
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // A shown spinner stays centred when the layout moves or resizes the view.
   void moveEvent(QMoveEvent* event) override;

@@ -9,6 +9,7 @@
 #include "preview/render/VideoPresentTarget.h"
 #include "preview/render/VideoQtRender.h"
 #include "preview/render/VideoWindowRegistry.h"
+#include "render/Yuy2Format.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ class Attached {
  private:
   RecordingTarget* target_;
 };
-
-BITMAPINFOHEADER yuy2Format(int width, int height) {
-  BITMAPINFOHEADER format;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = 16;
-  format.biCompression = kFourCcYuy2;
-  format.biSizeImage = static_cast<std::uint32_t>(width * height * 2);
-  return format;
-}
 
 // A YUY2 picture whose left half is white and right half black (neutral chroma).
 _decode_frameInfo halves(int width, int height, std::uint64_t time) {

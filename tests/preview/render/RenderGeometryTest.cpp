@@ -6,22 +6,13 @@
 #include "preview/render/VideoChannelRender.h"
 #include "preview/render/VideoLayout.h"
 #include "preview/render/VideoRender.h"
+#include "render/Yuy2Format.h"
 
 std::ostream& operator<<(std::ostream& out, const RECT& r) {
   return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }
 
 namespace {
-
-BITMAPINFOHEADER yuy2Format(int width, int height) {
-  BITMAPINFOHEADER format;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = 16;
-  format.biCompression = kFourCcYuy2;
-  return format;
-}
 
 struct FitRow {
   int width;
