@@ -72,6 +72,10 @@ void runClip(const Clip& clip, const std::string& file) {
   view.show();
   QCoreApplication::processEvents();
   std::vector<double> latenciesMs;
+  // From the frame's hand-over to the player: adds the decoder's frame threads, which hold a few
+  // frames (shown for what the viewer sees; no goal).
+  std::vector<double> endToEndMs;
+  std::vector<std::atomic<std::int64_t>> fedAtNs(units.size() + kTailFrames);
   std::vector<bool> seen(units.size(), false);
   int painted = 0;
   std::int64_t firstPaintNs = 0;
@@ -83,6 +87,7 @@ void runClip(const Clip& clip, const std::string& file) {
     lastPaintNs = steadyNowNs();
     if (!firstPaintNs) firstPaintNs = lastPaintNs;
     latenciesMs.push_back(static_cast<double>(lastPaintNs - info.queuedAtNs) / 1e6);
+    endToEndMs.push_back(static_cast<double>(lastPaintNs - fedAtNs[info.timeMicroseconds]) / 1e6);
   });
 
   AVPlayer player;
@@ -104,6 +109,7 @@ void runClip(const Clip& clip, const std::string& file) {
       info.timeMicroseconds = i;  // names the frame whose picture the view paints
       info.data = bytes.data() + unit.offset;
       info.dataLength = static_cast<std::uint32_t>(unit.length);
+      fedAtNs[i] = steadyNowNs();
       player.inputFrame(&info, -1);
     }
     fed = true;
@@ -128,6 +134,7 @@ void runClip(const Clip& clip, const std::string& file) {
   benchsupport::figure(name + " presented per second", seconds > 0 ? (painted - 1) / seconds : 0, "fps");
   benchsupport::figure(name + " decode-to-present p50", percentile(latenciesMs, 0.5), "ms");
   benchsupport::figure(name + " decode-to-present p95", p95, "ms");
+  benchsupport::figure(name + " receive-to-present p50", percentile(endToEndMs, 0.5), "ms");
   benchsupport::ratio(name + " presented", painted, static_cast<double>(units.size()));
   benchsupport::ratio(name + " latency budget", p95, 2 * frameMs);
 }
