@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,8 @@ class DeviceTypeFilterMenu;
 class IPFilterMenu;
 class MacFilterMenu;
 class HeaderButton;
+class PreviewWorker;
+class SideToolbar;
 
 // The status icons of a row's result cell.
 inline constexpr const char* kResultSuccessIcon = ":/skin/success.png";
@@ -62,7 +65,9 @@ inline constexpr const char* kResultUpdateIcon = ":/skin/update.png";
 // The class is spread over several files by concern: construction and shut-down
 // (MovantaConstruction.cpp, MovantaShutdown.cpp), search events and results
 // (MovantaSearchEvents.cpp), the device tree, its columns and filters (MovantaTree.cpp), the
-// batch frame and result reporting (MovantaBatch.cpp), window events and layout (MovantaWindow.cpp).
+// batch frame and result reporting (MovantaBatch.cpp), window events (MovantaWindow.cpp), the
+// layout, uptime and preview start (MovantaLayout.cpp), the side toolbar (MovantaToolbar.cpp) and
+// the row commands (MovantaRowCommands.cpp).
 class Movanta : public QDialog,
                 public CObserver<SEARCH_INFO>,
                 public CObserver<MOVANTA::CFG_BLOCK_DATA>,
@@ -190,15 +195,27 @@ class Movanta : public QDialog,
 
   // ---- configuration pages ----
   DeviceImageConfig* imagePage() const { return imagePage_; }
-  // Whether the ticked devices the window knows are all cameras of one model and one major
-  // version, so that one of them can stand for all on the pages; true when none is ticked.
-  bool checkedDevicesShareModel() const;
 
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
   QTabWidget* tabWidget() const { return tabWidget_; }
   bool isStopping() const { return stopping_; }
   const QString& previewedMac() const { return previewedMac_; }
+
+  // ---- side toolbar, preview start and row commands ----
+  SideToolbar* sideToolbar() const { return sideToolbar_; }
+  // The model the ticked devices share, kept by the last same-model check; empty when none.
+  const QString& commonModel() const { return commonModel_; }
+  // Walks the ticked devices the window knows, in tree order: true when they are all cameras of
+  // one model and one major version (false when none is ticked). perDevice sees each one that
+  // passed so far. Keeps the common model.
+  bool checkSameModel(
+      const std::function<void(const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem* row)>& perDevice = nullptr);
+  // Starts the current camera's preview on the preview worker: the session manager's stop, then
+  // its start with the request's login. Called on the preview worker.
+  static void startPreview(const _update_Info& request);
+  // The generation of the newest preview job; results of older ones are dropped.
+  std::uint64_t previewGeneration() const;
 
  signals:
   void sig_executeClosure(Closure* closure);
@@ -228,6 +245,10 @@ class Movanta : public QDialog,
   void slot_filterCleared(int filterType);
   void slot_itemClicked(QTreeWidgetItem* item, int column);
   void slot_picParamConfig();
+  void slot_itemDoubleClicked(QTreeWidgetItem* item, int column);
+  void slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void slot_btnRestoreClicked();
+  void slot_networkAdapterChanged(const QString& adapter);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -245,6 +266,8 @@ class Movanta : public QDialog,
   void buildTree();
   void buildBottomBar();
   void buildSideAndTabs();
+  void buildSideToolbar();
+  void connectRowCommands();
   void connectWindow();
   void loadCredentials();
 
@@ -260,6 +283,15 @@ class Movanta : public QDialog,
   // Recounts the shown and the ticked shown rows.
   void recountRows();
   void leaveBatchBusy();
+  // The preview's start and stop go to the preview worker; the GUI thread never waits for them.
+  // message is shown over the preview once the stop is done.
+  void stopPreview(const QString& message = QString());
+  // Whether a preview report (kind 0, 1 or 6) belongs to a job that a newer one has overtaken.
+  bool isStalePreviewReport(int kind, std::uint64_t generation) const;
+  // Forgets every device and row and asks for a new search pass.
+  void clearAndSearchAgain();
+  void showRestoreResult(const QString& mac, int result);
+  void setSameModelShared(bool shared);
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -303,7 +335,7 @@ class Movanta : public QDialog,
   ZYRLabel* slashLabel_ = nullptr;
   ZYRLabel* totalLabel_ = nullptr;
   // side panel with the preview, and tabs
-  QFrame* sideFrame_ = nullptr;
+  SideToolbar* sideToolbar_ = nullptr;
   VideoView* videoView_ = nullptr;
   QFrame* tabFrame_ = nullptr;
   QTabWidget* tabWidget_ = nullptr;
@@ -362,4 +394,11 @@ class Movanta : public QDialog,
   bool searchAttached_ = false;
 
   std::unique_ptr<MovantaUpgradeListener> upgradeListener_;
+
+  // preview start and row commands
+  std::unique_ptr<PreviewWorker> previewWorker_;
+  QString previewMessage_;  // shown once the newest stop job is done
+  QString commonModel_;
+  bool sameModelShared_ = false;  // the Same button is enabled only while this holds
+  bool autoRefreshOff_ = false;
 };

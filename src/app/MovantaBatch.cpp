@@ -130,7 +130,7 @@ void Movanta::applyBusy(bool busy) {
   refreshButton_->setEnabled(!busy);
   allButton_->setEnabled(!busy);
   clearButton_->setEnabled(!busy);
-  sameButton_->setEnabled(!busy);
+  sameButton_->setEnabled(!busy && sameModelShared_);
   const QSignalBlocker blocker(tree_);
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setDisabled(busy);
   // Whatever the batch changes may differ from what the page shows: it waits, disabled, for the

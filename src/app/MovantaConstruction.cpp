@@ -14,6 +14,7 @@
 #include "app/MovantaUpgradeListener.h"
 #include "app/PreviewPlayWindow.h"
 #include "app/preview/CWaitDlg.h"
+#include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/IniFile.h"
@@ -251,11 +252,7 @@ void Movanta::buildBottomBar() {
 }
 
 void Movanta::buildSideAndTabs() {
-  sideFrame_ = new QFrame(this);
-  sideFrame_->setObjectName(QStringLiteral("sideToolbar"));
-  sideFrame_->setStyleSheet(QStringLiteral("QFrame#sideToolbar { background-color: rgb(30,25,20); }"));
-  videoView_ = new VideoView(sideFrame_);
-  videoView_->setObjectName(QStringLiteral("videoView"));
+  buildSideToolbar();
   videoView_->setPlayWindowSink(&previewPlayWindow());
 
   tabFrame_ = new QFrame(this);
@@ -297,6 +294,7 @@ void Movanta::connectWindow() {
   connect(tree_, &QTreeWidget::itemChanged, this, &Movanta::slot_itemChanged);
   connect(tree_, &QTreeWidget::itemClicked, this, &Movanta::slot_itemClicked);
   connect(imagePage_, &DeviceImageConfig::setConfiguration, this, &Movanta::slot_picParamConfig);
+  connectRowCommands();
 }
 
 void Movanta::loadCredentials() {
@@ -334,8 +332,6 @@ void Movanta::slot_executeClosure(Closure* closure) {
 }
 
 // ---- timers ----
-
-void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
 
 void Movanta::slot_handleDevTimeTimer() {
   // The device-time queries come with the device details.

@@ -7,6 +7,7 @@
 #include "app/model/MacKey.h"
 #include "app/model/OnliveDeviceInfo.h"
 #include "app/model/ResultCodes.h"
+#include "app/preview/PreviewWorker.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
@@ -91,8 +92,15 @@ void Movanta::drainSearchEvents() {
 
 void Movanta::Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>*) {
   if (stopping_) return;
+  // A preview report is tagged here, on the thread of the job that made it, so that the GUI
+  // thread can tell the reports of an overtaken job.
+  const std::uint64_t generation = PreviewWorker::generationOfThisThread();
   QMetaObject::invokeMethod(
-      this, [this, data] { slot_recvManagerInfo(data); }, Qt::QueuedConnection);
+      this,
+      [this, data, generation] {
+        if (!isStalePreviewReport(data.kind, generation)) slot_recvManagerInfo(data);
+      },
+      Qt::QueuedConnection);
 }
 
 void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDeviceInfoPtr& record) {
@@ -137,7 +145,7 @@ void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDev
 void Movanta::removeItem(const QString& mac) {
   if (QTreeWidgetItem* row = rowsByMac_.take(mac)) {
     if (!previewedMac_.isEmpty() && macKey(previewedMac_) == mac) {
-      CDeviceManager::GetInstance()->StopPreview();
+      stopPreview();
       previewedMac_.clear();
     }
     if (!row->isHidden()) {
@@ -168,7 +176,9 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
       tree_->setEnabled(true);
       break;
     case MOVANTA::kCfgPreviewStopped:
-      showVideoMessage(QString(), true);
+      previewedMac_.clear();
+      // The stop of a device without a picture leaves its reason over the preview.
+      showVideoMessage(previewMessage_, true);
       showWaiting(false);
       return;
     case MOVANTA::kCfgPreviewStarting:

@@ -10,6 +10,7 @@
 #include "app/filter/IPFilterMenu.h"
 #include "app/filter/MacFilterMenu.h"
 #include "app/model/MacKey.h"
+#include "app/model/UptimeText.h"
 #include "app/tree/DeviceTreeHeaderView.h"
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/IniFile.h"
@@ -276,6 +277,7 @@ void Movanta::updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& devic
   row->setText(dc::kBuildDate, device.softwareBuildDate);
   row->setText(dc::kMac, macKey(device.mac));
   row->setText(dc::kKernel, device.kernelVer);
+  row->setText(dc::kUptime, uptimeText(device.runningTime));
   row->setData(dc::kUptime, Qt::UserRole, device.runningTime.toLongLong());
   row->setText(dc::kActivated,
                zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED"));
@@ -294,6 +296,8 @@ void Movanta::setDeviceName(const QString& mac, const QString& name) {
 
 void Movanta::clearDevices(bool updateCounts) {
   if (!tree_) return;
+  // No picture of a device that is no longer listed.
+  stopPreview();
   {
     const QSignalBlocker blocker(tree_);
     tree_->clear();
@@ -327,100 +331,4 @@ void Movanta::updateCountLabels() {
 
 void Movanta::slot_itemChanged(QTreeWidgetItem*, int column) {
   if (column == dc::kCheck) recountRows();
-}
-
-namespace {
-
-// Ticks or unticks every shown row; hidden rows keep their state.
-void setShownChecks(QTreeWidget* tree, Qt::CheckState state) {
-  const QSignalBlocker blocker(tree);
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = tree->topLevelItem(i);
-    if (!row->isHidden() && row->checkState(dc::kCheck) != state) row->setCheckState(dc::kCheck, state);
-  }
-}
-
-}  // namespace
-
-void Movanta::slot_btnAllClicked() {
-  setShownChecks(tree_, Qt::Checked);
-  recountRows();
-}
-
-void Movanta::slot_btnClearCliceked() {
-  setShownChecks(tree_, Qt::Unchecked);
-  recountRows();
-}
-
-void Movanta::slot_btnSameClicked() {
-  // Ticking the rows of the common model comes with the row commands.
-}
-
-namespace {
-
-// The decimal value of a version text's leading digits; 0 when it has none.
-int majorVersion(const QString& version) {
-  int value = 0;
-  for (const QChar c : version) {
-    if (!c.isDigit()) break;
-    value = value * 10 + c.digitValue();
-  }
-  return value;
-}
-
-}  // namespace
-
-bool Movanta::checkedDevicesShareModel() const {
-  bool first = true;
-  QString model;
-  int major = 0;
-  bool same = true;
-  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
-    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
-    if (!device) return true;
-    // Recorders and foreign cameras have none of the camera pages.
-    const DeviceTypeCode type = device->typeCode;
-    if (type == DeviceTypeCode::kDvr || type == DeviceTypeCode::kNvr || type == DeviceTypeCode::kOnvif) {
-      same = false;
-    } else if (first) {
-      model = device->productModel;
-      major = majorVersion(device->version);
-      first = false;
-    } else {
-      same = device->productModel == model && majorVersion(device->version) == major;
-    }
-    return same;
-  });
-  return same;
-}
-
-void Movanta::slot_itemClicked(QTreeWidgetItem* item, int column) {
-  if (!item || column != dc::kCheck) return;
-  // The device the pages show stands for every ticked one: the clicked row when it is ticked,
-  // else the first ticked row; ticked devices of different models have no common page.
-  const auto ticked = [](const QTreeWidgetItem* row) {
-    return !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
-  };
-  // The device's own MAC text, as the device control knows it.
-  const auto deviceMac = [this](const QString& key) {
-    const OnliveDeviceInfoPtr device = findDeviceByMac(key);
-    return device ? device->mac : QString();
-  };
-  QString pageMac;
-  if (checkedDevicesShareModel()) {
-    if (ticked(item)) {
-      pageMac = deviceMac(item->data(dc::kCheck, Qt::UserRole).toString());
-    } else {
-      forEachItem([&](const QString& key, QTreeWidgetItem* row) {
-        if (ticked(row)) pageMac = deviceMac(key);
-        return pageMac.isEmpty();
-      });
-    }
-  }
-  if (pageMac.isEmpty())
-    imagePage_->resetConfig();
-  else
-    imagePage_->loadConfig(pageMac);
-  recountRows();
 }
