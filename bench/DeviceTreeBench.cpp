@@ -128,8 +128,12 @@ int runInNamespace(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   probe.start();
+  double handOverMs = 0;
   std::thread search([&] {
+    QElapsedTimer own;
+    own.start();
     for (const DeviceSearchRecordPtr& r : records) window.Update(SEARCH_INFO{SEARCH_INFO::kFound, r}, nullptr);
+    handOverMs = static_cast<double>(own.nsecsElapsed()) / 1e6;
   });
   const bool allFound = runUntil([&] { return window.totalRows() == kDevices; });
   search.join();
@@ -158,6 +162,7 @@ int runInNamespace(int argc, char** argv) {
   const double total = foundMs + filterMs + tickMs;
   const qint64 stall = std::max({foundStall, filterStall, tickStall});
   benchsupport::figure("tree 5000 devices all found", foundMs, "ms");
+  benchsupport::figure("tree 5000 devices handed over by the search thread", handOverMs, "ms");
   benchsupport::figure("tree 5000 devices all found longest stall", static_cast<double>(foundStall), "ms");
   benchsupport::figure("tree 5000 devices filtered", filterMs, "ms");
   benchsupport::figure("tree 5000 devices filtered longest stall", static_cast<double>(filterStall), "ms");

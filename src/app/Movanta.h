@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPoint>
 #include <QRect>
@@ -388,6 +389,9 @@ class Movanta : public QDialog,
   zyr::MessageThread spareThread_;
 
   bool drainingSearch_ = false;  // search events are being applied; counts wait for the slice end
+  // While a burst of search events is applied slice by slice, the tree is painted at most this
+  // often, not after every slice; the clock runs from the last paint of the burst.
+  QElapsedTimer burstPaintClock_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> pendingTimeQueries_{0};
   bool destroyed_ = false;

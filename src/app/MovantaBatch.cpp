@@ -12,6 +12,7 @@
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
+#include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
 #include "pages/DeviceImageConfig.h"
 #include "widgets/ToolButton.h"
@@ -148,7 +149,7 @@ int Movanta::countCheckedDevices() {
   int checked = 0;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = tree_->topLevelItem(i);
-    checked += !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
+    checked += VistaTreeWidgetItem::isShownRow(row) && row->checkState(dc::kCheck) == Qt::Checked;
   }
   expectedCount_ = checked;
   doneCount_ = 0;
@@ -159,7 +160,7 @@ bool Movanta::checkedDevicesType(QString& type) const {
   bool first = true;
   bool same = true;
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device) return true;
     if (first) {
@@ -195,7 +196,7 @@ void Movanta::prepareUpdateList(const QString& user, const QString& password, in
   const QString ready = text("IDCS_UPDATE_READY");
   const QString setting = text("IDCS_SETTING");
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device || device->typeCode == DeviceTypeCode::kOnvif) return true;
     if (kind == kFirmwareKind) {

@@ -12,6 +12,7 @@
 #include "app/model/PreviewRequest.h"
 #include "app/preview/PreviewWorker.h"
 #include "app/toolbar/SideToolbar.h"
+#include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "device/manager/WebPageOpener.h"
@@ -49,15 +50,23 @@ int majorVersion(const QString& version) {
   return value;
 }
 
-bool isTicked(const QTreeWidgetItem* row) { return !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked; }
+bool isTicked(const QTreeWidgetItem* row) {
+  return VistaTreeWidgetItem::isShownRow(row) && row->checkState(dc::kCheck) == Qt::Checked;
+}
 
-// Ticks or unticks every shown row; hidden rows keep their state.
+// Ticks or unticks every shown row; hidden rows keep their state. A tick changes no row's size or
+// place, so the view is told once, by one repaint, instead of once per row.
 void setShownChecks(QTreeWidget* tree, Qt::CheckState state) {
-  const QSignalBlocker blocker(tree);
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = tree->topLevelItem(i);
-    if (!row->isHidden() && row->checkState(dc::kCheck) != state) row->setCheckState(dc::kCheck, state);
+  {
+    const QSignalBlocker blocker(tree);
+    const QSignalBlocker modelBlocker(tree->model());
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = tree->topLevelItem(i);
+      if (VistaTreeWidgetItem::isShownRow(row) && row->checkState(dc::kCheck) != state)
+        row->setCheckState(dc::kCheck, state);
+    }
   }
+  tree->viewport()->update();
 }
 
 // The browser is a GUI-thread matter; the page is asked for on the search wrapper's worker.
@@ -120,20 +129,22 @@ bool Movanta::checkSameModel(
 void Movanta::slot_btnAllClicked() {
   setShownChecks(tree_, Qt::Checked);
   setSameModelShared(checkSameModel());
-  recountRows();
+  checkedRows_ = totalRows_;
+  updateCountLabels();
 }
 
 void Movanta::slot_btnClearCliceked() {
   setShownChecks(tree_, Qt::Unchecked);
   setSameModelShared(false);
-  recountRows();
+  checkedRows_ = 0;
+  updateCountLabels();
 }
 
 void Movanta::slot_btnSameClicked() {
   if (commonModel_.isEmpty()) return;
   const QSignalBlocker blocker(tree_);
   forEachItem([this](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden()) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row)) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (device && device->productModel == commonModel_ && row->checkState(dc::kCheck) != Qt::Checked)
       row->setCheckState(dc::kCheck, Qt::Checked);

@@ -1,6 +1,7 @@
 // Search events and session results, from their threads to the rows of the device tree.
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QScrollBar>
 
 #include "app/Movanta.h"
 #include "app/filter/DeviceTypeFilterMenu.h"
@@ -8,6 +9,7 @@
 #include "app/model/OnliveDeviceInfo.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/PreviewWorker.h"
+#include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
@@ -22,6 +24,8 @@ namespace {
 // How long one pass over the pending search events may hold the GUI thread; what is left waits
 // for the next pass, after the window has painted and taken its input.
 constexpr qint64 kSearchSliceMs = 15;
+// How often the tree is painted while a burst is still being applied.
+constexpr qint64 kBurstPaintMs = 100;
 
 }  // namespace
 
@@ -72,6 +76,9 @@ void Movanta::drainSearchEvents() {
       std::lock_guard<std::mutex> lock(pendingMutex_);
       if (pendingEvents_.empty()) {
         drainPosted_ = false;
+        // The burst is over: the tree shows it all.
+        burstPaintClock_.invalidate();
+        if (!tree_->viewport()->updatesEnabled()) tree_->viewport()->setUpdatesEnabled(true);
         return;
       }
       events.swap(pendingEvents_);
@@ -79,6 +86,15 @@ void Movanta::drainSearchEvents() {
     if (slice.elapsed() >= kSearchSliceMs) break;
     slot_recvOnlineDeviceInfo(events[next].first, events[next].second);
     ++next;
+  }
+  // More is to come: painting every slice of thousands of new rows would take longer than the
+  // rows themselves, so the tree is painted once in a while until the burst is over.
+  if (!burstPaintClock_.isValid() || burstPaintClock_.elapsed() < kBurstPaintMs) {
+    if (!burstPaintClock_.isValid()) burstPaintClock_.start();
+    tree_->viewport()->setUpdatesEnabled(false);
+  } else {
+    tree_->viewport()->setUpdatesEnabled(true);
+    burstPaintClock_.restart();
   }
   // Put back what this pass did not reach, ahead of what came in meanwhile, and come back.
   {
@@ -148,7 +164,7 @@ void Movanta::removeItem(const QString& mac) {
       stopPreview();
       previewedMac_.clear();
     }
-    if (!row->isHidden()) {
+    if (VistaTreeWidgetItem::isShownRow(row)) {
       if (row->checkState(dc::kCheck) == Qt::Checked) --checkedRows_;
       --totalRows_;
     }

@@ -201,7 +201,8 @@ void Movanta::refilter() {
     QTreeWidgetItem* row = tree_->topLevelItem(i);
     const OnliveDeviceInfoPtr device = findDeviceByMac(row->data(dc::kCheck, Qt::UserRole).toString());
     const bool hide = !device || filter_.isFilteredOut(*device);
-    if (row->isHidden() != hide) row->setHidden(hide);
+    // By its index: the row itself would first have to search the tree for where it is.
+    if (static_cast<VistaTreeWidgetItem*>(row)->markShown(!hide)) tree_->setRowHidden(i, QModelIndex(), hide);
   }
   recountRows();
 }
@@ -210,6 +211,9 @@ void Movanta::refilter() {
 
 QTreeWidgetItem* Movanta::findItemByMac(const QString& mac) const {
   if (!tree_ || mac.isEmpty()) return nullptr;
+  // Keys taken from the rows are in the normal form already.
+  const auto it = rowsByMac_.constFind(mac);
+  if (it != rowsByMac_.constEnd()) return it.value();
   return rowsByMac_.value(macKey(mac), nullptr);
 }
 
@@ -223,6 +227,8 @@ void Movanta::forEachItem(const std::function<bool(const QString& mac, QTreeWidg
 
 OnliveDeviceInfoPtr Movanta::findDeviceByMac(const QString& mac) const {
   if (mac.isEmpty()) return nullptr;
+  const auto it = recordsByMac_.constFind(mac);
+  if (it != recordsByMac_.constEnd()) return it.value();
   return recordsByMac_.value(macKey(mac), nullptr);
 }
 
@@ -234,15 +240,16 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   QTreeWidgetItem* row = rowsByMac_.value(key, nullptr);
   if (row) {
     updateItem(row, *record);
-    if (row->isHidden() != hidden) {
-      row->setHidden(hidden);
+    if (VistaTreeWidgetItem::isShownRow(row) == hidden) {
+      static_cast<VistaTreeWidgetItem*>(row)->setShown(!hidden);
       recountRows();
     }
     return row;
   }
-  row = new VistaTreeWidgetItem;
+  auto* newRow = new VistaTreeWidgetItem;
+  row = newRow;
+  // Every cell is centred by the row itself.
   row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-  for (int c = 0; c < dc::kCount; ++c) row->setTextAlignment(c, Qt::AlignCenter);
   row->setCheckState(dc::kCheck, Qt::Unchecked);
   row->setData(dc::kCheck, Qt::UserRole, key);
   updateItem(row, *record);
@@ -250,7 +257,8 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   {
     const QSignalBlocker blocker(tree_);
     tree_->insertTopLevelItem(0, row);
-    row->setHidden(hidden);
+    // Only once the row is in the tree can it be hidden there.
+    newRow->setShown(!hidden);
   }
   rowsByMac_.insert(key, row);
   if (!hidden) {
@@ -265,22 +273,26 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
 void Movanta::updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device) {
   if (!row) return;
   const QSignalBlocker blocker(tree_);
-  row->setText(dc::kName, device.devName);
-  row->setText(dc::kType, device.deviceType);
-  row->setText(dc::kModel, device.productModel);
-  row->setText(dc::kIp, device.ip);
-  row->setText(dc::kHttpPort, QString::number(device.httpPort));
-  row->setText(dc::kDataPort, QString::number(device.dataPort));
-  row->setText(dc::kMask, device.mask);
-  row->setText(dc::kGateway, device.route);
-  row->setText(dc::kSoftwareVersion, device.version);
-  row->setText(dc::kBuildDate, device.softwareBuildDate);
-  row->setText(dc::kMac, macKey(device.mac));
-  row->setText(dc::kKernel, device.kernelVer);
-  row->setText(dc::kUptime, uptimeText(device.runningTime));
+  // A cell that stays empty is not written: a new row then stores only what it shows.
+  const auto set = [row](int column, const QString& value) {
+    if (!value.isEmpty() || !row->text(column).isEmpty()) row->setText(column, value);
+  };
+  set(dc::kName, device.devName);
+  set(dc::kType, device.deviceType);
+  set(dc::kModel, device.productModel);
+  set(dc::kIp, device.ip);
+  set(dc::kHttpPort, QString::number(device.httpPort));
+  set(dc::kDataPort, QString::number(device.dataPort));
+  set(dc::kMask, device.mask);
+  set(dc::kGateway, device.route);
+  set(dc::kSoftwareVersion, device.version);
+  set(dc::kBuildDate, device.softwareBuildDate);
+  set(dc::kMac, macKey(device.mac));
+  set(dc::kKernel, device.kernelVer);
+  set(dc::kUptime, uptimeText(device.runningTime));
   row->setData(dc::kUptime, Qt::UserRole, device.runningTime.toLongLong());
-  row->setText(dc::kActivated,
-               zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED"));
+  set(dc::kActivated,
+      zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED"));
 }
 
 void Movanta::setDeviceName(const QString& mac, const QString& name) {
@@ -315,7 +327,7 @@ void Movanta::recountRows() {
   int checked = 0;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = tree_->topLevelItem(i);
-    if (row->isHidden()) continue;
+    if (!VistaTreeWidgetItem::isShownRow(row)) continue;
     ++total;
     checked += row->checkState(dc::kCheck) == Qt::Checked;
   }

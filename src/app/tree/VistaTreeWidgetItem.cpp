@@ -5,9 +5,29 @@
 
 namespace dc = devicecolumns;
 
-VistaTreeWidgetItem::VistaTreeWidgetItem(QTreeWidget* parent) : QTreeWidgetItem(parent) {}
+VistaTreeWidgetItem::VistaTreeWidgetItem(QTreeWidget* parent) : QTreeWidgetItem(parent, kRowType) {}
 
-VistaTreeWidgetItem::VistaTreeWidgetItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent) {}
+VistaTreeWidgetItem::VistaTreeWidgetItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, kRowType) {}
+
+QVariant VistaTreeWidgetItem::data(int column, int role) const {
+  if (role == Qt::TextAlignmentRole) return static_cast<int>(Qt::AlignCenter);
+  return QTreeWidgetItem::data(column, role);
+}
+
+void VistaTreeWidgetItem::setShown(bool shown) {
+  if (markShown(shown)) setHidden(!shown);
+}
+
+bool VistaTreeWidgetItem::markShown(bool shown) {
+  if (shown == shown_) return false;
+  shown_ = shown;
+  return true;
+}
+
+bool VistaTreeWidgetItem::isShownRow(const QTreeWidgetItem* row) {
+  if (row->type() == kRowType) return static_cast<const VistaTreeWidgetItem*>(row)->isShown();
+  return !row->isHidden();
+}
 
 bool VistaTreeWidgetItem::operator<(const QTreeWidgetItem& other) const {
   const QTreeWidget* tree = treeWidget();
