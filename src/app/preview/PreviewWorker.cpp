@@ -35,8 +35,8 @@ std::uint64_t PreviewWorker::generationOfThisThread() { return runningGeneration
 
 bool PreviewWorker::waitIdle(int timeoutMs) {
   std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->pending = nullptr;
-  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !state_->running; });
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return !state_->running && !state_->pending; });
 }
 
 void PreviewWorker::shutdown(int timeoutMs) {

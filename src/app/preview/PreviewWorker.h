@@ -32,8 +32,7 @@ class PreviewWorker {
   // Inside a job: its generation; on any other thread 0.
   static std::uint64_t generationOfThisThread();
 
-  // Drops the waiting job and waits up to timeoutMs for the one under way to end; true when the
-  // worker is idle. GUI thread.
+  // Waits up to timeoutMs until no job waits or runs; true when the worker is idle then.
   bool waitIdle(int timeoutMs);
   // No job is taken any more; waits up to timeoutMs for the job under way, then lets the thread
   // go (a job that outlives the wait ends on its own). Safe to call twice. GUI thread.
