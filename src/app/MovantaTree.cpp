@@ -37,6 +37,38 @@ bool validColumn(int column) { return column >= 0 && column < dc::kCount; }
 
 }  // namespace
 
+namespace {
+
+// What a device's row shows, column by column.
+VistaTreeWidgetItem::Cells cellsOf(const _DEVICE_ONLIVE_INFO_& device) {
+  VistaTreeWidgetItem::Cells cells;
+  const auto at = [&cells](int column) -> QString& { return cells[static_cast<std::size_t>(column)]; };
+  at(dc::kName) = device.devName;
+  at(dc::kType) = device.deviceType;
+  at(dc::kModel) = device.productModel;
+  at(dc::kIp) = device.ip;
+  at(dc::kHttpPort) = QString::number(device.httpPort);
+  at(dc::kDataPort) = QString::number(device.dataPort);
+  at(dc::kMask) = device.mask;
+  at(dc::kGateway) = device.route;
+  at(dc::kSoftwareVersion) = device.version;
+  at(dc::kBuildDate) = device.softwareBuildDate;
+  at(dc::kMac) = macKey(device.mac);
+  at(dc::kKernel) = device.kernelVer;
+  at(dc::kUptime) = uptimeText(device.runningTime);
+  at(dc::kActivated) =
+      zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED");
+  return cells;
+}
+
+// The columns a device's record fills; the others are written by their own operations.
+constexpr std::array<int, 14> kRecordColumns = {
+    dc::kName,   dc::kType,     dc::kModel,           dc::kIp,        dc::kHttpPort, dc::kDataPort,
+    dc::kMask,   dc::kGateway,  dc::kSoftwareVersion, dc::kBuildDate, dc::kMac,      dc::kKernel,
+    dc::kUptime, dc::kActivated};
+
+}  // namespace
+
 // ---- columns ----
 
 QString Movanta::columnTitle(int column) {
@@ -251,8 +283,7 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   // Every cell is centred by the row itself.
   row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
   row->setCheckState(dc::kCheck, Qt::Unchecked);
-  row->setData(dc::kCheck, Qt::UserRole, key);
-  updateItem(row, *record);
+  newRow->setInitialCells(cellsOf(*record), key, record->runningTime.toLongLong());
   if (UpgradeManager::instance().isUpgrading()) row->setDisabled(true);
   {
     const QSignalBlocker blocker(tree_);
@@ -273,26 +304,13 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
 void Movanta::updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device) {
   if (!row) return;
   const QSignalBlocker blocker(tree_);
-  // A cell that stays empty is not written: a new row then stores only what it shows.
-  const auto set = [row](int column, const QString& value) {
+  const VistaTreeWidgetItem::Cells cells = cellsOf(device);
+  for (int column : kRecordColumns) {
+    const QString& value = cells[static_cast<std::size_t>(column)];
+    // A cell that stays empty is not written.
     if (!value.isEmpty() || !row->text(column).isEmpty()) row->setText(column, value);
-  };
-  set(dc::kName, device.devName);
-  set(dc::kType, device.deviceType);
-  set(dc::kModel, device.productModel);
-  set(dc::kIp, device.ip);
-  set(dc::kHttpPort, QString::number(device.httpPort));
-  set(dc::kDataPort, QString::number(device.dataPort));
-  set(dc::kMask, device.mask);
-  set(dc::kGateway, device.route);
-  set(dc::kSoftwareVersion, device.version);
-  set(dc::kBuildDate, device.softwareBuildDate);
-  set(dc::kMac, macKey(device.mac));
-  set(dc::kKernel, device.kernelVer);
-  set(dc::kUptime, uptimeText(device.runningTime));
+  }
   row->setData(dc::kUptime, Qt::UserRole, device.runningTime.toLongLong());
-  set(dc::kActivated,
-      zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED"));
 }
 
 void Movanta::setDeviceName(const QString& mac, const QString& name) {
