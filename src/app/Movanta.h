@@ -140,7 +140,7 @@ class Movanta : public QDialog,
   int checkedRows() const { return checkedRows_; }
   // The row of a MAC, in any case or form; null when none. Hidden rows are found too.
   QTreeWidgetItem* findItemByMac(const QString& mac) const;
-  // Every row in tree order until the function returns false.
+  // Every shown row in tree order until the function returns false.
   void forEachItem(const std::function<bool(const QString& mac, QTreeWidgetItem* row)>& function) const;
   // The window's record of a listed device; null for an empty or unknown MAC.
   OnliveDeviceInfoPtr findDeviceByMac(const QString& mac) const;
@@ -148,8 +148,9 @@ class Movanta : public QDialog,
   // hidden. The row.
   QTreeWidgetItem* addOrUpdateItem(const OnliveDeviceInfoPtr& record);
   void updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device);
-  // Shows and hides the rows by the filters. Ticks stay on every row, hidden ones included, and
-  // nothing is asked of any device.
+  // Shows and hides the rows by the filters: the shown ones go back into the tree newest first, the
+  // hidden ones wait outside it. Ticks stay on every row, hidden ones included, and nothing is
+  // asked of any device.
   void refilter();
   void clearDevices(bool updateCounts = true);
   // The name the device details gave for a MAC: kept over the names of later search events.
@@ -322,7 +323,10 @@ class Movanta : public QDialog,
   IPFilterMenu* ipMenu_ = nullptr;
   MacFilterMenu* macMenu_ = nullptr;
   DeviceFilter filter_;
-  QHash<QString, QTreeWidgetItem*> rowsByMac_;  // by macKey; every row of the tree
+  QHash<QString, QTreeWidgetItem*> rowsByMac_;  // by macKey; every row, shown or not
+  // The rows the filters hide, out of the tree so that the view spends nothing on them; owned here.
+  std::vector<QTreeWidgetItem*> filteredRows_;
+  std::uint64_t rowArrivals_ = 0;
   // The GUI thread's index of devices_ by macKey, kept in step with it, so that a lookup per row
   // or per event does not walk the whole list.
   QHash<QString, OnliveDeviceInfoPtr> recordsByMac_;

@@ -134,6 +134,7 @@ void Movanta::applyBusy(bool busy) {
   sameButton_->setEnabled(!busy && sameModelShared_);
   const QSignalBlocker blocker(tree_);
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setDisabled(busy);
+  for (QTreeWidgetItem* row : filteredRows_) row->setDisabled(busy);
   // Whatever the batch changes may differ from what the page shows: it waits, disabled, for the
   // next click, whichever way the busy state goes.
   imagePage_->resetConfig();

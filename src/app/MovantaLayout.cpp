@@ -62,7 +62,7 @@ void Movanta::slot_timeout() {
   // Cameras count their uptime on; the search tells the others' anew with each answer. The type
   // code decides, never the translated type text.
   const QSignalBlocker blocker(tree_);
-  forEachItem([this](const QString& mac, QTreeWidgetItem* row) {
+  const auto advance = [this](const QString& mac, QTreeWidgetItem* row) {
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device || device->typeCode != DeviceTypeCode::kIpc) return true;
     const qlonglong uptime = device->runningTime.toLongLong() + kMinuteSeconds;
@@ -70,7 +70,10 @@ void Movanta::slot_timeout() {
     row->setText(dc::kUptime, uptimeText(device->runningTime));
     row->setData(dc::kUptime, Qt::UserRole, uptime);
     return true;
-  });
+  };
+  forEachItem(advance);
+  // Rows the filters hide count on as well, so that they show the right time when shown again.
+  for (QTreeWidgetItem* row : filteredRows_) advance(row->data(dc::kCheck, Qt::UserRole).toString(), row);
 }
 
 void Movanta::startPreview(const _update_Info& request) {

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app/Movanta.h"
 #include "app/filter/DeviceTypeFilterMenu.h"
@@ -168,9 +169,12 @@ void Movanta::removeItem(const QString& mac) {
       if (row->checkState(dc::kCheck) == Qt::Checked) --checkedRows_;
       --totalRows_;
     }
-    {
+    if (row->treeWidget()) {
       const QSignalBlocker blocker(tree_);
       delete tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(row));
+    } else {
+      filteredRows_.erase(std::find(filteredRows_.begin(), filteredRows_.end(), row));
+      delete row;
     }
     updateCountLabels();
   }

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/Movanta.h"
 #include "app/filter/DeviceNameFilterMenu.h"
@@ -229,13 +230,27 @@ void Movanta::slot_filterCleared(int filterType) {
 void Movanta::refilter() {
   if (!tree_) return;
   const QSignalBlocker blocker(tree_);
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = tree_->topLevelItem(i);
+  QTreeWidgetItem* current = tree_->currentItem();
+  // Taken out and put back whole: one change of the tree instead of one per row.
+  QList<QTreeWidgetItem*> rows = tree_->invisibleRootItem()->takeChildren();
+  for (QTreeWidgetItem* row : filteredRows_) rows.push_back(row);
+  filteredRows_.clear();
+  std::sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    return static_cast<const VistaTreeWidgetItem*>(a)->arrival() >
+           static_cast<const VistaTreeWidgetItem*>(b)->arrival();
+  });
+  QList<QTreeWidgetItem*> shown;
+  for (QTreeWidgetItem* row : rows) {
     const OnliveDeviceInfoPtr device = findDeviceByMac(row->data(dc::kCheck, Qt::UserRole).toString());
-    const bool hide = !device || filter_.isFilteredOut(*device);
-    // By its index: the row itself would first have to search the tree for where it is.
-    if (static_cast<VistaTreeWidgetItem*>(row)->markShown(!hide)) tree_->setRowHidden(i, QModelIndex(), hide);
+    const bool show = device && !filter_.isFilteredOut(*device);
+    static_cast<VistaTreeWidgetItem*>(row)->markShown(show);
+    if (show)
+      shown.push_back(row);
+    else
+      filteredRows_.push_back(row);
   }
+  tree_->addTopLevelItems(shown);
+  if (current && current->treeWidget() == tree_) tree_->setCurrentItem(current);
   recountRows();
 }
 
@@ -272,8 +287,15 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   QTreeWidgetItem* row = rowsByMac_.value(key, nullptr);
   if (row) {
     updateItem(row, *record);
-    if (VistaTreeWidgetItem::isShownRow(row) == hidden) {
-      static_cast<VistaTreeWidgetItem*>(row)->setShown(!hidden);
+    if (static_cast<VistaTreeWidgetItem*>(row)->markShown(!hidden)) {
+      const QSignalBlocker blocker(tree_);
+      if (hidden) {
+        tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(row));
+        filteredRows_.push_back(row);
+      } else {
+        filteredRows_.erase(std::find(filteredRows_.begin(), filteredRows_.end(), row));
+        tree_->insertTopLevelItem(0, row);
+      }
       recountRows();
     }
     return row;
@@ -285,11 +307,13 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   row->setCheckState(dc::kCheck, Qt::Unchecked);
   newRow->setInitialCells(cellsOf(*record), key, record->runningTime.toLongLong());
   if (UpgradeManager::instance().isUpgrading()) row->setDisabled(true);
-  {
+  newRow->setArrival(++rowArrivals_);
+  newRow->markShown(!hidden);
+  if (hidden) {
+    filteredRows_.push_back(row);
+  } else {
     const QSignalBlocker blocker(tree_);
     tree_->insertTopLevelItem(0, row);
-    // Only once the row is in the tree can it be hidden there.
-    newRow->setShown(!hidden);
   }
   rowsByMac_.insert(key, row);
   if (!hidden) {
@@ -332,6 +356,8 @@ void Movanta::clearDevices(bool updateCounts) {
     const QSignalBlocker blocker(tree_);
     tree_->clear();
   }
+  qDeleteAll(filteredRows_);
+  filteredRows_.clear();
   rowsByMac_.clear();
   recordsByMac_.clear();
   devices_.clear();

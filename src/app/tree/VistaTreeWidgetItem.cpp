@@ -35,10 +35,6 @@ QVariant VistaTreeWidgetItem::data(int column, int role) const {
   }
 }
 
-void VistaTreeWidgetItem::setShown(bool shown) {
-  if (markShown(shown)) setHidden(!shown);
-}
-
 bool VistaTreeWidgetItem::markShown(bool shown) {
   if (shown == shown_) return false;
   shown_ = shown;

@@ -2,14 +2,14 @@
 
 #include <QTreeWidgetItem>
 #include <array>
+#include <cstdint>
 
 #include "app/model/DeviceColumns.h"
 
 // A row of the device tree. It orders by the tree's sort column: addresses (IPv4, mask, gateway)
 // as numbers, ports as numbers, the uptime by the number it keeps, everything else as text.
 // Every cell is centred; the row answers that itself, so a new row stores no alignment per cell.
-// It also keeps whether the filters show it, which the view would otherwise have to look up by the
-// row's index on every question, and the texts it was made with: a new row answers them itself
+// It also keeps whether the filters show it, and the texts it was made with: a new row answers them itself
 // until a cell is written, so that thousands of new rows do not store each cell one by one.
 class VistaTreeWidgetItem : public QTreeWidgetItem {
  public:
@@ -27,17 +27,19 @@ class VistaTreeWidgetItem : public QTreeWidgetItem {
   bool operator<(const QTreeWidgetItem& other) const override;
   QVariant data(int column, int role) const override;
 
-  // Shows or hides the row in its tree; nothing when it already is so.
-  void setShown(bool shown);
-  // Only records it, for a caller that hides the row through the view by its known index; whether
+  // Whether the filters show the row (the window keeps the rows they hide out of the tree); whether
   // it changed.
   bool markShown(bool shown);
   bool isShown() const { return shown_; }
+  // The order the rows arrived in, newest highest: the filters put the rows they show back in it.
+  void setArrival(std::uint64_t arrival) { arrival_ = arrival; }
+  std::uint64_t arrival() const { return arrival_; }
   // For any row of a tree: whether it is shown.
   static bool isShownRow(const QTreeWidgetItem* row);
 
  private:
   bool shown_ = true;
+  std::uint64_t arrival_ = 0;
   Cells texts_;
   QString key_;
   qlonglong uptime_ = 0;
