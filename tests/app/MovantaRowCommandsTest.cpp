@@ -5,7 +5,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QUrl>
@@ -556,6 +560,40 @@ TEST_F(MovantaRowCommandsTest, TheLayoutFollowsTheSideToolbar) {
   }
   button("sideToggle")->click();
   savePicture("main-window-side-en");
+}
+
+TEST_F(MovantaRowCommandsTest, MaximiseFillsTheScreenAndRestoresTheSizeBefore) {
+  makeWindow();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QRect normal = window_->geometry();
+  ZYRButton* max = button("maxButton");
+  max->click();
+  ASSERT_NE(window_->screen(), nullptr);
+  EXPECT_EQ(window_->geometry(), window_->screen()->availableGeometry());
+  EXPECT_TRUE(max->styleSheet().contains(QLatin1String("normal.png")));
+  EXPECT_EQ(zyr::userIniFile().readInt("DialogWidth", 0, "CONFIG"), normal.width())
+      << "the size kept is the normal one";
+  max->click();
+  EXPECT_EQ(window_->geometry(), normal);
+  EXPECT_TRUE(max->styleSheet().contains(QLatin1String("max.png")));
+}
+
+TEST_F(MovantaRowCommandsTest, TheSideToolbarNarrowsItsContentsForItsScrollBar) {
+  makeWindow();
+  window_->resize(window_->minimumSize());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  SideToolbar* side = window_->sideToolbar();
+  auto* area = side->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_TRUE(processUntil([&] { return bar->isVisible(); })) << "a low window scrolls the toolbar";
+  EXPECT_EQ(area->widget()->width(), side->width() - (bar->width() + 2));
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  auto* password = side->findChild<QLineEdit*>(QStringLiteral("editPWD"));
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password) << "the export password is never shown";
 }
 
 }  // namespace

@@ -7,8 +7,6 @@ namespace {
 
 // The one model that streams over RTSP instead of the framed protocol.
 constexpr const char* kRtspModel = "VE_ZOZO";
-constexpr const char* kOldFirmwarePrefix = "4.";
-constexpr const char* kActivationVersion = "5.1.";
 
 std::string fieldText(const char* field, std::size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
@@ -24,7 +22,7 @@ _update_Info previewRequest(const _DEVICE_ONLIVE_INFO_& device, const QString& u
   request.httpPort = 0;
   copyField(request.user, user.toUtf8());
   copyField(request.password, password.toUtf8());
-  request.oldFirmware = device.version.startsWith(QLatin1String(kOldFirmwarePrefix)) ? 1 : 0;
+  request.oldFirmware = isOldFirmware(device.version) ? 1 : 0;
   request.owner = owner;
   request.rtsp = device.productModel == QLatin1String(kRtspModel) ? 1 : 0;
   return request;
@@ -58,5 +56,5 @@ bool hasPreview(DeviceTypeCode type) {
 }
 
 bool previewNeedsActivation(const QString& version, bool activated) {
-  return !activated && std::strcmp(version.toUtf8().constData(), kActivationVersion) >= 0;
+  return !activated && versionNeedsActivation(version.toUtf8().constData());
 }
