@@ -94,6 +94,7 @@ int runInNamespace(int argc, char** argv) {
 
   // The baseline: the same rows straight into a bare tree.
   double bareMs = 0;
+  double barePaintedMs = 0;
   {
     QTreeWidget bare;
     bare.setColumnCount(18);
@@ -117,6 +118,9 @@ int runInNamespace(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
     bareMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // The same once the rows are on the screen: the window's phases each end with their paint.
+    bare.viewport()->repaint();
+    barePaintedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   }
 
   Movanta window;
@@ -174,7 +178,9 @@ int runInNamespace(int argc, char** argv) {
   benchsupport::figure("tree 5000 devices longest stall", static_cast<double>(stall), "ms");
   benchsupport::figure("tree 5000 devices all listed", allFound ? 1 : 0, "of 1");
   benchsupport::figure("bare tree 5000 rows filled", bareMs, "ms");
+  benchsupport::figure("bare tree 5000 rows filled and painted", barePaintedMs, "ms");
   benchsupport::ratio("tree 5000 devices total", total, bareMs);
+  benchsupport::ratio("tree 5000 devices total to the painted bare tree", total, barePaintedMs);
   window.destroy();
   return 0;
 }

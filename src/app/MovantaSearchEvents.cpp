@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/Movanta.h"
@@ -25,6 +26,8 @@ namespace {
 // How long one pass over the pending search events may hold the GUI thread; what is left waits
 // for the next pass, after the window has painted and taken its input.
 constexpr qint64 kSearchSliceMs = 15;
+// How long the first event of a burst waits for the others before the tree takes them.
+constexpr int kSearchGatherMs = 5;
 // How often the tree is painted while a burst is still being applied.
 constexpr qint64 kBurstPaintMs = 100;
 
@@ -51,10 +54,12 @@ void Movanta::Update(SEARCH_INFO info, CObservable<SEARCH_INFO>*) {
     post = !drainPosted_;
     drainPosted_ = true;
   }
-  // If the window goes first, Qt drops the call with it.
+  // If the window goes first, Qt drops the call with it. The first event of a burst waits a
+  // moment for the rest, so that the tree takes a burst in few passes and is painted once.
   if (post)
     QMetaObject::invokeMethod(
-        this, [this] { drainSearchEvents(); }, Qt::QueuedConnection);
+        this, [this] { QTimer::singleShot(kSearchGatherMs, this, [this] { drainSearchEvents(); }); },
+        Qt::QueuedConnection);
 }
 
 void Movanta::drainSearchEvents() {
