@@ -17,6 +17,7 @@
 #include "app/filter/DeviceNameFilterMenu.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
+#include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRCheckBox.h"
 #include "widgets/ZYRLineEdit.h"
@@ -139,7 +140,9 @@ int runInNamespace(int argc, char** argv) {
     for (const DeviceSearchRecordPtr& r : records) window.Update(SEARCH_INFO{SEARCH_INFO::kFound, r}, nullptr);
     handOverMs = static_cast<double>(own.nsecsElapsed()) / 1e6;
   });
-  const bool allFound = runUntil([&] { return window.totalRows() == kDevices; });
+  // Found means listed and on the screen.
+  const bool allFound =
+      runUntil([&] { return window.totalRows() == kDevices && window.deviceTree()->viewport()->updatesEnabled(); });
   search.join();
   const qint64 foundStall = probe.stop();
   const double foundMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;

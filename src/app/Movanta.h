@@ -396,6 +396,7 @@ class Movanta : public QDialog,
   // While a burst of search events is applied slice by slice, the tree is painted at most this
   // often, not after every slice; the clock runs from the last paint of the burst.
   QElapsedTimer burstPaintClock_;
+  QTimer* burstEndTimer_ = nullptr;
   std::atomic<bool> stopping_{false};
   std::atomic<int> pendingTimeQueries_{0};
   bool destroyed_ = false;

@@ -26,8 +26,8 @@ namespace {
 // How long one pass over the pending search events may hold the GUI thread; what is left waits
 // for the next pass, after the window has painted and taken its input.
 constexpr qint64 kSearchSliceMs = 15;
-// How long the first event of a burst waits for the others before the tree takes them.
-constexpr int kSearchGatherMs = 5;
+// How long the events must have been quiet before the tree is painted.
+constexpr int kSearchQuietMs = 3;
 // How often the tree is painted while a burst is still being applied.
 constexpr qint64 kBurstPaintMs = 100;
 
@@ -54,17 +54,29 @@ void Movanta::Update(SEARCH_INFO info, CObservable<SEARCH_INFO>*) {
     post = !drainPosted_;
     drainPosted_ = true;
   }
-  // If the window goes first, Qt drops the call with it. The first event of a burst waits a
-  // moment for the rest, so that the tree takes a burst in few passes and is painted once.
+  // If the window goes first, Qt drops the call with it.
   if (post)
     QMetaObject::invokeMethod(
-        this, [this] { QTimer::singleShot(kSearchGatherMs, this, [this] { drainSearchEvents(); }); },
-        Qt::QueuedConnection);
+        this, [this] { drainSearchEvents(); }, Qt::QueuedConnection);
 }
 
 void Movanta::drainSearchEvents() {
   QElapsedTimer slice;
   slice.start();
+  // While events come in, the tree is painted once they have been quiet for a moment, and once in
+  // a while during a long burst; not after every pass.
+  if (!burstEndTimer_) {
+    burstEndTimer_ = new QTimer(this);
+    burstEndTimer_->setSingleShot(true);
+    burstEndTimer_->setInterval(kSearchQuietMs);
+    connect(burstEndTimer_, &QTimer::timeout, this, [this] {
+      burstPaintClock_.invalidate();
+      tree_->viewport()->setUpdatesEnabled(true);
+    });
+  }
+  burstEndTimer_->stop();
+  if (!burstPaintClock_.isValid()) burstPaintClock_.start();
+  tree_->viewport()->setUpdatesEnabled(false);
   drainingSearch_ = true;
   struct CountsAtEnd {
     Movanta& window;
@@ -82,9 +94,7 @@ void Movanta::drainSearchEvents() {
       std::lock_guard<std::mutex> lock(pendingMutex_);
       if (pendingEvents_.empty()) {
         drainPosted_ = false;
-        // The burst is over: the tree shows it all.
-        burstPaintClock_.invalidate();
-        if (!tree_->viewport()->updatesEnabled()) tree_->viewport()->setUpdatesEnabled(true);
+        burstEndTimer_->start();
         return;
       }
       events.swap(pendingEvents_);
@@ -94,11 +104,8 @@ void Movanta::drainSearchEvents() {
     ++next;
   }
   // More is to come: painting every slice of thousands of new rows would take longer than the
-  // rows themselves, so the tree is painted once in a while until the burst is over.
-  if (!burstPaintClock_.isValid() || burstPaintClock_.elapsed() < kBurstPaintMs) {
-    if (!burstPaintClock_.isValid()) burstPaintClock_.start();
-    tree_->viewport()->setUpdatesEnabled(false);
-  } else {
+  // rows themselves. A paint that is due happens before the next pass.
+  if (burstPaintClock_.elapsed() >= kBurstPaintMs) {
     tree_->viewport()->setUpdatesEnabled(true);
     burstPaintClock_.restart();
   }
