@@ -559,6 +559,7 @@ TEST_F(MovantaRowCommandsTest, TheLayoutFollowsTheSideToolbar) {
     }
   }
   button("sideToggle")->click();
+  processUntil([] { return false; }, 100);  // the shown toolbar lays itself out first
   savePicture("main-window-side-en");
 }
 
