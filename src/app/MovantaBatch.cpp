@@ -17,6 +17,7 @@
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
+#include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "pages/DeviceDatetimeDlg.h"
@@ -140,9 +141,10 @@ void Movanta::applyBusy(bool busy) {
   refreshButton_->setEnabled(!busy);
   allButton_->setEnabled(!busy);
   clearButton_->setEnabled(!busy);
-  sameButton_->setEnabled(!busy);
+  sameButton_->setEnabled(!busy && sameModelShared_);
   const QSignalBlocker blocker(tree_);
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setDisabled(busy);
+  for (QTreeWidgetItem* row : filteredRows_) row->setDisabled(busy);
   // Whatever the batch changes may differ from what the page shows: it waits, disabled, for the
   // next click, whichever way the busy state goes.
   imagePage_->resetConfig();
@@ -161,7 +163,7 @@ int Movanta::countCheckedDevices() {
   int checked = 0;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = tree_->topLevelItem(i);
-    checked += !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
+    checked += VistaTreeWidgetItem::isShownRow(row) && row->checkState(dc::kCheck) == Qt::Checked;
   }
   expectedCount_ = checked;
   doneCount_ = 0;
@@ -173,7 +175,7 @@ bool Movanta::checkedDevicesType(QString& type, DeviceTypeCode* code) const {
   bool same = true;
   DeviceTypeCode firstCode = DeviceTypeCode::kUnknown;
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device) return true;
     if (first) {
@@ -212,7 +214,7 @@ void Movanta::prepareUpdateList(const QString& user, const QString& password, in
   const QString ready = text("IDCS_UPDATE_READY");
   const QString setting = text("IDCS_SETTING");
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device || device->typeCode == DeviceTypeCode::kOnvif) return true;
     if (kind == kFirmwareKind) {

@@ -17,6 +17,7 @@
 #include "app/PreviewPlayWindow.h"
 #include "app/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
+#include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/IniFile.h"
@@ -275,11 +276,7 @@ void Movanta::buildBottomBar() {
 }
 
 void Movanta::buildSideAndTabs() {
-  sideFrame_ = new QFrame(this);
-  sideFrame_->setObjectName(QStringLiteral("sideToolbar"));
-  sideFrame_->setStyleSheet(QStringLiteral("QFrame#sideToolbar { background-color: rgb(30,25,20); }"));
-  videoView_ = new VideoView(sideFrame_);
-  videoView_->setObjectName(QStringLiteral("videoView"));
+  buildSideToolbar();
   videoView_->setPlayWindowSink(&previewPlayWindow());
 
   tabFrame_ = new QFrame(this);
@@ -343,6 +340,7 @@ void Movanta::connectWindow() {
   connect(datetimePage_, &DeviceDatetimeDlg::sig_setDatetime, this, &Movanta::slot_setDatetimeConfig);
   connect(osdPage_, &DeviceOsdDlg::sig_setOsd, this, &Movanta::slot_setOsd);
   connect(videoPage_, &DeviceVideoConfigPage::setConfiguration, this, &Movanta::slot_codeParamConfig);
+  connectRowCommands();
 }
 
 void Movanta::loadCredentials() {
@@ -381,8 +379,6 @@ void Movanta::slot_executeClosure(Closure* closure) {
 }
 
 // ---- timers ----
-
-void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
 
 void Movanta::slot_handleDevTimeTimer() {
   // The device-time queries come with the device details.
