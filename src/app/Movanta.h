@@ -24,6 +24,7 @@
 #include "core/sync/Observer.h"
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
+#include "device/search/DeviceInfo.h"
 #include "device/search/SearchInfo.h"
 #include "pages/PageHost.h"
 #include "preview/session/SessionRecords.h"
@@ -42,6 +43,9 @@ class ZYRLabel;
 class MovantaUpgradeListener;
 class BatchOperation;
 class DeviceImageConfig;
+class DevicePwdConfigDlg;
+class CDeviceActivateDlg;
+class ActivationBatch;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -170,7 +174,9 @@ class Movanta : public QDialog,
   int countCheckedDevices();
   bool checkedDevicesType(QString& type) const;
   bool getBatchUserPassword(QString& user, QString& password) const;
+  // While the activation tab is current, its "admin" and new password; else the batch login.
   bool getCurrentUserPassword(QString& user, QString& password) const;
+  bool getCurrentUserPassword(std::string& user, zyr::SecretText& password) const;
   void setBatchUserPassword(const QString& user, const QString& password);
   void prepareUpdateList(const QString& user, const QString& password, int kind);
   const std::vector<_update_Info>& updateList() const { return updateList_; }
@@ -187,6 +193,25 @@ class Movanta : public QDialog,
   int expectedCount() const { return expectedCount_; }
   // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
   void onSetImageConfigReply(const QString& mac, int status);
+
+  // ---- password and activation batches, device details ----
+  // Every ticked row whose MAC the search still knows, in tree order, with a fresh record of the
+  // search, until the function returns false; the number of rows visited. GUI thread.
+  int forEachCheckedDevice(const std::function<bool(const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row)>& function);
+  // A device's reply to a password change: its row shows the outcome. Any thread (re-posted).
+  void onModifyPasswordReply(const QString& mac, int status);
+  // Sets the security questions of devices that were just activated, with the credentials they
+  // were activated with. GUI thread; the device requests run on the activation workers.
+  void handleSecurityQuestions(const std::vector<zyr::DeviceInfoPtr>& devices, const QString& user,
+                               const zyr::SecretText& password);
+  // Reads a new camera's name from the device with the login the window held when the row came.
+  // Called on the device-details thread.
+  void refreshDeviceInfo(const QString& mac, const std::string& user, const zyr::SecretText& password);
+  // Reads a camera's current time for the start-time column. Called on the device-time thread.
+  void queryDeviceTime(const OnliveDeviceInfoPtr& device, const std::string& user, const zyr::SecretText& password);
+  DevicePwdConfigDlg* pwdPage() const { return pwdPage_; }
+  CDeviceActivateDlg* activatePage() const { return activatePage_; }
+  ActivationBatch* activationBatch() const { return activationBatch_.get(); }
 
   // ---- configuration pages ----
   DeviceImageConfig* imagePage() const { return imagePage_; }
@@ -228,6 +253,8 @@ class Movanta : public QDialog,
   void slot_filterCleared(int filterType);
   void slot_itemClicked(QTreeWidgetItem* item, int column);
   void slot_picParamConfig();
+  void slot_pwdParamConfig(int mode);
+  void slot_btnActivatedClicked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -260,6 +287,8 @@ class Movanta : public QDialog,
   // Recounts the shown and the ticked shown rows.
   void recountRows();
   void leaveBatchBusy();
+  // Asks the details thread for a new row's name.
+  void postDeviceDetails(const QString& mac);
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -308,6 +337,9 @@ class Movanta : public QDialog,
   QFrame* tabFrame_ = nullptr;
   QTabWidget* tabWidget_ = nullptr;
   DeviceImageConfig* imagePage_ = nullptr;
+  DevicePwdConfigDlg* pwdPage_ = nullptr;
+  CDeviceActivateDlg* activatePage_ = nullptr;
+  std::unique_ptr<ActivationBatch> activationBatch_;
 
   bool maximised_ = false;
   QRect normalGeometry_;

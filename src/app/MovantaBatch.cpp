@@ -5,14 +5,18 @@
 #include <QTimer>
 #include <array>
 
+#include "app/ActivationBatch.h"
 #include "app/BatchOperation.h"
 #include "app/ImageConfigBatch.h"
 #include "app/Movanta.h"
+#include "app/PasswordBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/text/Language.h"
+#include "device/search/CDrelixManage.h"
+#include "pages/CDeviceActivateDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "widgets/ToolButton.h"
 #include "widgets/VistaTreeWidget.h"
@@ -180,8 +184,22 @@ bool Movanta::getBatchUserPassword(QString& user, QString& password) const {
 }
 
 bool Movanta::getCurrentUserPassword(QString& user, QString& password) const {
-  // The activation page brings its own credentials; until it exists every batch uses the batch
-  // credentials.
+  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
+    zyr::SecretText typed;
+    const bool missing = activatePage_->getUserPassword(user, typed);
+    password = QString::fromStdString(typed.get());
+    return !missing;
+  }
+  return getBatchUserPassword(user, password);
+}
+
+bool Movanta::getCurrentUserPassword(std::string& user, zyr::SecretText& password) const {
+  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
+    QString activationUser;
+    const bool missing = activatePage_->getUserPassword(activationUser, password);
+    user = activationUser.toStdString();
+    return !missing;
+  }
   return getBatchUserPassword(user, password);
 }
 
@@ -264,4 +282,44 @@ void Movanta::onSetImageConfigReply(const QString& mac, int status) {
     setResultSuccess(mac, setResultText(status));
   else
     setResultFail(mac, setResultText(status));
+}
+
+// ---- the batches that walk the ticked devices themselves ----
+
+int Movanta::forEachCheckedDevice(
+    const std::function<bool(const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row)>& function) {
+  if (!tree_ || !function) return 0;
+  int count = 0;
+  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
+    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    const zyr::DeviceInfoPtr device = CDrelixManage::Instance().FindDeviceInfo(mac.toStdString());
+    if (!device) return true;
+    ++count;
+    return function(device, row);
+  });
+  return count;
+}
+
+// ---- password batch ----
+
+void Movanta::slot_pwdParamConfig(int mode) {
+  PasswordBatch batch(*this, *pwdPage_);
+  batch.run(mode);
+}
+
+void Movanta::onModifyPasswordReply(const QString& mac, int status) {
+  if (QThread::currentThread() != thread()) {
+    postClosure([this, mac, status] { onModifyPasswordReply(mac, status); });
+    return;
+  }
+  if (status == kHttpOk)
+    setResultSuccess(mac, text("IDCS_SUCCESS_SET"));
+  else
+    setResultFail(mac, setResultText(status));
+}
+
+// ---- activation batch ----
+
+void Movanta::slot_btnActivatedClicked() {
+  if (activationBatch_) activationBatch_->run();
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 
+#include "app/ActivationBatch.h"
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
 #include "app/PreviewPlayWindow.h"
@@ -21,7 +22,9 @@
 #include "core/threads/MainThread.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
+#include "pages/CDeviceActivateDlg.h"
 #include "pages/DeviceImageConfig.h"
+#include "pages/DevicePwdConfigDlg.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/NcFramelessHelper.h"
@@ -61,6 +64,8 @@ QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 // The image page's place in the full order of the operation tabs, which gives its title.
 constexpr int kImageTabIndex = 4;
+constexpr int kPasswordTabIndex = 3;
+constexpr int kActivationTabIndex = 9;
 constexpr int kTabCount = 10;
 
 const char* const kGreyButtonSheet =
@@ -273,6 +278,13 @@ void Movanta::buildSideAndTabs() {
   // widget, so that the indexes the batches and the tests use stay the same.
   std::array<QWidget*, kTabCount> pages{};
   pages[kImageTabIndex] = imagePage_;
+  pwdPage_ = new DevicePwdConfigDlg(this);
+  pwdPage_->setObjectName(QStringLiteral("pwdPage"));
+  pages[kPasswordTabIndex] = pwdPage_;
+  activatePage_ = new CDeviceActivateDlg(this);
+  activatePage_->setObjectName(QStringLiteral("activatePage"));
+  pages[kActivationTabIndex] = activatePage_;
+  activationBatch_ = std::make_unique<ActivationBatch>(*this, *activatePage_);
   for (int index = 0; index < kTabCount; ++index) {
     QWidget* page = pages[static_cast<std::size_t>(index)];
     if (!page) {
@@ -297,6 +309,8 @@ void Movanta::connectWindow() {
   connect(tree_, &QTreeWidget::itemChanged, this, &Movanta::slot_itemChanged);
   connect(tree_, &QTreeWidget::itemClicked, this, &Movanta::slot_itemClicked);
   connect(imagePage_, &DeviceImageConfig::setConfiguration, this, &Movanta::slot_picParamConfig);
+  connect(pwdPage_, &DevicePwdConfigDlg::sig_pwdParamConfig, this, &Movanta::slot_pwdParamConfig);
+  connect(activatePage_, &CDeviceActivateDlg::sig_activated, this, &Movanta::slot_btnActivatedClicked);
 }
 
 void Movanta::loadCredentials() {
@@ -336,9 +350,5 @@ void Movanta::slot_executeClosure(Closure* closure) {
 // ---- timers ----
 
 void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
-
-void Movanta::slot_handleDevTimeTimer() {
-  // The device-time queries come with the device details.
-}
 
 void Movanta::slot_configNetInfoTimeout() { netConfigTimer_->stop(); }

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "app/ActivationBatch.h"
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
 #include "app/preview/CWaitDlg.h"
@@ -49,6 +50,9 @@ void Movanta::destroy() {
   spareThread_.requestStop();
   deviceTimeThread_.requestStop();
   deviceDetailsThread_.requestStop();
+  // Activations and question requests under way finish (each is bounded by its time-out); the
+  // rest is dropped, and no worker outlives the window.
+  if (activationBatch_) activationBatch_->stop();
 
   UpgradeManager& upgrades = UpgradeManager::instance();
   upgrades.stop();

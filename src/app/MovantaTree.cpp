@@ -252,6 +252,7 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
     row->setHidden(hidden);
   }
   rowsByMac_.insert(key, row);
+  postDeviceDetails(key);
   if (!hidden) {
     ++totalRows_;
     // A burst of search events shows its count once, at the end of its slice.
