@@ -14,6 +14,8 @@ QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 }  // namespace
 
+PasswordBatch::PasswordBatch(Movanta& window, DevicePwdConfigDlg& page) : window_(&window), page_(page) {}
+
 int PasswordBatch::checkPasswordByLevel(int passwordLevel, const std::string& password) {
   bool fits = false;
   switch (passwordLevel) {

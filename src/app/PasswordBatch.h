@@ -31,7 +31,7 @@ class PasswordBatch {
   // medium, any other strong), else kPasswordRejected. Any thread.
   static int checkPasswordByLevel(int passwordLevel, const std::string& password);
 
-  PasswordBatch(Movanta& window, DevicePwdConfigDlg& page) : window_(&window), page_(page) {}
+  PasswordBatch(Movanta& window, DevicePwdConfigDlg& page);
 
   // The batch slot's work for the page's mode; any other mode does nothing.
   void run(int mode);

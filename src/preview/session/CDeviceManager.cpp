@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "device/manager/DeviceAddress.h"
 #include "platform/log/LogObject.h"
+#include "platform/search/DrelixSearch.h"
 
 namespace {
 
@@ -54,8 +56,14 @@ void CDeviceManager::SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
 int CDeviceManager::activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password,
                                    bool onvif) {
   if (auto ops = operations()) return ops->activateDevice(device, password, onvif);
-  if (device) notify(MOVANTA::kCfgActivation, device->mac.c_str(), "", true, kPreviewConnectFail);
-  return kPreviewConnectFail;
+  if (!device) return kPreviewConnectFail;
+  ZYR_LOG(1, "activate device, onvif: %d, mac: %s", onvif ? 1 : 0, device->mac.c_str());
+  // The device may still answer only at its old address after an address change.
+  const std::string address = selectReachableAddress(device->ip, device->ip2, device->httpPort);
+  const int result =
+      DRELIX_ActivateDevice(device->softwareVer.c_str(), address.c_str(), device->httpPort, password.c_str(), onvif);
+  notify(MOVANTA::kCfgActivation, device->mac.c_str(), "", true, result);
+  return result;
 }
 
 void CDeviceManager::setUpgradeType(int type) {
