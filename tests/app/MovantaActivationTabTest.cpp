@@ -6,12 +6,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <map>
-#include <mutex>
 #include <set>
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
+#include "SessionDouble.h"
 #include "app/ActivationBatch.h"
 #include "app/SecurityQuestionDocument.h"
 #include "pages/CDeviceActivateDlg.h"
@@ -23,6 +22,7 @@ namespace {
 
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
+using windowtest::SessionDouble;
 namespace dc = devicecolumns;
 
 constexpr const char* kFactoryPassword = "Sim-Pass-1";
@@ -31,91 +31,6 @@ constexpr int kActivationTab = 9;
 
 QString text(const char* key) { return zyr::Language::instance().text(key); }
 QString error(const char* key) { return text("IDCS_ERROR") + QStringLiteral(": ") + text(key); }
-
-// The session manager's device operations as the simulated devices would answer them, with the
-// threads they ran on and what they were sent.
-class SessionDouble : public SessionOperations {
- public:
-  explicit SessionDouble(std::vector<std::shared_ptr<SimDevice>> devices) : devices_(std::move(devices)) {}
-
-  void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO&, bool) override {}
-  void StopPreview() override {}
-  void SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO) override {}
-  void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override {}
-  int activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password, bool onvif) override {
-    note("activate", device->mac, onvif ? "onvif:" + password : password);
-    int result = 4;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (auto it = activationResults_.find(device->mac); it != activationResults_.end()) result = it->second;
-    }
-    if (result == 4) {
-      find(device->mac)->withState([&](SimDeviceState& state) {
-        state.activated = true;
-        state.password = password;
-      });
-    }
-    CDeviceManager::GetInstance()->notify(MOVANTA::kCfgActivation, device->mac.c_str(), "", true, result);
-    return result;
-  }
-  bool GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO&, CMarkupSTL&) override { return false; }
-  bool GetDeviceTime(MOVANTA::DEVICE_LOGIN_INFO&, std::string&) override { return false; }
-  int GetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
-                          const std::string& password, CMarkupSTL& reply) override {
-    note("get", device->mac, user + ":" + password);
-    reply.SetDoc(find(device->mac)->setting("SecurityQuestion"));
-    return 200;
-  }
-  int SetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string&, const std::string&,
-                          const CMarkupSTL& request) override {
-    note("set", device->mac, request.GetDoc());
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = setResults_.find(device->mac);
-    return it == setResults_.end() ? 200 : it->second;
-  }
-
-  struct Call {
-    std::string what;
-    std::string mac;
-    std::string detail;
-    std::thread::id thread;
-  };
-  std::vector<Call> calls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
-  }
-  std::vector<Call> calls(const std::string& what) const {
-    std::vector<Call> out;
-    for (const Call& call : calls())
-      if (call.what == what) out.push_back(call);
-    return out;
-  }
-  void setActivationResult(const std::string& mac, int result) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    activationResults_[mac] = result;
-  }
-  void setSetResult(const std::string& mac, int status) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    setResults_[mac] = status;
-  }
-
- private:
-  void note(const char* what, const std::string& mac, const std::string& detail) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back({what, mac, detail, std::this_thread::get_id()});
-  }
-  std::shared_ptr<SimDevice> find(const std::string& mac) const {
-    for (const auto& device : devices_)
-      if (device->mac() == mac) return device;
-    return nullptr;
-  }
-
-  const std::vector<std::shared_ptr<SimDevice>> devices_;
-  mutable std::mutex mutex_;
-  std::vector<Call> calls_;
-  std::map<std::string, int> activationResults_;
-  std::map<std::string, int> setResults_;
-};
 
 std::string questionDocument(const std::vector<std::pair<int, std::string>>& questions) {
   std::string enums;
