@@ -37,7 +37,8 @@ class PasswordPagesTest : public ::testing::Test {
 
 // ---- activation page ----
 
-struct ActivationRow {
+// What the user typed into a password field and its confirmation, and the page's answer.
+struct TypedRow {
   const char* name;
   QString password;
   QString confirmation;
@@ -45,7 +46,7 @@ struct ActivationRow {
 };
 
 TEST_F(PasswordPagesTest, ActivationCheckCodes) {
-  const std::vector<ActivationRow> rows = {
+  const std::vector<TypedRow> rows = {
       {"both equal", "Abcdef1!", "Abcdef1!", CDeviceActivateDlg::kPasswordOk},
       {"new empty, confirmation set", "", "Abcdef1!", CDeviceActivateDlg::kPasswordEmpty},
       {"both empty", "", "", CDeviceActivateDlg::kPasswordEmpty},
@@ -55,7 +56,7 @@ TEST_F(PasswordPagesTest, ActivationCheckCodes) {
       {"non-Latin text", QString::fromUtf8("密码Ab1!密码"), QString::fromUtf8("密码Ab1!密码"),
        CDeviceActivateDlg::kPasswordOk},
   };
-  for (const ActivationRow& row : rows) {
+  for (const TypedRow& row : rows) {
     CDeviceActivateDlg page;
     child<QLineEdit>(page, "newPasswordEdit")->setText(row.password);
     child<QLineEdit>(page, "confirmEdit")->setText(row.confirmation);
@@ -124,22 +125,15 @@ TEST_F(PasswordPagesTest, ActivationLayoutIsFixed) {
 
 // ---- password page ----
 
-struct PasswordRow {
-  const char* name;
-  QString password;
-  QString confirmation;
-  int expected;
-};
-
 TEST_F(PasswordPagesTest, PasswordCheckCodes) {
-  const std::vector<PasswordRow> rows = {
+  const std::vector<TypedRow> rows = {
       {"equal", "Abc123", "Abc123", DevicePwdConfigDlg::kPasswordOk},
       {"new empty", "", "Abc123", DevicePwdConfigDlg::kFieldEmpty},
       {"confirmation empty", "Abc123", "", DevicePwdConfigDlg::kFieldEmpty},
       {"differ in case", "Abc123", "abc123", DevicePwdConfigDlg::kPasswordsDiffer},
       {"trailing blank", "Abc123", "Abc123 ", DevicePwdConfigDlg::kPasswordsDiffer},
   };
-  for (const PasswordRow& row : rows) {
+  for (const TypedRow& row : rows) {
     DevicePwdConfigDlg page;
     child<QLineEdit>(page, "newPasswordEdit")->setText(row.password);
     child<QLineEdit>(page, "confirmEdit")->setText(row.confirmation);
