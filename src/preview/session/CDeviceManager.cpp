@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "device/http/DeviceApi.h"
 #include "device/manager/DeviceAddress.h"
+#include "device/manager/DeviceManager.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
@@ -17,6 +19,18 @@ void copyText(char* out, std::size_t size, const char* text) {
 // Results told while no device link stands behind the manager.
 constexpr std::int32_t kPreviewConnectFail = 5;
 constexpr std::int32_t kSettingFailed = 13;
+constexpr int kHttpOk = 200;
+constexpr int kNoDevice = -1;
+
+// The HTTP device API of the device a login record names, at the address it is reached at.
+std::shared_ptr<DeviceApi> loginApi(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+  auto device = std::make_shared<zyr::DeviceInfo>(info.mac);
+  device->ip = info.address;
+  device->ip2 = info.alternateAddress == info.address ? std::string() : info.alternateAddress;
+  device->httpPort = static_cast<std::uint16_t>(info.httpPort);
+  device->dataPort = static_cast<std::uint16_t>(info.dataPort);
+  return zyr::DeviceManager::instance().createDeviceApi(device, info.user, info.password.get());
+}
 
 }  // namespace
 
@@ -78,7 +92,8 @@ int CDeviceManager::upgradeType() const {
 
 bool CDeviceManager::GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO& info, CMarkupSTL& reply) {
   if (auto ops = operations()) return ops->GetDeviceInfo(info, reply);
-  return false;
+  const auto api = loginApi(info);
+  return api && api->getXml("GetDeviceInfo", reply) == kHttpOk;
 }
 
 std::string CDeviceManager::ParseDeviceName(CMarkupSTL& reply) {
@@ -92,19 +107,30 @@ std::string CDeviceManager::ParseDeviceName(CMarkupSTL& reply) {
 bool CDeviceManager::GetDeviceTime(MOVANTA::DEVICE_LOGIN_INFO& info, std::string& time) {
   time.clear();
   if (auto ops = operations()) return ops->GetDeviceTime(info, time);
-  return false;
+  const auto api = loginApi(info);
+  CMarkupSTL reply;
+  if (!api || api->getXml("GetDateAndTime", reply) != kHttpOk) return false;
+  reply.ResetPos();
+  if (!reply.FindElem("config") || !reply.IntoElem() || !reply.FindElem("time") || !reply.IntoElem() ||
+      !reply.FindElem("synchronizeInfo") || !reply.IntoElem() || !reply.FindElem("currentTime"))
+    return false;
+  time = reply.GetData();
+  return true;
 }
 
 int CDeviceManager::GetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
                                         const std::string& password, CMarkupSTL& reply) {
   if (auto ops = operations()) return ops->GetSecurityQuestion(device, user, password, reply);
-  return 0;
+  const auto api = zyr::DeviceManager::instance().createDeviceApi(device, user, password);
+  return api ? api->getXml("GetSecurityQuestion", reply) : kNoDevice;
 }
 
 int CDeviceManager::SetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
                                         const std::string& password, const CMarkupSTL& request) {
   if (auto ops = operations()) return ops->SetSecurityQuestion(device, user, password, request);
-  return 0;
+  const auto api = zyr::DeviceManager::instance().createDeviceApi(device, user, password);
+  CMarkupSTL reply;
+  return api ? api->postXml("SetSecurityQuestion", request.GetDoc(), reply) : kNoDevice;
 }
 
 void CDeviceManager::StopPreview() {
