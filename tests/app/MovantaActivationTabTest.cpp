@@ -140,6 +140,18 @@ TEST_F(MovantaActivationTabTest, NewDevicesGetThePasswordThroughTheSearchLibrary
   startRows({false, true, false});
   openWindow();
   tickAll();
+  // The user answers the first three questions each time the questions are asked.
+  int asked = 0;
+  window_->activationBatch()->setAnswerSource([&](const SecurityQuestionList& questions, SecurityAnswerList& out) {
+    ++asked;
+    const char* const answers[] = {"Rex", "Paris", "blue"};
+    for (std::size_t i = 0; i < 3 && i < questions.size(); ++i) {
+      zyr::SecretText answer;
+      answer.assign(std::string(answers[i]));
+      out.push_back({questions[i].id, std::move(answer)});
+    }
+    return true;
+  });
   page()->onvifCheckBox()->setChecked(false);
   type(kNewPassword, kNewPassword);
   const testsupport::LogCapture log;
@@ -166,7 +178,21 @@ TEST_F(MovantaActivationTabTest, NewDevicesGetThePasswordThroughTheSearchLibrary
   }
   EXPECT_EQ(devices_[1]->password(), kFactoryPassword);
   EXPECT_TRUE(devices_[1]->requests("ActivateDevice").empty());
+
+  // Then the questions of the two, over the device API with the new login, asked once.
+  ASSERT_TRUE(processUntil([&] { return !messages_.isEmpty(); }, 20000));
+  EXPECT_EQ(messages_.value(0),
+            text("IDCS_SECURITY_QUESTION") + QStringLiteral(": ") + text("IDCS_SECURITY_QUESTION_SET_SUCCESS"));
+  EXPECT_EQ(asked, 1);
+  zyr::SecretText rex;
+  rex.assign(std::string("Rex"));
+  for (std::size_t device : {0u, 2u})
+    EXPECT_NE(devices_[device]->setting("SecurityQuestion").find(SecurityQuestionDocument::answerDigest(rex)),
+              std::string::npos)
+        << device;
+  EXPECT_EQ(devices_[1]->requests("SetSecurityQuestion").size(), 0u);
   EXPECT_FALSE(log.contains(kNewPassword)) << "no password in the log";
+  EXPECT_FALSE(log.contains("Paris")) << "no answer in the log";
   savePicture("activation-tab-en");
 }
 
@@ -258,6 +284,38 @@ TEST_F(MovantaActivationTabTest, SecurityQuestionsFollowOnWorkersAndAskOncePerQu
   }
   for (const QString& answer : answers) EXPECT_FALSE(log.contains(answer.toStdString()));
   EXPECT_FALSE(log.contains(kNewPassword));
+}
+
+// More new devices than workers: the activations run side by side, never more at once than the
+// pool holds, and closing the window waits for those under way and drops the rest.
+TEST_F(MovantaActivationTabTest, ActivationsShareABoundedPoolThatTheShutDownJoins) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("bounded activation", std::chrono::seconds(90));
+  constexpr int kDevices = 10;
+  startRows(std::vector<bool>(kDevices, false));
+  auto session = std::make_shared<SessionDouble>(devices_);
+  testsupport::Gate gate;
+  session->setActivationGate(&gate);
+  CDeviceManager::GetInstance()->setOperations(session);
+  openWindow();
+  tickAll();
+  type(kNewPassword, kNewPassword);
+  QTest::mouseClick(page()->findChild<QPushButton*>(QStringLiteral("activateButton")), Qt::LeftButton);
+  ASSERT_TRUE(processUntil([&] { return session->calls("activate").size() == ActivationBatch::kMaxWorkers; }, 20000));
+  processUntil([] { return false; }, 200);
+  EXPECT_EQ(session->calls("activate").size(), ActivationBatch::kMaxWorkers) << "the others wait for a worker";
+  EXPECT_LE(window_->activationBatch()->workerCount(), static_cast<int>(ActivationBatch::kMaxWorkers));
+
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    gate.open();
+  });
+  window_.reset();  // waits for the four under way
+  opener.join();
+  EXPECT_EQ(session->calls("activate").size(), ActivationBatch::kMaxWorkers) << "nothing starts after the close";
+  EXPECT_EQ(session->maxActivationsInFlight(), static_cast<int>(ActivationBatch::kMaxWorkers));
+  processUntil([] { return false; }, 200);
+  EXPECT_EQ(session->calls("get").size(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 // A stand-in for the session manager's device operations in the window's tests.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Gate.h"
 #include "SimDevice.h"
 #include "preview/session/CDeviceManager.h"
 #include "preview/session/SessionOperations.h"
@@ -26,6 +28,12 @@ class SessionDouble : public SessionOperations {
   void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override {}
   int activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password, bool onvif) override {
     note("activate", device->mac, onvif ? "onvif:" + password : password);
+    const int inFlight = ++activationsInFlight_;
+    for (int seen = maxActivationsInFlight_;
+         inFlight > seen && !maxActivationsInFlight_.compare_exchange_weak(seen, inFlight);) {
+    }
+    if (testsupport::Gate* gate = activationGate_.load()) gate->pass();
+    --activationsInFlight_;
     int result = 4;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -92,6 +100,9 @@ class SessionDouble : public SessionOperations {
     std::lock_guard<std::mutex> lock(mutex_);
     setResults_[mac] = status;
   }
+  // Activations wait at the gate (bounded) before they answer.
+  void setActivationGate(testsupport::Gate* gate) { activationGate_ = gate; }
+  int maxActivationsInFlight() const { return maxActivationsInFlight_; }
   // The GetDeviceInfo reply of a device; none: it does not answer.
   void setDeviceInfoReply(const std::string& mac, const std::string& document) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -120,6 +131,9 @@ class SessionDouble : public SessionOperations {
   std::map<std::string, int> setResults_;
   std::map<std::string, std::string> deviceInfoReplies_;
   std::map<std::string, std::string> times_;
+  std::atomic<testsupport::Gate*> activationGate_{nullptr};
+  std::atomic<int> activationsInFlight_{0};
+  std::atomic<int> maxActivationsInFlight_{0};
 };
 
 }  // namespace windowtest
