@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "SessionDouble.h"
+#include "device/search/CDrelixManage.h"
 
 namespace {
 
@@ -118,6 +119,34 @@ TEST_F(MovantaDeviceDetailsTest, TheTimeColumnAsksOnlyWhileShownAndRefusesLongCr
   tick();
   processUntil([] { return false; }, 500);
   EXPECT_EQ(session_->calls("time").size(), asked);
+}
+
+// A time answer that arrives after the device moved to another address belongs to whatever answered
+// at the old one: it is dropped, and the next pass asks the device where it is now.
+TEST_F(MovantaDeviceDetailsTest, AStaleTimeAnswerIsDropped) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("stale device time", std::chrono::seconds(90));
+  start({"ZYR-IPC"});
+  session_->setTime(devices_[0]->mac(), "2025-05-05 10:00:00");
+  testsupport::Gate gate;
+  session_->setTimeGate(&gate);
+  openWindow();
+  window_->deviceTree()->setColumnHidden(dc::kDeviceTime, false);
+  QMetaObject::invokeMethod(window_.get(), "slot_handleDevTimeTimer", Qt::DirectConnection);
+  ASSERT_TRUE(processUntil([&] { return session_->calls("time").size() == 1; }, 20000));
+  EXPECT_NE(session_->calls("time").front().detail.find("@127.0.0.2"), std::string::npos);
+
+  devices_[0]->withState([](SimDeviceState& state) { state.network.ip = "127.0.0.9"; });
+  CDrelixManage::Instance().SearchManual();
+  const QString mac = QString::fromStdString(devices_[0]->mac());
+  ASSERT_TRUE(processUntil([&] { return window_->findDeviceByMac(mac)->ip == QStringLiteral("127.0.0.9"); }, 20000));
+  gate.open();
+  processUntil([] { return false; }, 500);
+  EXPECT_TRUE(row(0)->text(dc::kDeviceTime).isEmpty()) << "the answer for the old address";
+
+  QMetaObject::invokeMethod(window_.get(), "slot_handleDevTimeTimer", Qt::DirectConnection);
+  ASSERT_TRUE(processUntil([&] { return !row(0)->text(dc::kDeviceTime).isEmpty(); }, 20000));
+  EXPECT_EQ(row(0)->text(dc::kDeviceTime), QStringLiteral("2025-05-05 10:00:00"));
 }
 
 }  // namespace

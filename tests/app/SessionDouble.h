@@ -56,6 +56,7 @@ class SessionDouble : public SessionOperations {
   }
   bool GetDeviceTime(MOVANTA::DEVICE_LOGIN_INFO& info, std::string& time) override {
     note("time", info.mac, info.user + ":" + info.password.get() + "@" + info.alternateAddress);
+    if (testsupport::Gate* gate = timeGate_.load()) gate->pass();
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = times_.find(info.mac);
     if (it == times_.end()) return false;
@@ -103,6 +104,8 @@ class SessionDouble : public SessionOperations {
   // Activations wait at the gate (bounded) before they answer.
   void setActivationGate(testsupport::Gate* gate) { activationGate_ = gate; }
   int maxActivationsInFlight() const { return maxActivationsInFlight_; }
+  // Time queries wait at the gate (bounded) before they answer.
+  void setTimeGate(testsupport::Gate* gate) { timeGate_ = gate; }
   // The GetDeviceInfo reply of a device; none: it does not answer.
   void setDeviceInfoReply(const std::string& mac, const std::string& document) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -132,6 +135,7 @@ class SessionDouble : public SessionOperations {
   std::map<std::string, std::string> deviceInfoReplies_;
   std::map<std::string, std::string> times_;
   std::atomic<testsupport::Gate*> activationGate_{nullptr};
+  std::atomic<testsupport::Gate*> timeGate_{nullptr};
   std::atomic<int> activationsInFlight_{0};
   std::atomic<int> maxActivationsInFlight_{0};
 };
