@@ -54,10 +54,7 @@ class MovantaActivationTabTest : public MovantaWindowTest {
   void startRows(const std::vector<bool>& activated) {
     writeProfile(std::string("DefaultPassword=") + kFactoryPassword + "\n");
     for (std::size_t i = 0; i < activated.size(); ++i) {
-      SimDeviceConfig config;
-      config.address = DeviceSimulator::loopbackAddress(static_cast<int>(i));
-      config.mac = DeviceSimulator::macAddress(static_cast<int>(i));
-      config.name = "device-" + std::to_string(i + 1);
+      SimDeviceConfig config = simDeviceConfig(i, "device-");
       config.activated = activated[i];
       config.password = kFactoryPassword;
       devices_.push_back(simulator_.addDevice(config));

@@ -33,10 +33,7 @@ class MovantaDeviceDetailsTest : public MovantaWindowTest {
   void start(const std::vector<const char*>& series) {
     writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
     for (std::size_t i = 0; i < series.size(); ++i) {
-      SimDeviceConfig config;
-      config.address = DeviceSimulator::loopbackAddress(static_cast<int>(i));
-      config.mac = DeviceSimulator::macAddress(static_cast<int>(i));
-      config.name = "search-name-" + std::to_string(i + 1);
+      SimDeviceConfig config = simDeviceConfig(i, "search-name-");
       config.series = series[i];
       devices_.push_back(simulator_.addDevice(config));
     }

@@ -35,10 +35,7 @@ class MovantaPasswordTabTest : public MovantaWindowTest {
   void startRows(const std::vector<DeviceRow>& rows) {
     writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      SimDeviceConfig config;
-      config.address = DeviceSimulator::loopbackAddress(static_cast<int>(i));
-      config.mac = DeviceSimulator::macAddress(static_cast<int>(i));
-      config.name = "device-" + std::to_string(i + 1);
+      SimDeviceConfig config = simDeviceConfig(i, "device-");
       config.series = rows[i].series;
       config.passwordLevel = rows[i].passwordLevel;
       config.activated = rows[i].activated;

@@ -63,6 +63,16 @@ class MovantaWindowTest : public ::testing::Test {
     ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
   }
 
+  // The simulated device of that index at its own loopback address and MAC, named prefix and its
+  // number; the test changes the rest before it adds the device.
+  static SimDeviceConfig simDeviceConfig(std::size_t index, const std::string& prefix) {
+    SimDeviceConfig config;
+    config.address = DeviceSimulator::loopbackAddress(static_cast<int>(index));
+    config.mac = DeviceSimulator::macAddress(static_cast<int>(index));
+    config.name = prefix + std::to_string(index + 1);
+    return config;
+  }
+
   void savePicture(const char* name) {
     const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/%1.png").arg(QLatin1String(name));
     EXPECT_TRUE(window_->grab().save(path)) << path.toStdString();
