@@ -209,6 +209,11 @@ class Movanta : public QDialog,
   void refreshDeviceInfo(const QString& mac, const std::string& user, const zyr::SecretText& password);
   // Reads a camera's current time for the start-time column. Called on the device-time thread.
   void queryDeviceTime(const OnliveDeviceInfoPtr& device, const std::string& user, const zyr::SecretText& password);
+  // Activates one device over the framed protocol with the activation data in the entry's request
+  // body: the device's result, or kFramedActivationUnreachable when neither of its addresses
+  // greets. Blocks for the connection (bounded); any thread.
+  static constexpr int kFramedActivationUnreachable = 400;
+  int activateByFramedProtocol(const _update_Info& entry);
   DevicePwdConfigDlg* pwdPage() const { return pwdPage_; }
   CDeviceActivateDlg* activatePage() const { return activatePage_; }
   ActivationBatch* activationBatch() const { return activationBatch_.get(); }

@@ -315,4 +315,43 @@ TEST_F(MovantaActivationTabTest, ActivationsShareABoundedPoolThatTheShutDownJoin
   EXPECT_EQ(session->calls("get").size(), 0u);
 }
 
+// Activation over the framed protocol: the address the device is reached at first, its own address
+// when that one does not greet, the device's own answer otherwise.
+TEST_F(MovantaActivationTabTest, FramedProtocolActivation) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("framed activation", std::chrono::seconds(120));
+  startRows({false, false, true});
+  openWindow();
+  struct Row {
+    const char* name;
+    std::size_t device;
+    const char* connectIp;  // empty: the device's own address
+    const char* ip;
+    int expected;
+  };
+  const std::vector<Row> rows = {
+      {"reached at its address", 0, "", "", 0},
+      {"second chance at its own address", 1, "127.0.0.250", "", 0},
+      {"already activated", 2, "", "", 15},
+      {"nobody greets", 0, "127.0.0.250", "127.0.0.251", Movanta::kFramedActivationUnreachable},
+  };
+  const std::string secret = "New-Pass-9";
+  for (const Row& row : rows) {
+    const SimDevice& device = *devices_[row.device];
+    _update_Info entry;
+    copyField(entry.mac, QByteArray::fromStdString(device.mac()));
+    copyField(entry.connectIp, QByteArray(*row.connectIp ? row.connectIp : device.address().c_str()));
+    copyField(entry.ip, QByteArray(*row.ip ? row.ip : device.address().c_str()));
+    entry.dataPort = device.dataPort();
+    std::vector<char> body(secret.begin(), secret.end());
+    entry.requestBody = body.data();
+    entry.requestLength = static_cast<std::int32_t>(body.size());
+    EXPECT_EQ(window_->activateByFramedProtocol(entry), row.expected) << row.name;
+  }
+  EXPECT_TRUE(devices_[0]->activated());
+  EXPECT_EQ(devices_[0]->password(), secret);
+  EXPECT_TRUE(devices_[1]->activated());
+  EXPECT_EQ(devices_[2]->password(), kFactoryPassword);
+}
+
 }  // namespace
