@@ -32,6 +32,13 @@ int PasswordBatch::checkPasswordByLevel(int passwordLevel, const std::string& pa
   return fits ? kPasswordFits : kPasswordRejected;
 }
 
+const char* PasswordBatch::refusalKey(const zyr::DeviceInfo& device, const std::string& newPassword) {
+  if (device.productSeries != kCameraSeries) return "IDCS_UNSUPPORTED_DEVICETYPE";
+  if (device.activated == 0) return "IDCS_DEVICE_NOT_ACTIVATED";
+  if (checkPasswordByLevel(device.passwordLevel, newPassword) != kPasswordFits) return "IDCS_PWD_NOT_ERROR";
+  return nullptr;
+}
+
 bool PasswordBatch::precheck() {
   Movanta& window = *window_;
   window.clearItemStates();
@@ -84,16 +91,8 @@ void PasswordBatch::run(int mode) {
 
 bool PasswordBatch::visit(const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row, bool onvif) {
   Movanta& window = *window_;
-  if (device->productSeries != kCameraSeries) {
-    window.setItemResultFail(row, text("IDCS_UNSUPPORTED_DEVICETYPE"));
-    return true;
-  }
-  if (device->activated == 0) {
-    window.setItemResultFail(row, text("IDCS_DEVICE_NOT_ACTIVATED"));
-    return true;
-  }
-  if (checkPasswordByLevel(device->passwordLevel, newPassword_.get()) != kPasswordFits) {
-    window.setItemResultFail(row, text("IDCS_PWD_NOT_ERROR"));
+  if (const char* refused = refusalKey(*device, newPassword_.get())) {
+    window.setItemResultFail(row, text(refused));
     return true;
   }
   window.setItemResult(row, QString(), text("IDCS_SETTING"));

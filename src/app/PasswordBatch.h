@@ -31,6 +31,10 @@ class PasswordBatch {
   // medium, any other strong), else kPasswordRejected. Any thread.
   static int checkPasswordByLevel(int passwordLevel, const std::string& password);
 
+  // Why the device does not take the new password: the language key its row shows (not a camera,
+  // not activated, too weak for its level), or null when it does. Whatever its firmware version.
+  static const char* refusalKey(const zyr::DeviceInfo& device, const std::string& newPassword);
+
   PasswordBatch(Movanta& window, DevicePwdConfigDlg& page);
 
   // The batch slot's work for the page's mode; any other mode does nothing.

@@ -4,6 +4,7 @@
 
 #include "app/PasswordBatch.h"
 #include "app/SecurityQuestionDocument.h"
+#include "app/model/UpdateInfo.h"
 #include "core/crypto/Digest.h"
 
 namespace {
@@ -35,6 +36,56 @@ TEST(PasswordBatchRulesTest, PasswordByLevel) {
   for (const LevelRow& row : rows)
     EXPECT_EQ(PasswordBatch::checkPasswordByLevel(row.level, row.password), row.expected)
         << row.password << " at level " << row.level;
+}
+
+// Which batches send to a device of a firmware version and activation state: the batches of the
+// common frame (network, video streams, image, time zone, on-screen text) only to firmware older
+// than "5.1." or activated devices, the date and time batch to all, the password batch only to
+// activated cameras whatever their version, the activation batch only to devices not activated.
+TEST(BatchEligibilityTest, VersionActivationAndKind) {
+  enum Kind { kFrame, kDateTime, kPassword, kActivation };
+  struct Row {
+    const char* version;
+    bool activated;
+    bool frame, dateTime, password, activation;
+  };
+  const std::vector<Row> rows = {
+      {"4.2.1(100)", false, true, true, false, true},
+      {"4.2.1(100)", true, true, true, true, false},
+      {"5.0.9", false, true, true, false, true},
+      {"5.0.9", true, true, true, true, false},
+      {"5.1.0", false, false, true, false, true},
+      {"5.1.0", true, true, true, true, false},
+      {"5.2.0.1(230601)", false, false, true, false, true},
+      {"5.10.0", false, false, true, false, true},  // compared byte by byte: "5.10" is not below "5.1."
+      {"6.0.0", true, true, true, true, false},
+  };
+  for (const Row& row : rows) {
+    _DEVICE_ONLIVE_INFO_ record;
+    record.mac = QStringLiteral("00:16:5E:00:10:01");
+    record.version = QLatin1String(row.version);
+    record.activated = row.activated;
+    record.typeCode = DeviceTypeCode::kIpc;
+    const _update_Info entry = _update_Info::fromDevice(record, "admin", "Pw", nullptr);
+    zyr::DeviceInfo device;
+    device.productSeries = "IPC";
+    device.softwareVer = row.version;
+    device.activated = row.activated ? 1 : 0;
+    device.passwordLevel = 1;
+    const bool sent[] = {entry.passesActivationRule(), true, PasswordBatch::refusalKey(device, "abcdef1") == nullptr,
+                         device.activated == 0};
+    const bool expected[] = {row.frame, row.dateTime, row.password, row.activation};
+    for (int kind : {kFrame, kDateTime, kPassword, kActivation})
+      EXPECT_EQ(sent[kind], expected[kind])
+          << row.version << (row.activated ? " activated" : " new") << " kind " << kind;
+  }
+  zyr::DeviceInfo recorder;
+  recorder.productSeries = "NVR";
+  recorder.activated = 1;
+  EXPECT_STREQ(PasswordBatch::refusalKey(recorder, "abcdef1"), "IDCS_UNSUPPORTED_DEVICETYPE");
+  zyr::DeviceInfo unreported;
+  unreported.productSeries = "IPC";  // activation -1: not reported, counts as activated
+  EXPECT_EQ(PasswordBatch::refusalKey(unreported, "abcdef1"), nullptr);
 }
 
 std::string questionDocument(const std::string& enums, int items) {
