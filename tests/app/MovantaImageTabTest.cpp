@@ -56,6 +56,8 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   EXPECT_EQ(tabs->tabText(4), text("IDS_SET_PIC_PARAM"));
   EXPECT_EQ(tabs->tabText(0), text("IDCS_DEVICE_MUL_UPDATE"));
   EXPECT_FALSE(page()->isEnabled()) << "no device shown yet";
+  // Only the shown tab's rows count as visible, and only visible rows go into the request.
+  tabs->setCurrentIndex(4);
 
   // A click on a row that is not ticked, with none ticked, leaves the page empty.
   clickRow(row(0));
