@@ -27,6 +27,7 @@
 #include "core/text/CMarkupSTL.h"
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
+#include "device/search/DeviceInfo.h"
 #include "device/search/SearchInfo.h"
 #include "pages/PageHost.h"
 #include "preview/session/SessionRecords.h"
@@ -55,6 +56,9 @@ class DeviceOsdDlg;
 class DeviceSettingDlg;
 class SessionWorkPool;
 class DeviceVideoConfigPage;
+class DevicePwdConfigDlg;
+class CDeviceActivateDlg;
+class ActivationBatch;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -190,7 +194,9 @@ class Movanta : public QDialog,
   // text and code. True when none is ticked (type empty, code kUnknown).
   bool checkedDevicesType(QString& type, DeviceTypeCode* code = nullptr) const;
   bool getBatchUserPassword(QString& user, QString& password) const;
+  // While the activation tab is current, its "admin" and new password; else the batch login.
   bool getCurrentUserPassword(QString& user, QString& password) const;
+  bool getCurrentUserPassword(std::string& user, zyr::SecretText& password) const;
   void setBatchUserPassword(const QString& user, const QString& password);
   void prepareUpdateList(const QString& user, const QString& password, int kind);
   const std::vector<_update_Info>& updateList() const { return updateList_; }
@@ -224,6 +230,27 @@ class Movanta : public QDialog,
   NetworkConfigBatch& networkBatch() const { return *networkBatch_; }
   DeviceUpgradePage* upgradePage() const { return upgradePage_; }
   DeviceNetConfigDlg* netConfigPage() const { return netConfigPage_; }
+
+  // ---- password and activation batches, device details ----
+  // A device's reply to a password change: its row shows the outcome. Any thread (re-posted).
+  void onModifyPasswordReply(const QString& mac, int status);
+  // Sets the security questions of devices that were just activated, with the credentials they
+  // were activated with. GUI thread; the device requests run on the activation workers.
+  void handleSecurityQuestions(const std::vector<zyr::DeviceInfoPtr>& devices, const QString& user,
+                               const zyr::SecretText& password);
+  // Reads a new camera's name from the device with the login the window held when the row came.
+  // Called on the device-details thread.
+  void refreshDeviceInfo(const QString& mac, const std::string& user, const zyr::SecretText& password);
+  // Reads a camera's current time for the start-time column. Called on the device-time thread.
+  void queryDeviceTime(const OnliveDeviceInfoPtr& device, const std::string& user, const zyr::SecretText& password);
+  // Activates one device over the framed protocol with the activation data in the entry's request
+  // body: the device's result, or kFramedActivationUnreachable when neither of its addresses
+  // greets. Blocks for the connection (bounded); any thread.
+  static constexpr int kFramedActivationUnreachable = 400;
+  int activateByFramedProtocol(const _update_Info& entry);
+  DevicePwdConfigDlg* pwdPage() const { return pwdPage_; }
+  CDeviceActivateDlg* activatePage() const { return activatePage_; }
+  ActivationBatch* activationBatch() const { return activationBatch_.get(); }
 
   // ---- configuration pages ----
   DeviceImageConfig* imagePage() const { return imagePage_; }
@@ -301,6 +328,8 @@ class Movanta : public QDialog,
   void slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void slot_btnRestoreClicked();
   void slot_networkAdapterChanged(const QString& adapter);
+  void slot_pwdParamConfig(int mode);
+  void slot_btnActivatedClicked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -353,6 +382,8 @@ class Movanta : public QDialog,
   void clearAndSearchAgain();
   void showRestoreResult(const QString& mac, int result);
   void setSameModelShared(bool shared);
+  // Asks the details thread for a new row's name.
+  void postDeviceDetails(const QString& mac);
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -415,6 +446,9 @@ class Movanta : public QDialog,
   std::unique_ptr<SessionWorkPool> sessionPool_;
   QString timeLoadingMac_;
   DeviceVideoConfigPage* videoPage_ = nullptr;
+  DevicePwdConfigDlg* pwdPage_ = nullptr;
+  CDeviceActivateDlg* activatePage_ = nullptr;
+  std::unique_ptr<ActivationBatch> activationBatch_;
 
   bool maximised_ = false;
   QRect normalGeometry_;

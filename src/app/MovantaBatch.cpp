@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <array>
 
+#include "app/ActivationBatch.h"
 #include "app/BatchOperation.h"
 #include "app/DatetimeConfigBatch.h"
 #include "app/ImageConfigBatch.h"
@@ -13,6 +14,7 @@
 #include "app/SessionWorkPool.h"
 #include "app/ZoneConfigBatch.h"
 #include "app/VideoStreamConfigBatch.h"
+#include "app/PasswordBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
@@ -21,6 +23,7 @@
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "pages/DeviceDatetimeDlg.h"
+#include "pages/CDeviceActivateDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceZoneDlg.h"
@@ -199,8 +202,22 @@ bool Movanta::getBatchUserPassword(QString& user, QString& password) const {
 }
 
 bool Movanta::getCurrentUserPassword(QString& user, QString& password) const {
-  // The activation page brings its own credentials; until it exists every batch uses the batch
-  // credentials.
+  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
+    zyr::SecretText typed;
+    const bool missing = activatePage_->getUserPassword(user, typed);
+    password = QString::fromStdString(typed.get());
+    return !missing;
+  }
+  return getBatchUserPassword(user, password);
+}
+
+bool Movanta::getCurrentUserPassword(std::string& user, zyr::SecretText& password) const {
+  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
+    QString activationUser;
+    const bool missing = activatePage_->getUserPassword(activationUser, password);
+    user = activationUser.toStdString();
+    return !missing;
+  }
   return getBatchUserPassword(user, password);
 }
 
@@ -311,7 +328,7 @@ int Movanta::forEachCheckedDevice(const CheckedDeviceFunction& function) {
   if (!tree_ || !function) return 0;
   int count = 0;
   forEachItem([&](const QString&, QTreeWidgetItem* row) {
-    if (row->checkState(dc::kCheck) != Qt::Checked) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const QString mac = row->data(dc::kCheck, Qt::UserRole).toString();
     const OnliveDeviceInfoPtr record = findDeviceByMac(mac);
     const std::string deviceMac = record ? record->mac.toStdString() : mac.toStdString();
@@ -331,3 +348,27 @@ void Movanta::slot_codeParamConfig() {
 }
 
 void Movanta::onSetVideoStreamConfigReply(const QString& mac, int status) { markSetReply(mac, status); }
+
+// ---- password batch ----
+
+void Movanta::slot_pwdParamConfig(int mode) {
+  PasswordBatch batch(*this, *pwdPage_);
+  batch.run(mode);
+}
+
+void Movanta::onModifyPasswordReply(const QString& mac, int status) {
+  if (QThread::currentThread() != thread()) {
+    postClosure([this, mac, status] { onModifyPasswordReply(mac, status); });
+    return;
+  }
+  if (status == kHttpOk)
+    setResultSuccess(mac, text("IDCS_SUCCESS_SET"));
+  else
+    setResultFail(mac, setResultText(status));
+}
+
+// ---- activation batch ----
+
+void Movanta::slot_btnActivatedClicked() {
+  if (activationBatch_) activationBatch_->run();
+}

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "app/FirmwareUpgradeBatch.h"
+#include "app/ActivationBatch.h"
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
 #include "app/NetworkConfigBatch.h"
@@ -33,6 +34,9 @@
 #include "pages/DeviceSettingDlg.h"
 #include "pages/DeviceZoneDlg.h"
 #include "pages/DeviceVideoConfigPage.h"
+#include "pages/CDeviceActivateDlg.h"
+#include "pages/DeviceImageConfig.h"
+#include "pages/DevicePwdConfigDlg.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/NcFramelessHelper.h"
@@ -79,6 +83,8 @@ constexpr int kDatetimeTabIndex = 6;
 constexpr int kOsdTabIndex = 7;
 constexpr int kSettingTabIndex = 8;
 constexpr int kVideoTabIndex = 2;
+constexpr int kPasswordTabIndex = 3;
+constexpr int kActivationTabIndex = 9;
 constexpr int kTabCount = 10;
 
 const char* const kGreyButtonSheet =
@@ -310,6 +316,13 @@ void Movanta::buildSideAndTabs() {
   pages[kOsdTabIndex] = osdPage_;
   pages[kSettingTabIndex] = settingPage_;
   pages[kVideoTabIndex] = videoPage_;
+  pwdPage_ = new DevicePwdConfigDlg(this);
+  pwdPage_->setObjectName(QStringLiteral("pwdPage"));
+  pages[kPasswordTabIndex] = pwdPage_;
+  activatePage_ = new CDeviceActivateDlg(this);
+  activatePage_->setObjectName(QStringLiteral("activatePage"));
+  pages[kActivationTabIndex] = activatePage_;
+  activationBatch_ = std::make_unique<ActivationBatch>(*this, *activatePage_);
   for (int index = 0; index < kTabCount; ++index) {
     QWidget* page = pages[static_cast<std::size_t>(index)];
     if (!page) {
@@ -341,6 +354,8 @@ void Movanta::connectWindow() {
   connect(osdPage_, &DeviceOsdDlg::sig_setOsd, this, &Movanta::slot_setOsd);
   connect(videoPage_, &DeviceVideoConfigPage::setConfiguration, this, &Movanta::slot_codeParamConfig);
   connectRowCommands();
+  connect(pwdPage_, &DevicePwdConfigDlg::sig_pwdParamConfig, this, &Movanta::slot_pwdParamConfig);
+  connect(activatePage_, &CDeviceActivateDlg::sig_activated, this, &Movanta::slot_btnActivatedClicked);
 }
 
 void Movanta::loadCredentials() {
@@ -376,10 +391,4 @@ void Movanta::postClosure(const Closure& closure) {
 void Movanta::slot_executeClosure(Closure* closure) {
   const std::unique_ptr<Closure> owned(closure);
   if (owned && *owned) (*owned)();
-}
-
-// ---- timers ----
-
-void Movanta::slot_handleDevTimeTimer() {
-  // The device-time queries come with the device details.
 }

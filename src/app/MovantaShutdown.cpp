@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/FirmwareUpgradeBatch.h"
+#include "app/ActivationBatch.h"
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
 #include "app/NetworkConfigBatch.h"
@@ -62,6 +63,9 @@ void Movanta::destroy() {
   spareThread_.requestStop();
   deviceTimeThread_.requestStop();
   deviceDetailsThread_.requestStop();
+  // Activations and question requests under way finish (each is bounded by its time-out); the
+  // rest is dropped, and no worker outlives the window.
+  if (activationBatch_) activationBatch_->stop();
 
   UpgradeManager& upgrades = UpgradeManager::instance();
   upgrades.stop();

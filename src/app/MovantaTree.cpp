@@ -325,6 +325,7 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
     tree_->insertTopLevelItem(0, row);
   }
   rowsByMac_.insert(key, row);
+  postDeviceDetails(key);
   if (!hidden) {
     ++totalRows_;
     // A burst of search events shows its count once, at the end of its slice.

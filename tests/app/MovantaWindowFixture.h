@@ -73,6 +73,16 @@ class MovantaWindowTest : public ::testing::Test {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
   }
 
+  // The simulated device of that index at its own loopback address and MAC, named prefix and its
+  // number; the test changes the rest before it adds the device.
+  static SimDeviceConfig simDeviceConfig(std::size_t index, const std::string& prefix) {
+    SimDeviceConfig config;
+    config.address = DeviceSimulator::loopbackAddress(static_cast<int>(index));
+    config.mac = DeviceSimulator::macAddress(static_cast<int>(index));
+    config.name = prefix + std::to_string(index + 1);
+    return config;
+  }
+
   void savePicture(const char* name) {
     // The tree is painted once the search events have been quiet for a moment.
     processUntil([&] { return window_->deviceTree()->viewport()->updatesEnabled(); }, 2000);

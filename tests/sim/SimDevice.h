@@ -109,6 +109,7 @@ struct SimDeviceConfig {
   std::string password = "Sim-Pass-1";
   SimAuth auth = SimAuth::Digest;
   bool activated = true;
+  int passwordLevel = 2;  // the strength rule the search answer announces for new passwords
   int channels = 1;
   // Whether GetImageConfigEx/N and SetImageConfig/N are known (older firmware answers 404).
   bool channelImageCommands = true;

@@ -191,7 +191,7 @@ std::string SimDiscoveryResponder::searchResult(const SimDevice& device) {
   text(info, "build", std::to_string(device.softwareBuild()));
   // The device's own convention: 1 means "not activated yet".
   text(info, "deviceActivated", state.activated ? "0" : "1");
-  text(info, "passwordLevel", "2");
+  text(info, "passwordLevel", std::to_string(c.passwordLevel));
   StringWriter writer;
   writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   doc.print(writer, "", pugi::format_raw, pugi::encoding_utf8);

@@ -20,7 +20,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: movanta_sim [--count N] [--search-interface NAME] [--search-group G] [--search-port P]\n"
-               "                   [--reply-port P] [--reply-spread MS] [--no-discovery] [CONFIG]\n");
+               "                   [--reply-port P] [--reply-spread MS] [--no-discovery] [--inactive N] [CONFIG]\n");
   return 2;
 }
 
@@ -34,6 +34,7 @@ bool number(const char* text, long min, long max, long& out) {
 
 int main(int argc, char** argv) {
   long count = 1;
+  long inactive = 0;  // the first devices of --count that still wait for their activation
   long value = 0;
   std::string configPath;
   SimDiscoveryConfig discovery;
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--reply-spread" && hasValue) {
       if (!number(argv[++i], 0, 5000, value)) return usage();
       discovery.replySpreadMs = static_cast<int>(value);
+    } else if (arg == "--inactive" && hasValue) {
+      if (!number(argv[++i], 0, 4096, inactive)) return usage();
     } else if (arg == "--no-discovery") {
       withDiscovery = false;
     } else if (arg == "-h" || arg == "--help") {
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
       c.name = "IPC-" + std::to_string(i + 1);
       c.httpPort = 80;
       c.dataPort = 9008;
+      c.activated = i >= inactive;
       configs.push_back(c);
     }
   }

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "device/http/DeviceApi.h"
+#include "device/manager/DeviceAddress.h"
+#include "device/manager/DeviceManager.h"
 #include "platform/log/LogObject.h"
+#include "platform/search/DrelixSearch.h"
 
 namespace {
 
