@@ -19,8 +19,10 @@ constexpr int kStatusTransferFailed = 11;
 
 constexpr const char* kUserAgent = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)";
 constexpr const char* kFormBoundary = "-----------------------------67491722032265";
-// A firmware upload takes the device a while to check before it answers.
+// A firmware upload takes the device a while to check before it answers, and it says nothing
+// meanwhile: the usual silence limit would give up on an upload that is going well.
 constexpr int kUploadDeadlineMs = 10 * 60 * 1000;
+constexpr int kUploadSilenceMs = 3 * 60 * 1000;
 
 // A device path as the client takes it: a leading slash, no scheme, host or query.
 bool isPlainPath(const std::string& path) {
@@ -95,6 +97,7 @@ void CDeviceManager::UploadFirmware(MOVANTA::DEVICE_LOGIN_INFO info, const std::
   HttpRequest request = requestFor(info, address);
   HttpOptions options;
   options.requestDeadlineMs = kUploadDeadlineMs;
+  options.receiveTimeoutMs = kUploadSilenceMs;
   request.setOptions(options);
   request.setHeader("Content-Type", std::string("multipart/form-data; boundary = ") + kFormBoundary);
   request.setHeader("Referer", "http://" + address + "/Pages/ConfigMgr/SysMaintenance/upgrade.htm");

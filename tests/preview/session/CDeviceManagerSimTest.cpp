@@ -597,6 +597,22 @@ TEST_F(SessionOperationsTest, PlainHttpRequestsTheImageEditAndTheUploadForm) {
   EXPECT_NE(upload.back().body.find("filename=\"fw.bin\""), std::string::npos);
 }
 
+TEST_F(SessionOperationsTest, AnUploadWaitsWhileTheDeviceChecksThePackage) {
+  const auto device = addDevice(79);
+  // Longer than the silence any other request allows.
+  SimFaults faults;
+  faults.delayMs = 5500;
+  device->setFaults(faults);
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  const std::string package = std::string("\x1f\x8b\x08\x00", 4) + std::string(300, 'Q');
+  info.body = package;
+  manager_->UploadFirmware(info, "fw.bin");
+  ASSERT_FALSE(recorder_.records().empty());
+  EXPECT_EQ(recorder_.records().back().kind, MOVANTA::kCfgBatchStep);
+  EXPECT_EQ(recorder_.records().back().value, 2);
+  EXPECT_EQ(device->setting("Firmware"), package);
+}
+
 std::string itemWord(std::uint32_t value) {
   return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
                      static_cast<char>(value >> 24)};
