@@ -388,24 +388,48 @@ TEST_F(SessionOperationsTest, ConfigurationReadsAndTheStreamSetting) {
 
 TEST_F(SessionOperationsTest, AFramedUpgradeRefusesAPackageForAnotherProduct) {
   const auto device = addDevice(61);
-  const auto refused = [&](std::string package) {
+  const std::uint32_t product = device->config().productType;
+  const auto refused = [&](std::string package, const char* version, int upgradeType) {
     MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
     info.body = std::move(package);
-    manager_->UpgradeDevice(info, "5.2.0");
+    manager_->setUpgradeType(upgradeType);
+    manager_->UpgradeDevice(info, version);
+    manager_->setUpgradeType(0);
     const auto records = recorder_.records();
     return !records.empty() && records.back().kind == MOVANTA::kCfgBatchStep && records.back().value == 10;
   };
-  const auto withTrailer = [](std::uint32_t product) {
-    std::string package(4096, 'F');
+  const auto withTrailer = [](std::string package, std::uint32_t type) {
     std::string trailer(64, '\0');
-    const std::uint32_t words[] = {0x64616568, 0, product};
+    const std::uint32_t words[] = {0x64616568, 0, type};
     std::memcpy(trailer.data(), words, sizeof words);
     return package + trailer;
   };
-  EXPECT_TRUE(refused("short"));
-  EXPECT_TRUE(refused(std::string(4096, 'F')));
-  EXPECT_TRUE(refused(withTrailer(device->config().productType + 1)));
-  EXPECT_TRUE(device->requests("0x1000").empty());
+  const auto withShortTrailer = [](std::string package, std::uint32_t kind, std::uint32_t type) {
+    std::string trailer(16, '\0');
+    const std::uint32_t words[] = {0x64616568, kind, 0, type};
+    std::memcpy(trailer.data(), words, sizeof words);
+    return package + trailer;
+  };
+  const std::string plain(4096, 'F');
+  const std::string gzip = std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03", 10) + std::string(4086, 'G');
+  struct Row {
+    std::string package;
+    const char* version;
+    int upgradeType;
+  };
+  const std::vector<Row> rows = {
+      {"short", "5.2.0", 0},
+      {plain, "5.2.0", 0},                                // no trailer
+      {withTrailer(plain, product + 1), "5.2.0", 0},      // another product
+      {withTrailer(gzip, product), "4.0.1", 0},           // old firmware takes no gzip package
+      {withTrailer(plain, product), "4.5.0", 0},          // newer firmware takes only gzip
+      {withShortTrailer(plain, 3, product), "5.2.0", 1},  // short trailer of another kind
+      {withShortTrailer(plain, 2, product + 1), "5.2.0", 1},
+      {withTrailer(plain, product), "5.2.0", 1},  // the long trailer where the short one belongs
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_TRUE(refused(rows[i].package, rows[i].version, rows[i].upgradeType)) << "row " << i;
+  EXPECT_EQ(device->upgradeRecord().sessions, 0);
   EXPECT_EQ(manager_->GetLinkState(), 4);
   EXPECT_TRUE(manager_->IsDeviceClosed());
 }
