@@ -24,9 +24,10 @@ constexpr const char* kFormBoundary = "-----------------------------674917220322
 constexpr int kUploadDeadlineMs = 10 * 60 * 1000;
 constexpr int kUploadSilenceMs = 3 * 60 * 1000;
 
-// A device path as the client takes it: a leading slash, no scheme, host or query.
+// A device path as the client takes it: a leading slash, no scheme, host or query. Two slashes
+// would begin a host of their own ("//host/path"), one the credentials must never reach.
 bool isPlainPath(const std::string& path) {
-  if (path.empty() || path.front() != '/' || path.size() > 256) return false;
+  if (path.empty() || path.front() != '/' || path.size() > 256 || path.find("//") != std::string::npos) return false;
   for (const char c : path) {
     const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
                          c == '_' || c == '-' || c == '.';
@@ -61,7 +62,9 @@ int CDeviceManager::HttpRequestByPath(const MOVANTA::DEVICE_LOGIN_INFO& info, bo
   }
   HttpRequest request = requestFor(info, httpAddress(info));
   int status = -1;
-  const int result = post ? request.post(path, body, &reply, &status) : request.get(path, &reply, &status);
+  // Without its leading slash the client sets the path as it stands, never resolving it as a URL.
+  const std::string relative = path.substr(1);
+  const int result = post ? request.post(relative, body, &reply, &status) : request.get(relative, &reply, &status);
   return result == 0 ? status : -1;
 }
 

@@ -588,9 +588,16 @@ TEST_F(SessionOperationsTest, PlainHttpRequestsTheImageEditAndTheUploadForm) {
   EXPECT_EQ(manager_->HttpRequestByPath(info, false, "/GetUsers", "", reply), 200);
   EXPECT_NE(reply.find("administrator"), std::string::npos);
   const std::size_t before = device->requestCount();
-  for (const char* path : {"GetUsers", "/../GetUsers", "http://127.0.0.1/GetUsers", "/GetUsers?x=1", "//evil/x", ""})
+  // Another host on the same port: a path must never lead the credentials there.
+  const auto other = addDevice(80, [&](SimDeviceConfig& c) { c.httpPort = device->httpPort(); });
+  ASSERT_EQ(other->httpPort(), device->httpPort());
+  const std::string otherHost = "//" + other->address() + "/GetUsers";
+  for (const std::string& path :
+       {std::string("GetUsers"), std::string("/../GetUsers"), "http://" + other->address() + "/GetUsers",
+        std::string("/GetUsers?x=1"), otherHost, "/a" + otherHost, std::string("")})
     EXPECT_EQ(manager_->HttpRequestByPath(info, false, path, "", reply), -1) << path;
   EXPECT_EQ(device->requestCount(), before);
+  EXPECT_EQ(other->requestCount(), 0u);
 
   CMarkupSTL edits(
       "<config><image><sharpen><switch>false</switch><value>77</value></sharpen>"
