@@ -142,8 +142,8 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   // For tests that stand in for the preview and the device.
   void setOperations(std::shared_ptr<SessionOperations> operations);
   int upgradeType() const;
-  // How long a framed upgrade waits, after its last block, for a device below 98 % to move on
-  // before it gives up; tests shorten it. Any thread.
+  // How long an upgrade waits, after its last block, for a camera below 98 % or a recorder to
+  // move on before it gives up; tests shorten it. Any thread.
   void setUpgradeStallLimit(std::chrono::milliseconds limit);
   std::chrono::milliseconds upgradeStallLimit() const;
 
