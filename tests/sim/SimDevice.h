@@ -217,6 +217,10 @@ class SimDevice {
   // Seconds since the device was made (the running time of its search answer).
   long runningSeconds() const;
 
+  // Framed connections whose handling has ended: everything they carried is recorded by then.
+  void noteFramedConnectionEnded() { ++framedConnectionsEnded_; }
+  int framedConnectionsEnded() const { return framedConnectionsEnded_.load(); }
+
   void record(const SimRequest& request);
   std::vector<SimRequest> requests() const;
   // The requests whose command is the given one.
@@ -230,6 +234,7 @@ class SimDevice {
   std::atomic<std::uint16_t> httpPort_{0};
   std::atomic<std::uint16_t> dataPort_{0};
   std::atomic<bool> online_{true};
+  std::atomic<int> framedConnectionsEnded_{0};
   mutable std::mutex upgradeMutex_;  // the four below
   std::string firmwareVersion_;
   int firmwareBuild_ = 1;

@@ -90,8 +90,12 @@ bool isUpgradeData(std::uint32_t id) {
 }  // namespace
 
 SimFramedServer::SimFramedServer()
-    : acceptor_([this](SimTcpAcceptor::Connection& c) { serve(static_cast<Connection&>(c)); },
-                [] { return std::make_unique<Connection>(); }) {}
+    : acceptor_(
+          [this](SimTcpAcceptor::Connection& c) {
+            serve(static_cast<Connection&>(c));
+            if (auto& device = static_cast<Connection&>(c).listener->device) device->noteFramedConnectionEnded();
+          },
+          [] { return std::make_unique<Connection>(); }) {}
 
 SimFramedServer::~SimFramedServer() { stop(); }
 
@@ -508,6 +512,7 @@ bool SimFramedServer::handleUpgradeData(Connection& c, std::uint32_t id, const s
   if (u.silentFromBlock != 0 && number >= u.silentFromBlock) return true;
   if (number < kUpgradeBlocks) return send(c, percentId, word(number));
   if (u.refuseLastWithoutMode && !c.modeSwitched) return send(c, failureId, word(u.errorCode));
+  if (!pause(u.lastAcknowledgeDelayMs)) return false;
   if (u.acknowledgeLast && !send(c, percentId, word(number))) return false;
   if (u.reboot) reboot(device, u.rebootDelayMs, u.rebootDownMs, u.comeBack, u.newVersion);
   return true;
@@ -578,6 +583,10 @@ bool SimFramedServer::handleRecorderUpgrade(Connection& c, std::uint32_t id, con
   if (id == kUpgradeStart) return send(c, f.refuseCommands ? 0xA0002 : 0xA0001, word(0));
   if (id == kDvrUpgradeQuery) {
     const SimUpgradeRecord record = device->upgradeRecord();
+    if (u.recorderQueryError != 0) return send(c, 0xA0003, word(u.recorderQueryError));
+    const int query = ++c.upgradeQueries;
+    if (query <= u.recorderInstallQueries)
+      return send(c, 0xA0004, percent(static_cast<std::uint32_t>(query * 90 / (u.recorderInstallQueries + 1))));
     if (!send(c, 0xA0004, percent(100))) return false;
     if (record.lastBlock == kUpgradeBlocks && u.reboot)
       reboot(device, u.rebootDelayMs, u.rebootDownMs, u.comeBack, u.newVersion);

@@ -57,6 +57,7 @@ class SimFramedServer {
     std::condition_variable streamWake;
     int upgradeData = 0;                // upgrade data messages without a block number
     bool modeSwitched = false;          // 0xA06 came on this connection
+    int upgradeQueries = 0;             // a recorder's progress queries on this connection
     std::atomic<int> trickleByteMs{0};  // non-zero: sendRaw sends byte by byte with this pause
   };
 

@@ -16,6 +16,9 @@ struct SimUpgrade {
   std::uint32_t refuseNormalLogin = 0;   // non-zero: a login without the upgrade flag is refused so
   std::uint32_t refuseUpgradeLogin = 0;  // non-zero: a login with the upgrade flag is refused so
   bool acknowledgeLast = true;           // false: the device restarts after block 100 without a word
+  int lastAcknowledgeDelayMs = 0;        // the device installs this long before it acknowledges block 100
+  int recorderInstallQueries = 0;        // a recorder answers this many progress queries below 100 % first
+  std::uint32_t recorderQueryError = 0;  // non-zero: a recorder answers its progress query with this failure
   bool reboot = true;                    // restart after the last block
   int rebootDelayMs = 0;                 // from the last block to the port closing
   int rebootDownMs = 300;                // how long the port stays closed

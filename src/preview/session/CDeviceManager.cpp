@@ -54,6 +54,16 @@ int CDeviceManager::upgradeType() const {
   return upgradeType_;
 }
 
+void CDeviceManager::setUpgradeStallLimit(std::chrono::milliseconds limit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  upgradeStallLimit_ = limit;
+}
+
+std::chrono::milliseconds CDeviceManager::upgradeStallLimit() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return upgradeStallLimit_;
+}
+
 void CDeviceManager::StopPreview() {
   if (auto ops = operations()) return ops->StopPreview();
   {

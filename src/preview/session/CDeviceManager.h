@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -141,6 +142,10 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   // For tests that stand in for the preview and the device.
   void setOperations(std::shared_ptr<SessionOperations> operations);
   int upgradeType() const;
+  // How long an upgrade waits, after its last block, for a camera below 98 % or a recorder to
+  // move on before it gives up; tests shorten it. Any thread.
+  void setUpgradeStallLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds upgradeStallLimit() const;
 
   // Tells the observers; public so that installed operations report as the manager would.
   void notify(std::int32_t kind, const char* mac, const char* ip, bool hasValue, std::int32_t value);
@@ -159,6 +164,7 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   bool previewing_ = false;
   bool shutDown_ = false;
   int upgradeType_ = 0;
+  std::chrono::milliseconds upgradeStallLimit_{std::chrono::seconds(120)};
   std::shared_ptr<SessionOperations> operations_;
   // The greeting words first seen on each device's first address, by MAC: a second address must
   // greet with the same before it is given credentials.

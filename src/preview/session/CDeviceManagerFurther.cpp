@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/crypto/Wiped.h"
@@ -37,8 +41,9 @@ constexpr int kUpgradeBlocks = 100;
 constexpr int kUpgradeDonePercent = 99;
 constexpr int kProgressNothingNew = 3;
 constexpr auto kUpgradePollPause = std::chrono::milliseconds(100);
-// A device whose progress stands still this long has given up the transfer.
-constexpr auto kUpgradeStallLimit = std::chrono::seconds(120);
+// The device's 98 % as the progress reports it (one below the device's own figure). From there the
+// device is silent until it restarts, and the device layer's own finishing wait bounds the poll.
+constexpr int kUpgradeFinishingPercent = 97;
 
 // The recorders' upgrade exchange.
 constexpr std::uint32_t kRecorderUpgradeStarted = 0xA0001;
@@ -87,18 +92,73 @@ std::string wordText(std::uint32_t value) {
                      static_cast<char>(value >> 24)};
 }
 
-std::string joinItems(const std::vector<ConfigItem>& items) {
-  std::string out;
-  for (const ConfigItem& item : items)
-    out += wordText(item.id) + wordText(static_cast<std::uint32_t>(item.bytes.size())) + item.bytes;
+// Reads the items of one id; false when the read fails or its reply does not split. The reply
+// may be the user table, so the buffers it passed through are wiped.
+bool readItems(CNetIPCDevice& device, std::uint32_t id, std::vector<ConfigItem>& items) {
+  std::vector<std::uint8_t> reply;
+  if (device.ReadConfigItems(&id, sizeof id, reply) != 0) {
+    zyr::wipe(reply);
+    return false;
+  }
+  zyr::SecretText bytes(std::string(reply.begin(), reply.end()));
+  zyr::wipe(reply);
+  return splitItems(bytes.get(), items);
+}
+
+// The document text with each mark replaced by its secret, in a buffer filled in one go.
+zyr::SecretText withSecrets(const std::string& document,
+                            std::initializer_list<std::pair<std::string_view, std::string_view>> fills) {
+  std::size_t size = document.size();
+  for (const auto& [mark, secret] : fills) size += secret.size();
+  zyr::SecretText out;
+  out.get().reserve(size);
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t next = std::string::npos;
+    const std::pair<std::string_view, std::string_view>* fill = nullptr;
+    for (const auto& candidate : fills) {
+      const std::size_t found = document.find(candidate.first, at);
+      if (found < next) {
+        next = found;
+        fill = &candidate;
+      }
+    }
+    if (!fill) break;
+    out.get().append(document, at, next - at);
+    out.get().append(fill->second);
+    at = next + fill->first.size();
+  }
+  out.get().append(document, at, std::string::npos);
   return out;
 }
 
-// Reads the items of one id; false when the read fails or its reply does not split.
-bool readItems(CNetIPCDevice& device, std::uint32_t id, std::vector<ConfigItem>& items) {
-  std::vector<std::uint8_t> reply;
-  if (device.ReadConfigItems(&id, sizeof id, reply) != 0) return false;
-  return splitItems(std::string(reply.begin(), reply.end()), items);
+// A text for a CDATA section: its own "]]>" would end the section early.
+zyr::SecretText cdataText(const std::string& text) {
+  zyr::SecretText out;
+  out.get().reserve(text.size() * 5 + 1);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("]]>", at);
+    if (end == std::string::npos) {
+      out.get().append(text, at, std::string::npos);
+      break;
+    }
+    out.get().append(text, at, end - at).append("]]]]><![CDATA[>");
+    at = end + 3;
+  }
+  return out;
+}
+
+// Marks that stand in the request documents for the passwords until the text is final. Written
+// into CDATA they stay as they are, while the same text in any other value (one that came from
+// the device) is escaped, so no other place of the document can take a password.
+constexpr std::string_view kOldPasswordMark = "<old-password/>";
+constexpr std::string_view kNewPasswordMark = "<new-password/>";
+
+// The status of a recorder's failure reply.
+int recorderRefusal(std::uint32_t code) {
+  return code == kRecorderRefusal255  ? kStatusRecorder101
+         : code == kRecorderRefusal21 ? kStatusRecorder102
+                                      : kStatusTransferFailed;
 }
 
 std::uint32_t wordOf(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
@@ -196,17 +256,24 @@ void CDeviceManager::WriteLimitedConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
     if (readItems(*device, kItemList, known) && readItems(*device, kFrameRateLimits, frameLimits) &&
         readItems(*device, kBitRateLimits, bitLimits) && splitItems(info.body, written) && !written.empty()) {
       bool overLimit = false;
+      bool unreadable = false;
       for (const ConfigItem& item : written) {
-        if (item.bytes.size() != 4) continue;
-        const std::uint32_t value = wordIn(item.bytes, 0);
         for (const auto* limits : {&frameLimits, &bitLimits}) {
           for (const ConfigItem& table : *limits) {
-            for (std::size_t at = 0; at + 8 <= table.bytes.size(); at += 8)
-              if (wordIn(table.bytes, at) == item.id && value > wordIn(table.bytes, at + 4)) overLimit = true;
+            for (std::size_t at = 0; at + 8 <= table.bytes.size(); at += 8) {
+              if (wordIn(table.bytes, at) != item.id) continue;
+              // A limited item is one word; any other length cannot be checked, so it is not sent.
+              if (item.bytes.size() != 4)
+                unreadable = true;
+              else if (wordIn(item.bytes, 0) > wordIn(table.bytes, at + 4))
+                overLimit = true;
+            }
           }
         }
       }
-      if (overLimit) {
+      if (unreadable) {
+        ZYR_LOG(2, "limited configuration item of another length, mac: %s", info.mac.c_str());
+      } else if (overLimit) {
         status = kStatusOverLimit;
       } else if (device->WriteConfigItems(info.body.data(), static_cast<int>(info.body.size())) == 0) {
         status = kStatusSettingDone;
@@ -233,20 +300,24 @@ void CDeviceManager::WritePasswordItem(MOVANTA::DEVICE_LOGIN_INFO info, const zy
       zyr::SecretText table(users[0].bytes);
       bool replaced = false;
       for (std::size_t at = 0; at + 2 * kUserField <= table.size(); at += 2 * kUserField) {
-        const std::string name(table.get().c_str() + at);
-        if (name.substr(0, kUserField) != "admin") continue;
+        // The name field is zero-padded; a full one has no zero of its own.
+        const std::string_view field(table.data() + at, kUserField);
+        if (field.substr(0, field.find('\0')) != "admin") continue;
         std::fill(table.get().begin() + static_cast<std::ptrdiff_t>(at + kUserField),
                   table.get().begin() + static_cast<std::ptrdiff_t>(at + 2 * kUserField), '\0');
         std::copy(newPassword.get().begin(), newPassword.get().end(),
                   table.get().begin() + static_cast<std::ptrdiff_t>(at + kUserField));
         replaced = true;
       }
-      zyr::wipe(users[0].bytes);
       if (replaced) {
-        zyr::SecretText packet(joinItems({{kUserItems, table.get()}}));
+        zyr::SecretText packet;
+        packet.get().reserve(8 + table.size());
+        packet.get().append(wordText(kUserItems)).append(wordText(static_cast<std::uint32_t>(table.size())));
+        packet.get().append(table.get());
         if (device->WriteConfigItems(packet.data(), static_cast<int>(packet.size())) == 0) status = kStatusSettingDone;
       }
     }
+    for (ConfigItem& item : users) zyr::wipe(item.bytes);
     CloseDevice(device, link);
   }
   notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
@@ -317,14 +388,19 @@ void CDeviceManager::ModifyPassword(MOVANTA::DEVICE_LOGIN_INFO info, const std::
       if (!clientMac.empty()) request.AddElem("clientMacAddr", clientMac);
       request.AddElem("userPassword");
       request.IntoElem();
-      request.AddElem("oldPassword", codec.encode(info.password.get()), CMarkupSTL::MNF_WITHCDATA);
-      request.AddElem("password", codec.encode(newPassword.get()), CMarkupSTL::MNF_WITHCDATA);
-      info.body = request.GetDoc();
+      request.AddElem("oldPassword", std::string(kOldPasswordMark), CMarkupSTL::MNF_WITHCDATA);
+      request.AddElem("password", std::string(kNewPasswordMark), CMarkupSTL::MNF_WITHCDATA);
+      const zyr::SecretText oldText(codec.encode(info.password.get()));
+      const zyr::SecretText newText(codec.encode(newPassword.get()));
+      const zyr::SecretText body =
+          withSecrets(request.GetDoc(), {{kOldPasswordMark, oldText.get()}, {kNewPasswordMark, newText.get()}});
+      info.body.reserve(body.size());
+      info.body.assign(body.get());
       status = settingWithRetry(info, "ModifyPassword");
-      zyr::wipe(info.body);
     } else if (status == kStatusReadFailed) {
       status = kStatusSettingFailed;
     }
+    zyr::wipe(users);
   }
   notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
 }
@@ -352,12 +428,14 @@ void CDeviceManager::ModifyIntegrateUser(MOVANTA::DEVICE_LOGIN_INFO info) {
   request.AddElem("userName", "admin");
   request.SetAttrib("type", "string");
   request.SetAttrib("maxLen", "15");
-  request.AddElem("password", info.password.get(), CMarkupSTL::MNF_WITHCDATA);
+  request.AddElem("password", std::string(kNewPasswordMark), CMarkupSTL::MNF_WITHCDATA);
   request.SetAttrib("type", "string");
   request.SetAttrib("maxLen", "63");
-  info.body = request.GetDoc();
+  const zyr::SecretText password = cdataText(info.password.get());
+  const zyr::SecretText body = withSecrets(request.GetDoc(), {{kNewPasswordMark, password.get()}});
+  info.body.reserve(body.size());
+  info.body.assign(body.get());
   const int status = settingWithRetry(info, "ModifyIntegrateUser");
-  zyr::wipe(info.body);
   notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
 }
 
@@ -395,16 +473,35 @@ void CDeviceManager::UpgradeRecorder(MOVANTA::DEVICE_LOGIN_INFO info) {
         break;
       offset += size;
       if (wordOf(reply, 0) == kRecorderUpgradeFailed) {
-        const std::uint32_t code = wordOf(reply, 16);
-        status = code == kRecorderRefusal255  ? kStatusRecorder101
-                 : code == kRecorderRefusal21 ? kStatusRecorder102
-                                              : kStatusTransferFailed;
+        status = recorderRefusal(wordOf(reply, 16));
         break;
       }
     }
-    if (offset == package.size() && device->DvrQueryUpgrade(reply) == 0 && reply.size() >= 17 &&
-        wordOf(reply, 0) == kRecorderUpgradeProgress && reply[16] >= 100)
-      status = kStatusUpgraded;
+    // The recorder installs after the last block: its progress is asked until it is done, refuses,
+    // or stands still for the stall limit.
+    const auto stallLimit = upgradeStallLimit();
+    auto lastRise = std::chrono::steady_clock::now();
+    int highest = -1;
+    while (offset == package.size() && status == kStatusTransferFailed) {
+      if (device->DvrQueryUpgrade(reply) != 0 || reply.size() < 17) break;
+      if (wordOf(reply, 0) == kRecorderUpgradeFailed) {
+        if (reply.size() >= 20) status = recorderRefusal(wordOf(reply, 16));
+        break;
+      }
+      if (wordOf(reply, 0) != kRecorderUpgradeProgress) break;
+      const int percent = reply[16];
+      if (percent >= 100) {
+        status = kStatusUpgraded;
+        break;
+      }
+      if (percent > highest) {
+        highest = percent;
+        lastRise = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - lastRise > stallLimit) {
+        break;
+      }
+      std::this_thread::sleep_for(kUpgradePollPause);
+    }
   }
   CloseDevice(device, link);
   info.body.clear();
@@ -452,9 +549,11 @@ void CDeviceManager::UpgradeDevice(MOVANTA::DEVICE_LOGIN_INFO info, const std::s
     std::size_t offset = 0;
     int index = 1;
     int percent = 0;
+    int highest = -1;
     bool done = false;
     std::vector<char> message;
-    auto lastChange = std::chrono::steady_clock::now();
+    const auto stallLimit = upgradeStallLimit();
+    auto lastRise = std::chrono::steady_clock::now();
     for (;;) {
       int estimate = 0;
       const int progress = device->GetUpgradeProgress(&percent, static_cast<std::uint32_t>(payload), &estimate);
@@ -463,8 +562,14 @@ void CDeviceManager::UpgradeDevice(MOVANTA::DEVICE_LOGIN_INFO info, const std::s
         break;
       }
       if (progress != 0 && progress != kProgressNothingNew) break;
-      if (progress == 0) lastChange = std::chrono::steady_clock::now();
-      if (index > kUpgradeBlocks && std::chrono::steady_clock::now() - lastChange > kUpgradeStallLimit) break;
+      // Only a new highest figure counts: a device that steps back and forth makes no progress.
+      if (progress == 0 && percent > highest) {
+        highest = percent;
+        lastRise = std::chrono::steady_clock::now();
+      }
+      if (index > kUpgradeBlocks && highest < kUpgradeFinishingPercent &&
+          std::chrono::steady_clock::now() - lastRise > stallLimit)
+        break;
       if (index <= kUpgradeBlocks) {
         const std::size_t size = index == 1 ? first : block;
         message.assign(4 + size, '\0');

@@ -19,12 +19,15 @@ constexpr int kStatusTransferFailed = 11;
 
 constexpr const char* kUserAgent = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)";
 constexpr const char* kFormBoundary = "-----------------------------67491722032265";
-// A firmware upload takes the device a while to check before it answers.
+// A firmware upload takes the device a while to check before it answers, and it says nothing
+// meanwhile: the usual silence limit would give up on an upload that is going well.
 constexpr int kUploadDeadlineMs = 10 * 60 * 1000;
+constexpr int kUploadSilenceMs = 3 * 60 * 1000;
 
-// A device path as the client takes it: a leading slash, no scheme, host or query.
+// A device path as the client takes it: a leading slash, no scheme, host or query. Two slashes
+// would begin a host of their own ("//host/path"), one the credentials must never reach.
 bool isPlainPath(const std::string& path) {
-  if (path.empty() || path.front() != '/' || path.size() > 256) return false;
+  if (path.empty() || path.front() != '/' || path.size() > 256 || path.find("//") != std::string::npos) return false;
   for (const char c : path) {
     const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
                          c == '_' || c == '-' || c == '.';
@@ -59,7 +62,9 @@ int CDeviceManager::HttpRequestByPath(const MOVANTA::DEVICE_LOGIN_INFO& info, bo
   }
   HttpRequest request = requestFor(info, httpAddress(info));
   int status = -1;
-  const int result = post ? request.post(path, body, &reply, &status) : request.get(path, &reply, &status);
+  // Without its leading slash the client sets the path as it stands, never resolving it as a URL.
+  const std::string relative = path.substr(1);
+  const int result = post ? request.post(relative, body, &reply, &status) : request.get(relative, &reply, &status);
   return result == 0 ? status : -1;
 }
 
@@ -95,6 +100,7 @@ void CDeviceManager::UploadFirmware(MOVANTA::DEVICE_LOGIN_INFO info, const std::
   HttpRequest request = requestFor(info, address);
   HttpOptions options;
   options.requestDeadlineMs = kUploadDeadlineMs;
+  options.receiveTimeoutMs = kUploadSilenceMs;
   request.setOptions(options);
   request.setHeader("Content-Type", std::string("multipart/form-data; boundary = ") + kFormBoundary);
   request.setHeader("Referer", "http://" + address + "/Pages/ConfigMgr/SysMaintenance/upgrade.htm");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/crypto/Wiped.h"
 #include "core/text/CMarkupSTL.h"
 #include "device/http/DeviceApi.h"
 #include "device/link/SWL_ConnectProc.h"
@@ -110,10 +111,7 @@ bool CDeviceManager::createDevice(DeviceSlot& device, LinkSlot& link, const MOVA
   if (!isUnset(info.ip2) && info.ip2 != info.ip) {
     link = greet(info.ip2, port, greeting, &result);
     second = static_cast<bool>(link);
-    if (!link) {
-      ZYR_LOG(2, "connect failed %d, mac: %s, ip: %s:%d", result, info.mac.c_str(), info.ip2.c_str(), port);
-      status = kStatusConnectFail;
-    }
+    if (!link) ZYR_LOG(2, "connect failed %d, mac: %s, ip: %s:%d", result, info.mac.c_str(), info.ip2.c_str(), port);
   }
   if (second) {
     // Another host may hold the second address: it gets the credentials only when it greets as
@@ -142,7 +140,6 @@ bool CDeviceManager::createDevice(DeviceSlot& device, LinkSlot& link, const MOVA
       ZYR_LOG(2, "%s: another device greets on %s, mac: %s", function, info.ip2.c_str(), info.mac.c_str());
       link.reset();
       second = false;
-      status = kStatusConnectFail;
     }
   }
   if (!link) {
@@ -181,7 +178,10 @@ int CDeviceManager::SendDeviceApi(MOVANTA::DEVICE_LOGIN_INFO info, std::string a
   DeviceSlot device;
   LinkSlot link;
   Greeting greeting{};
-  if (!CreateDevice(device, link, info, status, greeting)) return status;
+  if (!CreateDevice(device, link, info, status, greeting)) {
+    zyr::wipe(info.body);
+    return status;
+  }
   // The API name in a zero-padded field of its own, then the body.
   if (api.size() >= kApiNameField) api.resize(kApiNameField - 1);
   std::vector<char> packet(kApiNameField + info.body.size(), '\0');
@@ -189,6 +189,9 @@ int CDeviceManager::SendDeviceApi(MOVANTA::DEVICE_LOGIN_INFO info, std::string a
   if (!info.body.empty()) std::memcpy(packet.data() + kApiNameField, info.body.data(), info.body.size());
   const int result = device->RequestApi(packet.data(), static_cast<int>(packet.size()));
   CloseDevice(device, link);
+  // The body may carry a password (the password and user changes): no copy outlives the call.
+  zyr::wipeBytes(packet.data(), packet.size());
+  zyr::wipe(info.body);
   return result == 0 ? kStatusSettingDone : kStatusSettingFailed;
 }
 
@@ -196,7 +199,7 @@ int CDeviceManager::settingWithRetry(MOVANTA::DEVICE_LOGIN_INFO& info, const cha
   int status = SendDeviceApi(info, api);
   // A request the device did not take is sent once more; a login failure or success is final.
   if (status == kStatusSettingFailed) status = SendDeviceApi(info, api);
-  info.body.clear();
+  zyr::wipe(info.body);
   return status;
 }
 

@@ -15,6 +15,7 @@
 #include "DeviceSimulator.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "core/text/CBase64Codec.h"
 #include "core/text/CMarkupSTL.h"
 #include "device/framed/CNetDVSDevice.h"
 #include "device/search/DeviceInfo.h"
@@ -102,6 +103,24 @@ class SessionOperationsTest : public ::testing::Test {
   }
 
   static std::size_t logins(const SimDevice& device) { return device.requests("Login").size(); }
+
+  // Waits until the device has handled one more framed connection than ended before: writes have
+  // no reply, so only then is it known whether one came.
+  static bool connectionHandled(const SimDevice& device, int ended) {
+    return testsupport::waitFor([&] { return device.framedConnectionsEnded() > ended; });
+  }
+
+  // The text at a path of elements, or "(missing)".
+  static std::string textAt(const std::string& document, std::initializer_list<const char*> path) {
+    CMarkupSTL markup(document);
+    markup.ResetPos();
+    bool first = true;
+    for (const char* name : path) {
+      if ((!first && !markup.IntoElem()) || !markup.FindElem(name)) return "(missing)";
+      first = false;
+    }
+    return markup.GetData();
+  }
 
   CDeviceManager* manager_ = CDeviceManager::GetInstance();
   DeviceSimulator sim_;
@@ -216,6 +235,17 @@ TEST_F(SessionOperationsTest, TheSecondAddressIsTriedFirstAndTheFirstStandsIn) {
   info.body = "<config/>";
   EXPECT_EQ(manager_->SendDeviceApi(info, "SetDateAndTime"), 4);
   EXPECT_EQ(device->requests("SetDateAndTime").size(), 2u);
+
+  // A login that succeeded on the first address leaves the status as the caller set it.
+  CDeviceManager::DeviceSlot slot;
+  CDeviceManager::LinkSlot link;
+  CDeviceManager::Greeting greeting{};
+  int status = 0;
+  EXPECT_TRUE(manager_->CreateDevice(slot, link, info, status, greeting));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(slot && !link);
+  CDeviceManager::CloseDevice(slot, link);
+  EXPECT_FALSE(slot);
 }
 
 TEST_F(SessionOperationsTest, AnotherDeviceOnTheSecondAddressGetsNoCredentials) {
@@ -358,27 +388,104 @@ TEST_F(SessionOperationsTest, ConfigurationReadsAndTheStreamSetting) {
 
 TEST_F(SessionOperationsTest, AFramedUpgradeRefusesAPackageForAnotherProduct) {
   const auto device = addDevice(61);
-  const auto refused = [&](std::string package) {
+  const std::uint32_t product = device->config().productType;
+  const auto refused = [&](std::string package, const char* version, int upgradeType) {
     MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
     info.body = std::move(package);
-    manager_->UpgradeDevice(info, "5.2.0");
+    manager_->setUpgradeType(upgradeType);
+    manager_->UpgradeDevice(info, version);
+    manager_->setUpgradeType(0);
     const auto records = recorder_.records();
     return !records.empty() && records.back().kind == MOVANTA::kCfgBatchStep && records.back().value == 10;
   };
-  const auto withTrailer = [](std::uint32_t product) {
-    std::string package(4096, 'F');
+  const auto withTrailer = [](std::string package, std::uint32_t type) {
     std::string trailer(64, '\0');
-    const std::uint32_t words[] = {0x64616568, 0, product};
+    const std::uint32_t words[] = {0x64616568, 0, type};
     std::memcpy(trailer.data(), words, sizeof words);
     return package + trailer;
   };
-  EXPECT_TRUE(refused("short"));
-  EXPECT_TRUE(refused(std::string(4096, 'F')));
-  EXPECT_TRUE(refused(withTrailer(device->config().productType + 1)));
-  EXPECT_TRUE(device->requests("0x1000").empty());
+  const auto withShortTrailer = [](std::string package, std::uint32_t kind, std::uint32_t type) {
+    std::string trailer(16, '\0');
+    const std::uint32_t words[] = {0x64616568, kind, 0, type};
+    std::memcpy(trailer.data(), words, sizeof words);
+    return package + trailer;
+  };
+  const std::string plain(4096, 'F');
+  const std::string gzip = std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03", 10) + std::string(4086, 'G');
+  struct Row {
+    std::string package;
+    const char* version;
+    int upgradeType;
+  };
+  const std::vector<Row> rows = {
+      {"short", "5.2.0", 0},
+      {plain, "5.2.0", 0},                                // no trailer
+      {withTrailer(plain, product + 1), "5.2.0", 0},      // another product
+      {withTrailer(gzip, product), "4.0.1", 0},           // old firmware takes no gzip package
+      {withTrailer(plain, product), "4.5.0", 0},          // newer firmware takes only gzip
+      {withShortTrailer(plain, 3, product), "5.2.0", 1},  // short trailer of another kind
+      {withShortTrailer(plain, 2, product + 1), "5.2.0", 1},
+      {withTrailer(plain, product), "5.2.0", 1},  // the long trailer where the short one belongs
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_TRUE(refused(rows[i].package, rows[i].version, rows[i].upgradeType)) << "row " << i;
+  EXPECT_EQ(device->upgradeRecord().sessions, 0);
   EXPECT_EQ(manager_->GetLinkState(), 4);
   EXPECT_TRUE(manager_->IsDeviceClosed());
 }
+
+struct FramedUpgradeRow {
+  int index;
+  const char* name;
+  std::uint32_t silentFromBlock;  // 0: every block acknowledged
+  int lastAcknowledgeDelayMs;     // the device's install time after its 98 %
+  int status;
+};
+
+class FramedUpgradeTest : public SessionOperationsTest, public ::testing::WithParamInterface<FramedUpgradeRow> {};
+
+// The wait for a silent device is far shorter here than the device's install time after its 98 %:
+// that time is bounded by the device layer's own finishing wait, not by the stall limit.
+TEST_P(FramedUpgradeTest, BlocksUntilTheDeviceSaysDone) {
+  const FramedUpgradeRow& row = GetParam();
+  NetDeviceTimeouts timeouts;
+  timeouts.loginMs = 2000;
+  timeouts.replyMs = 2000;
+  timeouts.upgradeFinishSmallMs = 5000;
+  CNetDVSDevice::SetDefaultTimeouts(timeouts);
+  const auto device = addDevice(row.index);
+  SimUpgrade upgrade;
+  upgrade.reboot = false;
+  upgrade.silentFromBlock = row.silentFromBlock;
+  upgrade.lastAcknowledgeDelayMs = row.lastAcknowledgeDelayMs;
+  device->setUpgrade(upgrade);
+  manager_->setUpgradeStallLimit(300ms);
+
+  std::string payload(2345, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 13);
+  std::string trailer(64, '\0');
+  const std::uint32_t words[] = {0x64616568, 0, device->config().productType};
+  std::memcpy(trailer.data(), words, sizeof words);
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  info.body = payload + trailer;
+  manager_->UpgradeDevice(info, "5.2.0");
+  manager_->setUpgradeStallLimit(120s);
+
+  const auto records = recorder_.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, MOVANTA::kCfgBatchStep);
+  EXPECT_EQ(records.back().value, row.status) << row.name;
+  const SimUpgradeRecord seen = device->upgradeRecord();
+  EXPECT_EQ(seen.blocks, 100) << row.name;
+  EXPECT_TRUE(seen.inOrder);
+  EXPECT_EQ(seen.bytes, payload.size());  // the trailer stays behind
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FramedUpgradeTest,
+                         ::testing::Values(FramedUpgradeRow{63, "done", 0, 0, 2},
+                                           FramedUpgradeRow{64, "long install", 0, 1500, 2},
+                                           FramedUpgradeRow{65, "silent at half", 50, 0, 11}),
+                         [](const auto& param) { return std::to_string(param.index); });
 
 TEST_F(SessionOperationsTest, PasswordAndUserChangesOverTheFramedProtocol) {
   const auto device = addDevice(62);
@@ -404,12 +511,36 @@ TEST_F(SessionOperationsTest, PasswordAndUserChangesOverTheFramedProtocol) {
   EXPECT_NE(users.find("<userName type=\"string\" maxLen=\"15\">admin</userName>"), std::string::npos) << users;
   EXPECT_NE(users.find("maxCount=\"16\""), std::string::npos);
   EXPECT_FALSE(log.contains("Next-Pass-2"));
+
+  // A password that holds the end of a CDATA section still arrives whole.
+  device->setPassword("Pa]]>ss-4");
+  info.password.assign(std::string("Pa]]>ss-4"));
+  manager_->ModifyIntegrateUser(info);
+  EXPECT_EQ(settingResults(device->mac()).back(), 4);
+  EXPECT_EQ(textAt(device->setting("IntegrateUser"), {"config", "user", "item", "password"}), "Pa]]>ss-4");
+
+  // Values the device hands back into the password change never take a password's place.
+  device->setSetting("Users",
+                     "<?xml version=\"1.0\"?><config><user><item><userType>administrator</userType>"
+                     "<macBindSwitch>true</macBindSwitch><clientMacAddr><![CDATA[<old-password/>]]></clientMacAddr>"
+                     "</item></user></config>");
+  manager_->ModifyPassword(info, "5.2.0", zyr::SecretText(std::string("Fifth-Pass-5")));
+  EXPECT_EQ(settingResults(device->mac()).back(), 4);
+  EXPECT_EQ(device->password(), "Fifth-Pass-5");
+  const std::string change = device->requests("ModifyPassword").back().body;
+  EXPECT_EQ(textAt(change, {"config", "clientMacAddr"}), "<old-password/>");
+  EXPECT_EQ(textAt(change, {"config", "macBindSwitch"}), "true");
+  const CBase64Codec codec;
+  EXPECT_EQ(textAt(change, {"config", "userPassword", "oldPassword"}), codec.encode("Pa]]>ss-4"));
+  EXPECT_EQ(textAt(change, {"config", "userPassword", "password"}), codec.encode("Fifth-Pass-5"));
 }
 
 struct RecorderRow {
   int index;
   std::uint32_t refusal;  // the recorder's failure code, 0 for none
   int status;
+  int installQueries = 0;          // progress queries answered below 100 % after the last block
+  std::uint32_t queryRefusal = 0;  // the failure code of the progress query, 0 for none
 };
 
 class RecorderUpgradeTest : public SessionOperationsTest, public ::testing::WithParamInterface<RecorderRow> {};
@@ -420,6 +551,11 @@ TEST_P(RecorderUpgradeTest, BlocksUntilTheRecorderSaysDone) {
   SimFramedFaults faults;
   faults.upgradeError = row.refusal;
   device->setFramedFaults(faults);
+  SimUpgrade upgrade;
+  upgrade.reboot = false;
+  upgrade.recorderInstallQueries = row.installQueries;
+  upgrade.recorderQueryError = row.queryRefusal;
+  device->setUpgrade(upgrade);
   MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
   std::string package(1234, '\0');
   for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>(i * 7);
@@ -432,11 +568,17 @@ TEST_P(RecorderUpgradeTest, BlocksUntilTheRecorderSaysDone) {
   if (row.refusal == 0) {
     EXPECT_EQ(device->setting("Firmware"), package);
   }
+  // The progress is asked after the last block until the recorder is done or refuses.
+  std::size_t queries = 0;
+  for (const auto& request : device->requests()) queries += request.commandId == 0xA05 ? 1 : 0;
+  const std::size_t expected = row.refusal != 0 ? 0u : row.queryRefusal != 0 ? 1u : row.installQueries + 1u;
+  EXPECT_EQ(queries, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecorderUpgradeTest,
                          ::testing::Values(RecorderRow{70, 0, 2}, RecorderRow{71, 255, 101}, RecorderRow{72, 21, 102},
-                                           RecorderRow{73, 9, 11}),
+                                           RecorderRow{73, 9, 11}, RecorderRow{76, 0, 2, 3},
+                                           RecorderRow{77, 0, 101, 0, 255}, RecorderRow{78, 0, 102, 0, 21}),
                          [](const auto& param) { return std::to_string(param.index); });
 
 TEST_F(SessionOperationsTest, PlainHttpRequestsTheImageEditAndTheUploadForm) {
@@ -446,9 +588,16 @@ TEST_F(SessionOperationsTest, PlainHttpRequestsTheImageEditAndTheUploadForm) {
   EXPECT_EQ(manager_->HttpRequestByPath(info, false, "/GetUsers", "", reply), 200);
   EXPECT_NE(reply.find("administrator"), std::string::npos);
   const std::size_t before = device->requestCount();
-  for (const char* path : {"GetUsers", "/../GetUsers", "http://127.0.0.1/GetUsers", "/GetUsers?x=1", "//evil/x", ""})
+  // Another host on the same port: a path must never lead the credentials there.
+  const auto other = addDevice(80, [&](SimDeviceConfig& c) { c.httpPort = device->httpPort(); });
+  ASSERT_EQ(other->httpPort(), device->httpPort());
+  const std::string otherHost = "//" + other->address() + "/GetUsers";
+  for (const std::string& path :
+       {std::string("GetUsers"), std::string("/../GetUsers"), "http://" + other->address() + "/GetUsers",
+        std::string("/GetUsers?x=1"), otherHost, "/a" + otherHost, std::string("")})
     EXPECT_EQ(manager_->HttpRequestByPath(info, false, path, "", reply), -1) << path;
   EXPECT_EQ(device->requestCount(), before);
+  EXPECT_EQ(other->requestCount(), 0u);
 
   CMarkupSTL edits(
       "<config><image><sharpen><switch>false</switch><value>77</value></sharpen>"
@@ -479,6 +628,22 @@ TEST_F(SessionOperationsTest, PlainHttpRequestsTheImageEditAndTheUploadForm) {
   EXPECT_NE(upload.back().body.find("filename=\"fw.bin\""), std::string::npos);
 }
 
+TEST_F(SessionOperationsTest, AnUploadWaitsWhileTheDeviceChecksThePackage) {
+  const auto device = addDevice(79);
+  // Longer than the silence any other request allows.
+  SimFaults faults;
+  faults.delayMs = 5500;
+  device->setFaults(faults);
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  const std::string package = std::string("\x1f\x8b\x08\x00", 4) + std::string(300, 'Q');
+  info.body = package;
+  manager_->UploadFirmware(info, "fw.bin");
+  ASSERT_FALSE(recorder_.records().empty());
+  EXPECT_EQ(recorder_.records().back().kind, MOVANTA::kCfgBatchStep);
+  EXPECT_EQ(recorder_.records().back().value, 2);
+  EXPECT_EQ(device->setting("Firmware"), package);
+}
+
 std::string itemWord(std::uint32_t value) {
   return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
                      static_cast<char>(value >> 24)};
@@ -503,17 +668,26 @@ TEST_F(SessionOperationsTest, ConfigurationItemsAgainstTheDevicesLimits) {
       {configItem(0x0702, itemWord(8192)), 4, true},                // at the limit
       {configItem(0x0701, itemWord(12)).substr(0, 10), 13, false},  // a length past the end
       {std::string(), 13, false},
+      {configItem(0x0701, itemWord(30) + itemWord(0)), 13, false},  // a limited item of two words
+      {configItem(0x0500, "image") + configItem(0x0702, std::string(2, '\x7f')), 13, false},
+  };
+  const auto writes = [&] {
+    std::size_t count = 0;
+    for (const auto& request : device->requests()) count += request.commandId == 0x408 ? 1 : 0;
+    return count;
   };
   for (const Row& row : rows) {
     const std::string before = device->setting("FramedConfig");
+    const std::size_t writesBefore = writes();
+    const int ended = device->framedConnectionsEnded();
     MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
     info.body = row.body;
     manager_->WriteLimitedConfig(info);
     EXPECT_EQ(settingResults(device->mac()).back(), row.status) << testing::PrintToString(row.body);
-    // A write has no reply: the device takes it in its own time.
+    ASSERT_TRUE(connectionHandled(*device, ended));
+    EXPECT_EQ(writes(), writesBefore + (row.stored ? 1u : 0u));
     if (row.stored) {
-      EXPECT_TRUE(
-          testsupport::waitFor([&] { return device->setting("FramedConfig").find(row.body) != std::string::npos; }));
+      EXPECT_NE(device->setting("FramedConfig").find(row.body), std::string::npos);
     } else {
       EXPECT_EQ(device->setting("FramedConfig"), before);
     }
@@ -521,9 +695,11 @@ TEST_F(SessionOperationsTest, ConfigurationItemsAgainstTheDevicesLimits) {
 
   MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
   testsupport::LogCapture log;
+  const int ended = device->framedConnectionsEnded();
   manager_->WritePasswordItem(info, zyr::SecretText(std::string("Item-Pass-7")));
   EXPECT_EQ(settingResults(device->mac()).back(), 4);
-  EXPECT_TRUE(testsupport::waitFor([&] { return device->password() == "Item-Pass-7"; }));
+  ASSERT_TRUE(connectionHandled(*device, ended));
+  EXPECT_EQ(device->password(), "Item-Pass-7");
   manager_->WritePasswordItem(loginOf(*device), zyr::SecretText(std::string(36, 'x')));
   EXPECT_EQ(settingResults(device->mac()).back(), 13);
   EXPECT_EQ(device->password(), "Item-Pass-7");
