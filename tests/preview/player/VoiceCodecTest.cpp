@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include "platform/voice/G711.h"
 #include "preview/player/VoiceCodec.h"
@@ -180,6 +185,52 @@ TEST(VoiceCodecTest, LinearBlocksBeyondOneFrameFail) {
   EXPECT_EQ(outcome.status, Status::kEngineFailed);
   EXPECT_TRUE(frames.empty());
   EXPECT_EQ(outcome.length, 0u);
+}
+
+// libavcodec's G.711 decoders, as an independent table of the reconstruction levels.
+std::vector<std::int16_t> libavDecoded(AVCodecID id, const std::vector<std::uint8_t>& codes) {
+  std::vector<std::int16_t> samples;
+  const AVCodec* decoder = avcodec_find_decoder(id);
+  if (decoder == nullptr) return samples;
+  AVCodecContext* context = avcodec_alloc_context3(decoder);
+  context->sample_rate = 8000;
+  av_channel_layout_default(&context->ch_layout, 1);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  if (avcodec_open2(context, decoder, nullptr) == 0 && av_new_packet(packet, static_cast<int>(codes.size())) == 0) {
+    std::copy(codes.begin(), codes.end(), packet->data);
+    if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0 &&
+        frame->format == AV_SAMPLE_FMT_S16) {
+      const auto* data = reinterpret_cast<const std::int16_t*>(frame->data[0]);
+      samples.assign(data, data + frame->nb_samples);
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  return samples;
+}
+
+TEST(VoiceCodecTest, EveryCodeDecodesAsLibavcodecDoes) {
+  struct Row {
+    int codecId;
+    AVCodecID libavId;
+  };
+  for (const Row row : {Row{1, AV_CODEC_ID_PCM_ALAW}, Row{2, AV_CODEC_ID_PCM_MULAW}}) {
+    SCOPED_TRACE(row.codecId);
+    std::vector<std::uint8_t> codes(256);
+    for (int i = 0; i < 256; ++i) codes[i] = static_cast<std::uint8_t>(i);
+    const std::vector<std::int16_t> reference = libavDecoded(row.libavId, codes);
+    ASSERT_EQ(reference.size(), codes.size());
+
+    std::vector<std::uint8_t> frame = {0x00, 0x01, 128, 0x00};
+    frame.insert(frame.end(), codes.begin(), codes.end());
+    VoiceCodec codec;
+    ASSERT_EQ(codec.reset(row.codecId), Status::kOk);
+    std::vector<std::int16_t> pcm;
+    ASSERT_EQ(codec.decode(frame.data(), frame.size(), pcm).status, Status::kOk);
+    EXPECT_EQ(pcm, reference);
+  }
 }
 
 TEST(VoiceCodecTest, DefaultFormatIsEightKilohertzSixteenBitMono) {
