@@ -13,11 +13,12 @@
 //   1, 65   G.711 A-law: one code per sample, two samples per payload word
 //   2, 66   G.711 mu-law: likewise
 //   97      16-bit linear PCM: one sample per payload word, little-endian
-// Every other accepted id (the ADPCM and G.726 rates of the families and the rest of 97-100)
-// resets fine, but encoding and decoding with it return kHiVoiceCodecUnavailable, so a stream
-// of a codec we lack is reported, never turned into noise. A-law and mu-law sit at the first
-// two ids of a family as the two G.711 laws always come first; linear PCM takes the first id of
-// the last family, whose other members the engine does not carry.
+// Every other accepted id resets fine, but encoding and decoding with it return
+// kHiVoiceCodecUnavailable, so a stream of a codec we lack is reported, never turned into noise.
+// The assignment is this engine's own: the two G.711 laws, the codecs every voice peer has, take
+// the first two ids of the first and the third family, and linear PCM the first id of the last.
+// A peer that numbers its codecs otherwise is decoded as the law named here for those five ids
+// and refused for the rest.
 //
 // An odd number of samples fills the last payload word of a G.711 frame with the code of
 // silence, so such a frame decodes to one sample more. Linear PCM frames hold at most 255

@@ -42,7 +42,8 @@ class VoiceCodec {
   Outcome decode(const std::uint8_t* data, std::size_t length, std::vector<std::int16_t>& pcm);
 
   // Encodes the samples into frames (replaced): a frame per kEncodeBlockSamples, then one for
-  // the rest. On a failure frames keeps the whole frames made before it.
+  // the rest. On a failure frames keeps the whole frames made before it. A linear PCM block of
+  // more than 255 samples is longer than a frame's length byte can say and fails.
   Outcome encode(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& frames);
 
  private:
