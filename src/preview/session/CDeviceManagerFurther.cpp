@@ -181,7 +181,10 @@ int CDeviceManager::GetHttpInfoEx(MOVANTA::DEVICE_LOGIN_INFO info, const std::st
   DeviceSlot device;
   LinkSlot link;
   Greeting greeting{};
-  if (!CreateDevice(device, link, info, status, greeting)) return status;
+  if (!CreateDevice(device, link, info, status, greeting)) {
+    ZYR_LOG(2, "get info failed, mac: %s, api: %s", info.mac.c_str(), api.c_str());
+    return status;
+  }
   const int result = device->RequestApiEx(api.c_str(), static_cast<int>(api.size()), reply, info.body.data(),
                                           static_cast<int>(info.body.size()));
   CloseDevice(device, link);
@@ -205,7 +208,9 @@ std::array<std::string, 3> CDeviceManager::ReadDeviceConfigs(MOVANTA::DEVICE_LOG
       if (status == kStatusRead || status != kStatusReadFailed) break;
     }
   }
-  notify(MOVANTA::kCfgConfigRead, info.mac.c_str(), info.ip2.c_str(), true, status);
+  // A configuration read tells only whether it read: a login failure is a failed read too.
+  notify(MOVANTA::kCfgConfigRead, info.mac.c_str(), info.ip2.c_str(), true,
+         status == kStatusRead ? kStatusRead : kStatusReadFailed);
   return replies;
 }
 
@@ -347,7 +352,9 @@ std::string CDeviceManager::ReadImageConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
       status = login;
     }
   }
-  notify(MOVANTA::kCfgConfigRead, info.mac.c_str(), info.ip2.c_str(), true, status);
+  // A configuration read tells only whether it read: a login failure is a failed read too.
+  notify(MOVANTA::kCfgConfigRead, info.mac.c_str(), info.ip2.c_str(), true,
+         status == kStatusRead ? kStatusRead : kStatusReadFailed);
   return status == kStatusRead ? reply : std::string();
 }
 

@@ -706,4 +706,17 @@ TEST_F(SessionOperationsTest, ConfigurationItemsAgainstTheDevicesLimits) {
   EXPECT_FALSE(log.contains("Item-Pass-7"));
 }
 
+TEST_F(SessionOperationsTest, AReadThatCannotLogInIsAFailedRead) {
+  const auto device = addDevice(90);
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  info.password.assign(std::string("Wrong-Pass-9"));
+  testsupport::LogCapture log;
+  manager_->ReadDeviceConfigs(info);
+  EXPECT_EQ(recorder_.records().back().kind, MOVANTA::kCfgConfigRead);
+  EXPECT_EQ(recorder_.records().back().value, 12);
+  EXPECT_TRUE(manager_->ReadImageConfig(info).empty());
+  EXPECT_EQ(recorder_.records().back().value, 12);
+  EXPECT_TRUE(log.contains("get info failed, mac: " + device->mac() + ", api: GetStreamCaps"));
+}
+
 }  // namespace
