@@ -1,0 +1,113 @@
+#include "preview/rtsp/DecoderPlayEngine.h"
+
+#include "platform/mediaplay/ShflFraming.h"
+
+namespace {
+
+std::mutex& presenterMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+DecoderPlayEngine::Presenter& sharedPresenter() {
+  static DecoderPlayEngine::Presenter presenter;
+  return presenter;
+}
+
+std::uint32_t decodeTypeOf(std::uint32_t fourCc) {
+  if (fourCc == ShflFraming::kFourCcHevc) return kDecodeTypeH265;
+  if (fourCc == ShflFraming::kFourCcMjpeg) return kDecodeTypeMjpeg;
+  return kDecodeTypeNone;  // H.264
+}
+
+}  // namespace
+
+DecoderPlayEngine::DecoderPlayEngine() {
+  {
+    std::lock_guard lock(presenterMutex());
+    presenter_ = sharedPresenter();
+  }
+  decoder_.setRendererTakesYuy2(true);
+  thread_ = std::thread([this] { decodeLoop(); });
+}
+
+DecoderPlayEngine::~DecoderPlayEngine() { stop(); }
+
+void DecoderPlayEngine::setPresenter(Presenter presenter) {
+  std::lock_guard lock(presenterMutex());
+  sharedPresenter() = std::move(presenter);
+}
+
+MediaPlayEngineFactory DecoderPlayEngine::factory() {
+  return [] { return std::make_unique<DecoderPlayEngine>(); };
+}
+
+void DecoderPlayEngine::setPictureHandler(PictureHandler handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+void DecoderPlayEngine::setWindow(std::uintptr_t window) {
+  std::lock_guard lock(mutex_);
+  window_ = window;
+}
+
+bool DecoderPlayEngine::inputVideo(const VideoFrame& frame) {
+  _input_frameInfo record;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    // Only key frames name their codec; the frames between them keep the last one.
+    if (frame.fourCc) fourCc_ = frame.fourCc;
+    record.decodeType = decodeTypeOf(fourCc_);
+  }
+  record.frameKind = kFrameKindVideo;
+  record.keyFrame = frame.keyFrame ? 1 : 0;
+  record.dataLength = static_cast<std::uint32_t>(frame.length);
+  record.timeMicroseconds = frame.fileTime;
+  record.width = frame.width;
+  record.height = frame.height;
+  record.data = frame.data;
+  if (!decoder_.inputFrame(&record)) return false;
+  {
+    std::lock_guard lock(mutex_);
+    ++pendingFrames_;
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void DecoderPlayEngine::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  decoder_.clear();
+}
+
+void DecoderPlayEngine::decodeLoop() {
+  _decode_frameInfo picture;
+  while (true) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || pendingFrames_ > 0; });
+      if (stopping_) break;
+      --pendingFrames_;
+    }
+    if (!decoder_.decodeNext(&picture)) continue;
+    PictureHandler handler;
+    std::uintptr_t window;
+    {
+      std::lock_guard lock(mutex_);
+      handler = handler_;
+      window = window_;
+    }
+    const Picture shown{picture.data.data(), picture.data.size(), picture.width, picture.height,
+                        picture.timeMicroseconds};
+    if (window && presenter_) presenter_(window, shown);
+    if (handler) handler(shown);
+  }
+  decoder_.close();
+}

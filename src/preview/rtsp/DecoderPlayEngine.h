@@ -1,0 +1,46 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/mediaplay/MediaPlayEngine.h"
+#include "preview/player/VideoDecoder.h"
+
+// The playback library's engine over the player's decoder: frames are queued on the feeding
+// thread and decoded to YUY2 on the engine's own thread, which hands each picture to the window
+// presenter and then to the port.
+class DecoderPlayEngine : public MediaPlayEngine {
+ public:
+  // Draws a picture into a native window; called on the engine's thread.
+  using Presenter = std::function<void(std::uintptr_t window, const Picture& picture)>;
+
+  DecoderPlayEngine();
+  ~DecoderPlayEngine() override;
+
+  // The presenter of every engine made afterwards; an empty one draws nothing. Any thread.
+  static void setPresenter(Presenter presenter);
+  // A factory for MEDIA_PLAY_SetEngineFactory.
+  static MediaPlayEngineFactory factory();
+
+  void setPictureHandler(PictureHandler handler) override;
+  void setWindow(std::uintptr_t window) override;
+  bool inputVideo(const VideoFrame& frame) override;
+  void stop() override;
+
+ private:
+  void decodeLoop();
+
+  VideoDecoder decoder_;
+  Presenter presenter_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  PictureHandler handler_;
+  std::uintptr_t window_ = 0;
+  std::uint32_t fourCc_ = 0;
+  std::uint64_t pendingFrames_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
