@@ -68,6 +68,7 @@ void H264Depacketizer::appendPayload(const RtpPacket& packet, bool gap) {
   if (gap && fragmentOpen_) {
     // The fragmented NAL unit lost a piece: what was gathered of it goes.
     unit_.resize(fragmentStart_);
+    unitHasIdr_ = idrBeforeFragment_;
     fragmentOpen_ = false;
   }
   if (type >= 1 && type <= 23) {
@@ -87,6 +88,7 @@ void H264Depacketizer::appendPayload(const RtpPacket& packet, bool gap) {
     const std::uint8_t nalType = header & 0x1F;
     if (header & kFuStart) {
       fragmentStart_ = unit_.size();
+      idrBeforeFragment_ = unitHasIdr_;
       fragmentOpen_ = true;
       if (nalType == kNalIdr) unitHasIdr_ = true;
       const std::uint8_t rebuilt = static_cast<std::uint8_t>((p[0] & 0xE0) | nalType);
@@ -104,6 +106,7 @@ void H264Depacketizer::appendPayload(const RtpPacket& packet, bool gap) {
 bool H264Depacketizer::finishUnit() {
   if (fragmentOpen_) {
     unit_.resize(fragmentStart_);  // a fragment without its end is cut off
+    unitHasIdr_ = idrBeforeFragment_;
     fragmentOpen_ = false;
     if (unit_.empty()) return false;
   }

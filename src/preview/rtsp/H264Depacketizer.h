@@ -29,6 +29,7 @@ class H264Depacketizer : public RtpVideoDepacketizer {
   bool unitHasSps_ = false;
   bool unitHasPps_ = false;
   bool unitHasIdr_ = false;
+  bool idrBeforeFragment_ = false;
   bool fragmentOpen_ = false;
   std::size_t fragmentStart_ = 0;
 };

@@ -66,6 +66,7 @@ void H265Depacketizer::appendPayload(const RtpPacket& packet, bool gap) {
   if (n < kNalHeaderSize) return;
   if (gap && fragmentOpen_) {
     unit_.resize(fragmentStart_);
+    unitHasIrap_ = irapBeforeFragment_;
     fragmentOpen_ = false;
   }
   const std::uint8_t type = nalType(p);
@@ -86,6 +87,7 @@ void H265Depacketizer::appendPayload(const RtpPacket& packet, bool gap) {
     const std::uint8_t fragmentType = header & 0x3F;
     if (header & kFuStart) {
       fragmentStart_ = unit_.size();
+      irapBeforeFragment_ = unitHasIrap_;
       fragmentOpen_ = true;
       noteNalType(fragmentType);
       const std::uint8_t rebuilt[kNalHeaderSize] = {static_cast<std::uint8_t>((p[0] & 0x81) | fragmentType << 1), p[1]};
@@ -102,6 +104,7 @@ void H265Depacketizer::appendPayload(const RtpPacket& packet, bool gap) {
 bool H265Depacketizer::finishUnit() {
   if (fragmentOpen_) {
     unit_.resize(fragmentStart_);
+    unitHasIrap_ = irapBeforeFragment_;
     fragmentOpen_ = false;
     if (unit_.empty()) return false;
   }

@@ -28,6 +28,7 @@ class H265Depacketizer : public RtpVideoDepacketizer {
   std::vector<std::uint8_t> pps_;
   bool unitHasSets_ = false;
   bool unitHasIrap_ = false;
+  bool irapBeforeFragment_ = false;
   bool fragmentOpen_ = false;
   std::size_t fragmentStart_ = 0;
 };

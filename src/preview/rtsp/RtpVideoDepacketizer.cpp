@@ -12,14 +12,14 @@ void RtpVideoDepacketizer::reset() {
 }
 
 void RtpVideoDepacketizer::push(const RtpPacket& packet) {
-  if (haveTimestamp_ && packet.timestamp != timestamp_ && (!unit_.empty() || broken_)) emit();
+  if (haveTimestamp_ && packet.timestamp != timestamp_ && (!unit_.empty() || broken_)) handOver();
   const bool gap = haveSequence_ && static_cast<std::uint16_t>(lastSequence_ + 1) != packet.sequence;
   haveSequence_ = true;
   lastSequence_ = packet.sequence;
   haveTimestamp_ = true;
   timestamp_ = packet.timestamp;
   if (packet.payloadLength) appendPayload(packet, gap);
-  if (packet.marker) emit();
+  if (packet.marker) handOver();
 }
 
 void RtpVideoDepacketizer::append(const std::uint8_t* data, std::size_t length) {
@@ -36,7 +36,7 @@ void RtpVideoDepacketizer::appendStartCode() {
   append(kStartCode, sizeof kStartCode);
 }
 
-void RtpVideoDepacketizer::emit() {
+void RtpVideoDepacketizer::handOver() {
   const bool whole = !broken_ && !unit_.empty() && finishUnit() && !broken_;
   if (whole) {
     ++deliveredUnits_;

@@ -55,7 +55,7 @@ class RtpVideoDepacketizer {
   std::uint32_t height_ = 0;
 
  private:
-  void emit();
+  void handOver();
 
   UnitHandler handler_;
   bool broken_ = false;

@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::string_view kReplyStart = "RTSP/";
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
+// The body of a dropped reply is skipped up to this length; past it the stream is resynchronised.
+constexpr std::size_t kMaxSkippableBody = 1u << 30;
 
 bool startsLikeReply(const std::uint8_t* data, std::size_t length) {
   const std::size_t n = std::min(length, kReplyStart.size());
@@ -33,7 +35,7 @@ std::size_t contentLength(std::string_view head) {
     for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i) {
       digits = true;
       value = value * 10 + static_cast<std::size_t>(head[i] - '0');
-      if (value > RtspStreamDemux::kMaxReplyBytes) return std::string_view::npos;
+      if (value > kMaxSkippableBody) return std::string_view::npos;
     }
     return digits ? value : std::string_view::npos;
   }
