@@ -1,8 +1,13 @@
 #include "preview/session/CDeviceManager.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/log/LogObject.h"
+#include "platform/mediaplay/MediaPlay.h"
+#include "preview/rtsp/CRtspClient.h"
+#include "preview/rtsp/DecoderPlayEngine.h"
 
 namespace {
 
@@ -15,6 +20,10 @@ void copyText(char* out, std::size_t size, const char* text) {
 // Results told while no device link stands behind the manager.
 constexpr std::int32_t kPreviewConnectFail = 5;
 constexpr std::int32_t kSettingFailed = 13;
+// Preview results.
+constexpr std::int32_t kPreviewStarted = 1;
+constexpr std::int32_t kPreviewWrongLogin = 6;
+constexpr std::int32_t kPreviewStartFailed = 9;
 
 }  // namespace
 
@@ -22,6 +31,18 @@ CDeviceManager* CDeviceManager::GetInstance() {
   // Never destroyed: observers and worker threads may still reach it while the process ends.
   static CDeviceManager* const instance = new CDeviceManager;
   return instance;
+}
+
+CDeviceManager::CDeviceManager() : rtsp_(std::make_unique<CRtspClient>()) {
+  // The playback library decodes with the player's decoder.
+  MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory());
+}
+
+CDeviceManager::~CDeviceManager() = default;
+
+void CDeviceManager::setRtspPort(std::uint16_t port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rtspPort_ = port;
 }
 
 std::shared_ptr<SessionOperations> CDeviceManager::operations() const {
@@ -37,8 +58,49 @@ void CDeviceManager::setOperations(std::shared_ptr<SessionOperations> operations
 void CDeviceManager::StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool rtsp) {
   if (auto ops = operations()) return ops->StartPreview(info, rtsp);
   notify(MOVANTA::kCfgPreviewStarting, info.mac.c_str(), info.alternateAddress.c_str(), false, 0);
-  // No player stands behind the manager yet: the preview cannot connect.
-  notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.alternateAddress.c_str(), true, kPreviewConnectFail);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewStartPauseMs));
+  // The framed-protocol path needs the device login, which is not here yet: it cannot connect.
+  const std::int32_t status = rtsp ? startRtspPreview(info) : kPreviewConnectFail;
+  notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.alternateAddress.c_str(), true, status);
+}
+
+std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+  std::uintptr_t window;
+  std::uint16_t port;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    window = playWindow_.window;
+    port = rtspPort_;
+  }
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  rtsp_->Connect(info.user, info.password, info.address, port, window);
+  const CRtspClient::StartResult result = rtsp_->Start(1);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewing_ = result == CRtspClient::StartResult::kStarted;
+  }
+  switch (result) {
+    case CRtspClient::StartResult::kStarted:
+      ZYR_LOG(1, "preview of %s started", info.mac.c_str());
+      return kPreviewStarted;
+    case CRtspClient::StartResult::kAuthFailed:
+      ZYR_LOG(2, "preview of %s: user or password refused", info.mac.c_str());
+      return kPreviewWrongLogin;
+    case CRtspClient::StartResult::kHandshakeTimeout:
+      ZYR_LOG(2, "preview of %s: the camera did not answer in time", info.mac.c_str());
+      return kPreviewStartFailed;
+    default:
+      ZYR_LOG(2, "preview of %s did not start", info.mac.c_str());
+      return kPreviewStartFailed;
+  }
+}
+
+void CDeviceManager::stopRtspPreview() {
+  // A start under way gives up at once; the lock below is then never held for long.
+  rtsp_->cancel();
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  rtsp_->Stop();
+  rtsp_->Close();
 }
 
 void CDeviceManager::SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) {
@@ -101,6 +163,7 @@ int CDeviceManager::SetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& 
 
 void CDeviceManager::StopPreview() {
   if (auto ops = operations()) return ops->StopPreview();
+  stopRtspPreview();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     previewing_ = false;
@@ -109,9 +172,12 @@ void CDeviceManager::StopPreview() {
 }
 
 void CDeviceManager::ShutdownPreview() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (shutDown_) return;
-  shutDown_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shutDown_) return;
+    shutDown_ = true;
+  }
+  stopRtspPreview();
   ZYR_LOG(1, "preview shut down");
 }
 

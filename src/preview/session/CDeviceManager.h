@@ -9,6 +9,8 @@
 #include "preview/session/SessionOperations.h"
 #include "preview/session/SessionRecords.h"
 
+class CRtspClient;
+
 // The session manager of the live preview: one per process. It tells its observers of preview
 // and device operations on the thread that ran them, never on the GUI thread.
 class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
@@ -17,9 +19,11 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   static CDeviceManager* GetInstance();
 
   // Starts the live preview of info's device, over RTSP when rtsp is set, else over the framed
-  // protocol; tells kind 6 when it starts and kind 0 with the result. Any thread; blocks.
+  // protocol; tells kind 6 when it starts and kind 0 with the result. Called on a worker thread;
+  // blocks up to the connect and handshake time-outs.
   void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool rtsp);
-  // Stops a running preview and tells kind 1; harmless when none runs. Any thread.
+  // Stops a running preview and tells kind 1; harmless when none runs. Any thread: a start under
+  // way is cancelled first, so the caller never waits for a connect or a reply.
   void StopPreview();
   // Stops the player and the stream client for good; once, at shut-down, after StopPreview.
   void ShutdownPreview();
@@ -47,6 +51,11 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   int SetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
                           const std::string& password, const CMarkupSTL& request);
 
+  // The RTSP port of the cameras (554); for tests and the simulator. Any thread.
+  void setRtspPort(std::uint16_t port);
+  static constexpr std::uint16_t kDefaultRtspPort = 554;
+  static constexpr int kPreviewStartPauseMs = 50;
+
   // Hands every preview and device operation to operations instead (null: the manager's own).
   // For tests that stand in for the preview and the device.
   void setOperations(std::shared_ptr<SessionOperations> operations);
@@ -61,8 +70,11 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   };
 
  private:
-  CDeviceManager() = default;
+  CDeviceManager();
+  ~CDeviceManager();
   std::shared_ptr<SessionOperations> operations() const;
+  std::int32_t startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  void stopRtspPreview();
 
   mutable std::mutex mutex_;
   PlayWindow playWindow_;
@@ -70,4 +82,8 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   bool shutDown_ = false;
   int upgradeType_ = 0;
   std::shared_ptr<SessionOperations> operations_;
+  std::uint16_t rtspPort_ = kDefaultRtspPort;
+  // Serialises the bodies of preview start and stop; never held while telling observers.
+  std::mutex previewMutex_;
+  const std::unique_ptr<CRtspClient> rtsp_;
 };
