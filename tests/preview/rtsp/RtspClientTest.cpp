@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "RtspServerProcess.h"
+#include "RtspTestServer.h"
 #include "ScriptedRtspPeer.h"
 #include "TestSupport.h"
 #include "platform/mediaplay/MediaPlay.h"
@@ -34,11 +34,11 @@ class RtspClientServerTest : public ::testing::Test {
 };
 
 TEST_F(RtspClientServerTest, DigestH264AndPcmaWithItsSessionTimeout) {
-  RtspServerProcess server({"--user", "admin", "--password", "s3cret", "--audio", "--timeout", "20"});
-  ASSERT_NE(server.port(), 0);
+  RtspTestServer server("admin", "s3cret", {.codec = "h264", .audio = true, .sessionTimeout = 20});
+  ASSERT_NE(server.port, 0) << server.error;
   CRtspClient client;
   PictureCount count(client);
-  client.Connect("admin", secret("s3cret"), "127.0.0.1", static_cast<std::uint16_t>(server.port()), 0);
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", server.port, 0);
   client.setTimeouts({1000, 10000, 500});
   ASSERT_EQ(client.Start(1), StartResult::kStarted);
   EXPECT_EQ(client.keepAlivePeriod(), 10000ms);
@@ -51,10 +51,10 @@ TEST_F(RtspClientServerTest, DigestH264AndPcmaWithItsSessionTimeout) {
 }
 
 TEST_F(RtspClientServerTest, WrongPasswordIsRefusedAfterOneRetry) {
-  RtspServerProcess server({"--user", "admin", "--password", "s3cret"});
-  ASSERT_NE(server.port(), 0);
+  RtspTestServer server("admin", "s3cret", {});
+  ASSERT_NE(server.port, 0) << server.error;
   CRtspClient client;
-  client.Connect("admin", secret("wrong"), "127.0.0.1", static_cast<std::uint16_t>(server.port()), 0);
+  client.Connect("admin", secret("wrong"), "127.0.0.1", server.port, 0);
   client.setTimeouts({1000, 10000, 500});
   EXPECT_EQ(client.Start(1), StartResult::kAuthFailed);
   client.Stop();
@@ -62,11 +62,11 @@ TEST_F(RtspClientServerTest, WrongPasswordIsRefusedAfterOneRetry) {
 }
 
 TEST_F(RtspClientServerTest, H265IsDecoded) {
-  RtspServerProcess server({"--codec", "h265", "--timeout", "30"});
-  ASSERT_NE(server.port(), 0);
+  RtspTestServer server("", "", {.codec = "h265", .sessionTimeout = 30});
+  ASSERT_NE(server.port, 0) << server.error;
   CRtspClient client;
   PictureCount count(client);
-  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(server.port()), 0);
+  client.Connect("admin", secret("x"), "127.0.0.1", server.port, 0);
   client.setTimeouts({1000, 10000, 500});
   ASSERT_EQ(client.Start(1), StartResult::kStarted);
   EXPECT_EQ(client.keepAlivePeriod(), 15000ms);
@@ -79,10 +79,10 @@ TEST_F(RtspClientServerTest, H265IsDecoded) {
 }
 
 TEST_F(RtspClientServerTest, KeepAlivesKeepAShortSessionPlaying) {
-  RtspServerProcess server({"--timeout", "2"});
-  ASSERT_NE(server.port(), 0);
+  RtspTestServer server("", "", {.sessionTimeout = 2});
+  ASSERT_NE(server.port, 0) << server.error;
   CRtspClient client;
-  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(server.port()), 0);
+  client.Connect("admin", secret("x"), "127.0.0.1", server.port, 0);
   client.setTimeouts({1000, 10000, 500});
   ASSERT_EQ(client.Start(1), StartResult::kStarted);
   EXPECT_EQ(client.keepAlivePeriod(), 1000ms);

@@ -6,7 +6,7 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "preview/session/CDeviceManager.h"
-#include "rtsp/RtspServerProcess.h"
+#include "rtsp/RtspTestServer.h"
 #include "rtsp/ScriptedRtspPeer.h"
 
 namespace {
@@ -68,7 +68,7 @@ using Kinds = std::vector<std::pair<int, int>>;
 struct PreviewRow {
   const char* name;
   const char* password;
-  std::vector<std::string> serverArguments;  // empty: nothing listens
+  bool serve;  // false: nothing listens
   Kinds expected;
 };
 
@@ -76,12 +76,12 @@ class CDeviceManagerPreviewTable : public CDeviceManagerPreview, public ::testin
 
 TEST_P(CDeviceManagerPreviewTable, TellsTheOutcome) {
   const PreviewRow& row = GetParam();
-  std::unique_ptr<RtspServerProcess> server;
+  std::unique_ptr<RtspTestServer> server;
   std::uint16_t port = 1;
-  if (!row.serverArguments.empty()) {
-    server = std::make_unique<RtspServerProcess>(row.serverArguments);
-    ASSERT_NE(server->port(), 0);
-    port = static_cast<std::uint16_t>(server->port());
+  if (row.serve) {
+    server = std::make_unique<RtspTestServer>("admin", "Pa55word", SimRtspServer::Options{});
+    ASSERT_NE(server->port, 0) << server->error;
+    port = server->port;
   }
   manager_->setRtspPort(port);
   testsupport::LogCapture log;
@@ -92,13 +92,11 @@ TEST_P(CDeviceManagerPreviewTable, TellsTheOutcome) {
   EXPECT_FALSE(log.contains(row.password));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cameras, CDeviceManagerPreviewTable,
-    ::testing::Values(
-        PreviewRow{"Started", "Pa55word", {"--user", "admin", "--password", "Pa55word"}, {{6, -1}, {0, 1}}},
-        PreviewRow{"WrongPassword", "Wr0ngword", {"--user", "admin", "--password", "Pa55word"}, {{6, -1}, {0, 6}}},
-        PreviewRow{"NothingListens", "Pa55word", {}, {{6, -1}, {0, 9}}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cameras, CDeviceManagerPreviewTable,
+                         ::testing::Values(PreviewRow{"Started", "Pa55word", true, {{6, -1}, {0, 1}}},
+                                           PreviewRow{"WrongPassword", "Wr0ngword", true, {{6, -1}, {0, 6}}},
+                                           PreviewRow{"NothingListens", "Pa55word", false, {{6, -1}, {0, 9}}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CDeviceManagerPreview, FramedPathWithoutDeviceLoginCannotConnect) {
   manager_->StartPreview(camera("x"), false);
