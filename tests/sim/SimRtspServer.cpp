@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ bool SimRtspServer::start(const std::vector<Listener>& listeners, const Options&
   if (pipe(out) != 0) return false;
   pid_ = fork();
   if (pid_ == 0) {
+    // The server goes with the simulator, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
