@@ -1,5 +1,7 @@
 #include "preview/rtsp/CRtpStreamParser.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "preview/rtsp/H264Depacketizer.h"
@@ -132,6 +134,7 @@ bool CRtpStreamParser::waitIdle(int timeoutMs) {
 }
 
 void CRtpStreamParser::packetLoop() {
+  pthread_setname_np(pthread_self(), "rtp-packets");
   std::unique_lock lock(mutex_);
   while (true) {
     wake_.wait(lock, [&] { return !running_ || !queue_.empty(); });

@@ -1,5 +1,7 @@
 #include "preview/rtsp/CRtspClient.h"
 
+#include <pthread.h>
+
 #include <cctype>
 #include <charconv>
 
@@ -409,6 +411,7 @@ bool CRtspClient::handleSetupLocked(const std::string& reply) {
 }
 
 void CRtspClient::keepAliveLoop() {
+  pthread_setname_np(pthread_self(), "rtsp-keepalive");
   std::unique_lock lock(mutex_);
   while (!keepAliveStop_) {
     const auto period = std::chrono::milliseconds(sessionTimeoutSeconds_ * 1000 / 2);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ void CRtspSocketLink::close() {
 }
 
 void CRtspSocketLink::receiveLoop() {
+  pthread_setname_np(pthread_self(), "rtsp-receive");
   std::vector<std::uint8_t> buffer(kReceiveBufferSize);
   const int fd = socket_.load();
   bool closedByPeer = false;

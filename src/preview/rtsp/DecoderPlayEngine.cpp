@@ -1,5 +1,7 @@
 #include "preview/rtsp/DecoderPlayEngine.h"
 
+#include <pthread.h>
+
 #include "platform/mediaplay/ShflFraming.h"
 
 namespace {
@@ -88,6 +90,7 @@ void DecoderPlayEngine::stop() {
 }
 
 void DecoderPlayEngine::decodeLoop() {
+  pthread_setname_np(pthread_self(), "play-decode");
   _decode_frameInfo picture;
   while (true) {
     {
