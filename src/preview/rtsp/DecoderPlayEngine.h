@@ -17,6 +17,10 @@ class DecoderPlayEngine : public MediaPlayEngine {
   // Draws a picture into a native window; called on the engine's thread.
   using Presenter = std::function<void(std::uintptr_t window, const Picture& picture)>;
 
+  // Pictures up to this size are decoded on one thread; larger ones on kLargePictureThreads.
+  static constexpr std::uint64_t kOneThreadPixels = 3840 * 2176;
+  static constexpr int kLargePictureThreads = 3;
+
   DecoderPlayEngine();
   ~DecoderPlayEngine() override;
 
@@ -42,5 +46,6 @@ class DecoderPlayEngine : public MediaPlayEngine {
   std::uint32_t fourCc_ = 0;
   std::uint64_t pendingFrames_ = 0;
   bool stopping_ = false;
+  bool threadsChosen_ = false;  // feeding thread only
   std::thread thread_;
 };
