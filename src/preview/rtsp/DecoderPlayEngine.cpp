@@ -63,9 +63,9 @@ bool DecoderPlayEngine::inputVideo(const VideoFrame& frame) {
     if (frame.fourCc) fourCc_ = frame.fourCc;
     record.decodeType = decodeTypeOf(fourCc_);
   }
-  if (!threadsChosen_ && frame.width > 1 && frame.height > 1) {
+  if (!threadsChosen_) {
     // Each frame thread of the decoder holds a picture back by one frame: a live view takes as
-    // few as keep up with its size.
+    // few as keep up with its size (one while the size is not known).
     threadsChosen_ = true;
     const std::uint64_t pixels = std::uint64_t{frame.width} * frame.height;
     decoder_.setDecodeThreads(pixels <= kOneThreadPixels ? 1 : kLargePictureThreads);

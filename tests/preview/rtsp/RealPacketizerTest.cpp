@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 #include "GstRtpClip.h"
 #include "RtpTestPackets.h"
@@ -93,13 +92,16 @@ TEST_P(RealPacketizer, PacketsBecomeDecodedPictures) {
     RtspStreamDemux demux([&](std::uint8_t channel, const std::uint8_t* data,
                               std::size_t length) { parser.InputPacket(channel, data, length); },
                           nullptr);
+    int unitsEnded = 0;
     for (const auto& packet : packets) {
       const auto framed = interleave(0, packet.bytes);
       demux.feed(framed.data(), framed.size());
-      // At a picture's end, a pause as between the pictures of a camera, so that the decoder's
-      // short queue is not overrun.
-      if (packet.bytes.size() > 1 && (packet.bytes[1] & 0x80))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // At a picture's end, the decoder is given the time to take it, as between the pictures of
+      // a camera, so that its short queue is not overrun however slow the build.
+      if (packet.bytes.size() > 1 && (packet.bytes[1] & 0x80)) {
+        const int ended = ++unitsEnded;
+        testsupport::waitFor([&] { return pictures.load() >= ended - 2; }, std::chrono::seconds(5));
+      }
     }
     ASSERT_TRUE(parser.waitIdle(20000));
     const CRtpStreamParser::Stats stats = parser.stats();
@@ -110,8 +112,7 @@ TEST_P(RealPacketizer, PacketsBecomeDecodedPictures) {
     ASSERT_EQ(MEDIA_PLAY_GetStats(parser.player().port(), &port), kMediaPlayOk);
     EXPECT_EQ(port.lastFourCc, row.fourCc);
     EXPECT_EQ(port.refusedFrames, 0u);
-    // The decoder keeps a few pictures in flight on its threads.
-    EXPECT_TRUE(testsupport::waitFor([&] { return pictures.load() >= kFrames - 8; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(testsupport::waitFor([&] { return pictures.load() >= kFrames - 1; }, std::chrono::seconds(20)))
         << pictures.load() << " pictures";
     parser.Stop();
   }
