@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kFrames = 300;
 constexpr unsigned kMaxThreads = 8;
+// Each side runs this many times, alternating, and keeps its best: the machine is shared, and a
+// burst of other work during one run says nothing about either decoder.
+constexpr int kRounds = 3;
 
 struct Clip {
   const char* name;
@@ -74,13 +77,20 @@ double decoderFps(const std::string& file, const Clip& clip, unsigned threads, i
   _decode_frameInfo out;
   *pictures = 0;
   const auto start = std::chrono::steady_clock::now();
+  // The player's decode thread with a backlog: one frame always waits behind the one decoding.
   for (const auto& unit : units) {
     _input_frameInfo record;
     record.keyFrame = unit.keyFrame ? 1 : 0;
     record.decodeType = clip.decodeType;
     record.data = bytes.data() + unit.offset;
     record.dataLength = static_cast<std::uint32_t>(unit.length);
-    if (decoder.decodeFrame(&record, &out)) ++*pictures;
+    decoder.inputFrame(&record);
+    while (decoder.queuedFrames() > 1) {
+      if (decoder.decodeNext(&out)) ++*pictures;
+    }
+  }
+  while (decoder.hasPendingWork()) {
+    if (decoder.decodeNext(&out)) ++*pictures;
   }
   while (decoder.drain(&out)) ++*pictures;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -107,9 +117,13 @@ int main() {
       status = 1;
       continue;
     }
-    const double baseline = ffmpegFps(file, threads);
+    double baseline = 0;
+    double ours = 0;
     int pictures = 0;
-    const double ours = decoderFps(file, clip, threads, &pictures);
+    for (int round = 0; round < kRounds; ++round) {
+      baseline = std::max(baseline, ffmpegFps(file, threads));
+      ours = std::max(ours, decoderFps(file, clip, threads, &pictures));
+    }
     benchsupport::figure(std::string(clip.name) + " decode+convert", ours, "fps");
     benchsupport::figure(std::string(clip.name) + " pictures", pictures, "frames");
     benchsupport::figure(std::string(clip.name) + " ffmpeg -benchmark", baseline, "fps");

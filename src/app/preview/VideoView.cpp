@@ -1,5 +1,6 @@
 #include "app/preview/VideoView.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
@@ -7,12 +8,44 @@
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PlayWindowSink.h"
 #include "platform/log/LogObject.h"
+#include "preview/render/VideoWindowRegistry.h"
 
 VideoView::VideoView(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
   label_->setAlignment(Qt::AlignCenter);
   label_->setWordWrap(true);
   label_->setStyleSheet(QStringLiteral("color:white;"));
   label_->hide();
+}
+
+VideoView::~VideoView() {
+  // No present reaches the view once this returns.
+  if (registeredWindow_) VideoWindowRegistry::detach(registeredWindow_, this);
+}
+
+void VideoView::presentFrame(const QImage& picture, const PresentInfo& info) {
+  {
+    std::lock_guard guard(pictureMutex_);
+    picture_ = picture;
+    pictureInfo_ = info;
+    picturePainted_ = false;
+  }
+  if (repaintPosted_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        repaintPosted_ = false;
+        repaint();
+      },
+      Qt::QueuedConnection);
+}
+
+void VideoView::clearPicture() {
+  {
+    std::lock_guard guard(pictureMutex_);
+    picture_ = QImage();
+    picturePainted_ = true;
+  }
+  update();
 }
 
 void VideoView::createWaitDlg(QWidget* parent) {
@@ -56,17 +89,47 @@ void VideoView::resizeEvent(QResizeEvent* event) {
   if (waitDlg_ && !waitDlg_->isHidden()) placeWaitDlg();
 }
 
+bool VideoView::event(QEvent* event) {
+  // The picture is presented for the native window, whoever made it (the sink asks for it).
+  if (event->type() == QEvent::WinIdChange) {
+    const auto window = static_cast<std::uintptr_t>(internalWinId());
+    if (window != registeredWindow_) {
+      if (registeredWindow_) VideoWindowRegistry::detach(registeredWindow_, this);
+      if (window) VideoWindowRegistry::attach(window, this);
+      registeredWindow_ = window;
+    }
+  }
+  return QWidget::event(event);
+}
+
 void VideoView::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (waitDlg_ && !waitDlg_->isHidden()) placeWaitDlg();
 }
 
 void VideoView::paintEvent(QPaintEvent*) {
-  // Only the style sheet's background: the renderer draws the picture into the native window.
   QStyleOption option;
   option.initFrom(this);
   QPainter painter(this);
   style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+  QImage picture;
+  PresentInfo info;
+  bool fresh = false;
+  {
+    std::lock_guard guard(pictureMutex_);
+    picture = picture_;
+    info = pictureInfo_;
+    fresh = !picturePainted_;
+    picturePainted_ = true;
+  }
+  if (picture.isNull()) return;
+  // The renderer composed it at the view's size; a picture from before a resize is fitted in.
+  if (picture.size() == size()) {
+    painter.drawImage(0, 0, picture);
+  } else {
+    painter.drawImage(rect(), picture);
+  }
+  if (fresh) emit framePainted(info);
 }
 
 void VideoView::placeWaitDlg() {

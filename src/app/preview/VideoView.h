@@ -1,21 +1,28 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
+#include <mutex>
+
+#include "preview/render/VideoPresentTarget.h"
 
 class CWaitDlg;
 class PlayWindowSink;
 class QLabel;
 
-// The area the live picture of the current camera is drawn in. The view draws only its styled
-// background; the renderer draws the picture into the view's native window, which the view hands
-// to a PlayWindowSink at its first layout and at every size change. Over the picture it shows
-// either a centred white message or the wait spinner, never both. GUI thread only.
-class VideoView : public QWidget {
+// The area the live picture of the current camera is drawn in. The renderer composes the picture
+// for the view's native window, which the view hands to a PlayWindowSink at its first layout and
+// at every size change, and presents it to the view (registered under that window); the view
+// paints the newest one over its styled background. Over the picture it shows either a centred
+// white message or the wait spinner, never both. GUI thread, except presentFrame.
+class VideoView : public QWidget, public VideoPresentTarget {
   Q_OBJECT
 
  public:
   explicit VideoView(QWidget* parent = nullptr);
+  ~VideoView() override;
 
   // Makes the wait spinner as a child of parent (the main window passes itself: the spinner must
   // be a child of the window the view sits in), hidden. A second call replaces the first spinner;
@@ -35,7 +42,17 @@ class VideoView : public QWidget {
 
   CWaitDlg* waitDlg() const { return waitDlg_; }
 
+  // Keeps the picture and asks for a repaint. Called on the render thread.
+  void presentFrame(const QImage& picture, const PresentInfo& info) override;
+  // Forgets the shown picture (the preview stopped).
+  void clearPicture();
+
+ signals:
+  // A presented picture was painted. GUI thread.
+  void framePainted(const PresentInfo& info);
+
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // A shown spinner stays centred when the layout moves or resizes the view.
   void moveEvent(QMoveEvent* event) override;
@@ -48,4 +65,11 @@ class VideoView : public QWidget {
   // The spinner lives with the parent it was made with, which may go first.
   QPointer<CWaitDlg> waitDlg_;
   PlayWindowSink* sink_ = nullptr;
+  std::uintptr_t registeredWindow_ = 0;
+  std::mutex pictureMutex_;
+  QImage picture_;
+  PresentInfo pictureInfo_;
+  bool picturePainted_ = true;
+  // One repaint request at a time, however fast pictures come.
+  std::atomic<bool> repaintPosted_{false};
 };

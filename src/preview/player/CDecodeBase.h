@@ -35,6 +35,10 @@ class CDecodeBase {
   // own frame's record. -1 when the codec does not carry tags.
   virtual void setNextTag(std::int64_t tag) { nextTag_ = tag; }
   virtual std::int64_t lastPictureTag() const { return nextTag_; }
+  // A codec may still be finishing a picture after decode returned; this waits for it and gives
+  // it as decode would (0), or 1 when none is pending.
+  virtual int takePendingPicture(std::vector<std::uint8_t>& /*picture*/, int* /*pictureLength*/) { return 1; }
+  virtual bool hasPendingPicture() const { return false; }
 
  protected:
   std::int64_t nextTag_ = -1;

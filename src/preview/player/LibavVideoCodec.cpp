@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/log/LogObject.h"
+#include "preview/player/PictureBandWorkers.h"
 #include "preview/player/PlanarToYuy2.h"
 
 extern "C" {
@@ -19,6 +20,8 @@ extern "C" {
 namespace {
 
 constexpr std::uint16_t kYuy2BitCount = 16;
+// Bands a picture is packed in, each on its own helper thread.
+constexpr int kPackBands = 4;
 
 struct CodecContextDeleter {
   void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -102,6 +105,17 @@ struct LibavVideoCodec::State {
   std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
   std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
   std::unique_ptr<SwsContext, ScaleDeleter> scale;
+  // The picture being packed on the helpers while the decode thread feeds the next packet: its
+  // reference to the decoder's buffers, its target, tag and size, and whether it packed.
+  std::unique_ptr<AVFrame, FrameDeleter> packing{av_frame_alloc()};
+  bool packingPending = false;
+  bool packingFailed = false;
+  std::vector<std::uint8_t> packed;
+  std::int64_t packedTag = -1;
+  int packedWidth = 0;
+  int packedHeight = 0;
+  // Made at the first picture, kept while the codec lives.
+  std::unique_ptr<PictureBandWorkers> packers;
   // libavcodec reads a few bytes past a packet's end; the data is copied here with zeroed padding.
   std::vector<std::uint8_t> padded;
   bool draining = false;
@@ -158,7 +172,9 @@ int LibavVideoCodec::decode(const std::uint8_t* data, int length, std::vector<st
       state.draining = true;
       avcodec_send_packet(state.context.get(), nullptr);
     }
-    const int result = receivePicture(picture, pictureLength);
+    int result = receivePicture(picture, pictureLength);
+    // The last picture of a stream is not left packing: nothing would come to take it.
+    if (result != 0) result = finishPacking(picture, pictureLength);
     if (result != 0) {
       // Nothing left: the codec takes a new stream from here.
       avcodec_flush_buffers(state.context.get());
@@ -200,51 +216,94 @@ int LibavVideoCodec::decode(const std::uint8_t* data, int length, std::vector<st
 int LibavVideoCodec::receivePicture(std::vector<std::uint8_t>& picture, int* pictureLength) {
   State& state = *state_;
   AVFrame* frame = state.frame.get();
-  if (avcodec_receive_frame(state.context.get(), frame) < 0) return 1;
-  FrameReference reference(frame);
-  pictureTag_ = frame->pts;
-  const int width = frame->width;
-  const int height = frame->height;
-  if (width <= 0 || height <= 0) return 1;
-  const std::size_t size = PlanarToYuy2::outputSize(width, height);
-  picture.resize(size);
+  const bool received = avcodec_receive_frame(state.context.get(), frame) >= 0;
+  // The picture packed since the last call goes out first; the new one packs meanwhile.
+  int result = state.packingPending ? finishPacking(picture, pictureLength) : 1;
+  if (received) {
+    if (frame->width > 0 && frame->height > 0) {
+      startPacking(frame);
+    } else {
+      av_frame_unref(frame);
+    }
+  }
+  return result;
+}
 
-  const int linesPerPair = chromaLinesPerPair(frame->format);
+void LibavVideoCodec::startPacking(AVFrame* frame) {
+  State& state = *state_;
+  AVFrame* source = state.packing.get();
+  av_frame_move_ref(source, frame);
+  state.packedTag = source->pts;
+  state.packedWidth = source->width;
+  state.packedHeight = source->height;
+  state.packed.resize(PlanarToYuy2::outputSize(source->width, source->height));
+  state.packingFailed = false;
+  if (!state.packers) state.packers = std::make_unique<PictureBandWorkers>(kPackBands);
+  state.packingPending = true;
+
+  std::uint8_t* target = state.packed.data();
+  const int linesPerPair = chromaLinesPerPair(source->format);
   if (linesPerPair != 0) {
     PlanarToYuy2::Picture planar;
-    planar.y = frame->data[0];
-    planar.u = frame->data[1];
-    planar.v = frame->data[2];
-    planar.yStride = frame->linesize[0];
-    planar.chromaStride = frame->linesize[1];
-    planar.width = width;
-    planar.height = height;
+    planar.y = source->data[0];
+    planar.u = source->data[1];
+    planar.v = source->data[2];
+    planar.yStride = source->linesize[0];
+    planar.chromaStride = source->linesize[1];
+    planar.width = source->width;
+    planar.height = source->height;
     planar.chromaLinesPerPair = linesPerPair;
-    PlanarToYuy2::convert(planar, picture.data());
-  } else {
-    const int outWidth = PlanarToYuy2::outputWidth(width);
-    state.scale.reset(sws_getCachedContext(state.scale.release(), width, height,
-                                           static_cast<AVPixelFormat>(frame->format), outWidth, height,
-                                           AV_PIX_FMT_YUYV422, SWS_POINT, nullptr, nullptr, nullptr));
-    if (!state.scale) {
-      ZYR_LOG(2, "no conversion from pixel format %d", frame->format);
-      return 1;
-    }
-    keepSampleRange(state.scale.get());
-    std::uint8_t* outPlanes[4] = {picture.data(), nullptr, nullptr, nullptr};
-    int outStrides[4] = {outWidth * 2, 0, 0, 0};
-    sws_scale(state.scale.get(), frame->data, frame->linesize, 0, height, outPlanes, outStrides);
+    state.packers->start(
+        [planar, target](int band, int bandCount) { PlanarToYuy2::convertBand(planar, target, band, bandCount); });
+    return;
   }
+  const int outWidth = PlanarToYuy2::outputWidth(source->width);
+  state.scale.reset(sws_getCachedContext(state.scale.release(), source->width, source->height,
+                                         static_cast<AVPixelFormat>(source->format), outWidth, source->height,
+                                         AV_PIX_FMT_YUYV422, SWS_POINT, nullptr, nullptr, nullptr));
+  if (!state.scale) {
+    ZYR_LOG(2, "no conversion from pixel format %d", source->format);
+    state.packingFailed = true;
+    state.packers->start([](int, int) {});
+    return;
+  }
+  keepSampleRange(state.scale.get());
+  SwsContext* scale = state.scale.get();
+  state.packers->start([scale, source, target, outWidth](int band, int) {
+    if (band != 0) return;
+    std::uint8_t* outPlanes[4] = {target, nullptr, nullptr, nullptr};
+    int outStrides[4] = {outWidth * 2, 0, 0, 0};
+    sws_scale(scale, source->data, source->linesize, 0, source->height, outPlanes, outStrides);
+  });
+}
+
+int LibavVideoCodec::finishPacking(std::vector<std::uint8_t>& picture, int* pictureLength) {
+  State& state = *state_;
+  if (!state.packingPending) return 1;
+  state.packers->wait();
+  state.packingPending = false;
+  // The decoder's buffers go back to its pool before the next picture needs them.
+  av_frame_unref(state.packing.get());
+  if (state.packingFailed) return 1;
+  // The caller's old buffer becomes the next target, so pictures of one size allocate nothing.
+  picture.swap(state.packed);
+  pictureTag_ = state.packedTag;
   // The picture decides the output size, so a resolution change mid-stream is followed.
-  outputFormat_.biWidth = PlanarToYuy2::outputWidth(width);
-  outputFormat_.biHeight = height;
+  outputFormat_.biWidth = PlanarToYuy2::outputWidth(state.packedWidth);
+  outputFormat_.biHeight = state.packedHeight;
   outputFormat_.biBitCount = kYuy2BitCount;
   outputFormat_.biCompression = kFourCcYuy2;
   outputFormat_.biPlanes = 1;
-  outputFormat_.biSizeImage = static_cast<std::uint32_t>(size);
-  if (pictureLength) *pictureLength = static_cast<int>(size);
+  outputFormat_.biSizeImage = static_cast<std::uint32_t>(picture.size());
+  if (pictureLength) *pictureLength = static_cast<int>(picture.size());
   return 0;
 }
+
+int LibavVideoCodec::takePendingPicture(std::vector<std::uint8_t>& picture, int* pictureLength) {
+  return finishPacking(picture, pictureLength);
+}
+
+bool LibavVideoCodec::hasPendingPicture() const { return state_->packingPending; }
 
 int LibavVideoCodec::getOutputFormat(BITMAPINFOHEADER* out) {
   if (out) *out = outputFormat_;
@@ -257,6 +316,11 @@ int LibavVideoCodec::getInputFormat(BITMAPINFOHEADER* out) {
 }
 
 int LibavVideoCodec::close() {
+  if (state_->packingPending) {
+    state_->packers->wait();
+    state_->packingPending = false;
+    av_frame_unref(state_->packing.get());
+  }
   state_->context.reset();
   state_->scale.reset();
   state_->draining = false;

@@ -6,10 +6,14 @@
 
 #include "preview/player/CDecodeBase.h"
 
+struct AVFrame;
+
 // A codec over FFmpeg's libavcodec: H.264, H.265 or MJPEG to YUY2. Planar 4:2:0 and 4:2:2
 // pictures are packed by PlanarToYuy2; any other layout goes through libswscale. Decoding
 // runs on threadCount threads of libavcodec (0: one per core); with more than one, a picture
-// may come out a few frames after its data went in. Called on the player's decode thread only.
+// may come out a few frames after its data went in. A picture is packed on helper threads while
+// the next packet decodes, so decode gives the picture of an earlier call and
+// takePendingPicture the one still packing. Called on the player's decode thread only.
 class LibavVideoCodec : public CDecodeBase {
  public:
   enum class Kind { kH264, kH265, kMjpeg };
@@ -28,13 +32,18 @@ class LibavVideoCodec : public CDecodeBase {
   int getInputFormat(BITMAPINFOHEADER* out) override;
   int close() override;
   std::int64_t lastPictureTag() const override { return pictureTag_; }
+  int takePendingPicture(std::vector<std::uint8_t>& picture, int* pictureLength) override;
+  bool hasPendingPicture() const override;
 
   Kind kind() const { return kind_; }
 
  private:
   struct State;
 
+  // Gives the picture packed since the last call (0) and starts packing the next one.
   int receivePicture(std::vector<std::uint8_t>& picture, int* pictureLength);
+  void startPacking(AVFrame* frame);
+  int finishPacking(std::vector<std::uint8_t>& picture, int* pictureLength);
 
   Kind kind_;
   int threadCount_;

@@ -27,4 +27,6 @@ class PlanarToYuy2 {
   }
   // out holds outputSize(width, height) bytes.
   static void convert(const Picture& picture, std::uint8_t* out);
+  // The share band (0..bandCount-1) of convert: whole line pairs, so bands may run at once.
+  static void convertBand(const Picture& picture, std::uint8_t* out, int band, int bandCount);
 };

@@ -92,12 +92,25 @@ bool VideoDecoder::inputFrame(const _input_frameInfo* frame) {
 
 bool VideoDecoder::decodeNext(_decode_frameInfo* out) {
   VideoFrameQueue::Entry entry;
-  if (!queue_.pop(entry)) return false;
+  if (!queue_.pop(entry)) return takePending(out);
   // The entry owns the data until the decode is done.
   entry.record.data = entry.data.data();
   entry.record.dataLength = static_cast<std::uint32_t>(entry.data.size());
-  return decodeFrame(&entry.record, out);
+  // With more frames waiting, the codec packs this picture while the next one decodes.
+  return decodeQueued(&entry.record, out, queue_.size() > 0);
 }
+
+bool VideoDecoder::takePending(_decode_frameInfo* out) {
+  if (!out || !codec_ || !codec_->hasPendingPicture()) return false;
+  int pictureLength = 0;
+  std::vector<std::uint8_t>& target = rendererTakesYuy2_ ? out->data : yuy2_;
+  if (codec_->takePendingPicture(target, &pictureLength) != 0) return false;
+  _input_frameInfo unknown;
+  unknown.decodeType = decodeType_;
+  return finishPicture(recordOfPicture(unknown), pictureLength, out);
+}
+
+bool VideoDecoder::hasPendingWork() const { return queue_.size() > 0 || (codec_ && codec_->hasPendingPicture()); }
 
 VideoDecoder& VideoDecoder::clear() {
   queue_.clear();
@@ -105,6 +118,10 @@ VideoDecoder& VideoDecoder::clear() {
 }
 
 bool VideoDecoder::decodeFrame(const _input_frameInfo* frame, _decode_frameInfo* out) {
+  return decodeQueued(frame, out, false);
+}
+
+bool VideoDecoder::decodeQueued(const _input_frameInfo* frame, _decode_frameInfo* out, bool moreWaiting) {
   if (!frame || !out) return false;
   switch (frame->frameKind) {
     case kFrameKindVideo: {
@@ -119,7 +136,8 @@ bool VideoDecoder::decodeFrame(const _input_frameInfo* frame, _decode_frameInfo*
       rememberRecord(*frame);
       if (codec_->decode(frame->data, static_cast<int>(frame->dataLength), target, &pictureLength, decodeParameter_) !=
           0) {
-        return false;
+        // Nothing else to do: the picture still packing is waited for rather than left a pass.
+        return !moreWaiting && takePending(out);
       }
       return finishPicture(recordOfPicture(*frame), pictureLength, out);
     }

@@ -33,8 +33,9 @@ class VideoDecoder {
   // Queues a copy of the frame. False for audio and unknown kinds, and for a video frame that
   // must wait for a key frame. Called on the device's receive thread.
   virtual bool inputFrame(const _input_frameInfo* frame);
-  // Decodes the oldest queued frame; false when none is queued or it gave no picture. Called on
-  // the decode thread.
+  // Decodes the oldest queued frame, or with none queued takes the picture the codec is still
+  // finishing; false when that gave no picture. With frames waiting, a picture may come out one
+  // call later, so a caller keeps calling while hasPendingWork. Called on the decode thread.
   virtual bool decodeNext(_decode_frameInfo* out);
   // Drops every queued frame. Any thread.
   virtual VideoDecoder& clear();
@@ -54,8 +55,13 @@ class VideoDecoder {
   // Takes effect at the next codec made. Called before frames flow.
   void setDecodeThreads(int threads);
   std::size_t queuedFrames() const { return queue_.size(); }
+  // Frames queued, or a picture the codec is still finishing: decodeNext has work. Called on the
+  // decode thread.
+  bool hasPendingWork() const;
 
  private:
+  bool decodeQueued(const _input_frameInfo* frame, _decode_frameInfo* out, bool moreWaiting);
+  bool takePending(_decode_frameInfo* out);
   bool finishPicture(const _input_frameInfo& frame, int pictureLength, _decode_frameInfo* out);
   void rememberRecord(const _input_frameInfo& frame);
   // The record of the frame whose picture the codec gave last; the given one when unknown.

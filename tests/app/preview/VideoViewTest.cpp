@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "WidgetTestSupport.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PlayWindowSink.h"
 #include "app/preview/VideoView.h"
+#include "preview/render/VideoWindowRegistry.h"
 #include "widgets/ZYRLabel.h"
 
 namespace {
@@ -293,6 +295,36 @@ TEST(VideoViewTest, PaintsTheStyleSheetsBackground) {
   const QImage picture = widgettest::picture(&view);
   EXPECT_EQ(picture.pixelColor(60, 45), QColor(30, 25, 20));
   EXPECT_EQ(picture.pixelColor(0, 0), QColor(30, 25, 20));
+}
+
+// A picture the renderer presents for the view's window, from its own thread, is painted over
+// the background, and only while the view lives.
+TEST(VideoViewTest, PaintsThePicturePresentedForItsWindow) {
+  auto view = std::make_unique<VideoView>();
+  view->setStyleSheet(QStringLiteral("VideoView { background-color: rgb(30,25,20); }"));
+  view->resize(120, 90);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), kWindowWaitMs));
+  const auto window = static_cast<std::uintptr_t>(view->winId());
+  std::vector<PresentInfo> painted;
+  QObject::connect(view.get(), &VideoView::framePainted, [&](const PresentInfo& info) { painted.push_back(info); });
+
+  QImage composed(120, 90, QImage::Format_RGB32);
+  composed.fill(QColor(0, 200, 0));
+  PresentInfo info;
+  info.sequence = 7;
+  bool presented = false;
+  std::thread render([&] { presented = VideoWindowRegistry::present(window, composed, info); });
+  render.join();
+  EXPECT_TRUE(presented);
+  ASSERT_TRUE(widgettest::processUntil([&] { return !painted.empty(); }));
+  EXPECT_EQ(painted[0].sequence, 7u);
+  EXPECT_EQ(widgettest::picture(view.get()).pixelColor(60, 45), QColor(0, 200, 0));
+
+  view->clearPicture();
+  EXPECT_EQ(widgettest::picture(view.get()).pixelColor(60, 45), QColor(30, 25, 20));
+  view.reset();
+  EXPECT_FALSE(VideoWindowRegistry::present(window, composed, info));
 }
 
 }  // namespace

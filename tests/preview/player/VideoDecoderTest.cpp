@@ -188,6 +188,50 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderLostKeyTest,
                          ::testing::Values(LostKeyRow{"h264", 1}, LostKeyRow{"h265", kDecodeTypeH265}),
                          [](const ::testing::TestParamInfo<LostKeyRow>& row) { return std::string(row.param.name); });
 
+class VideoDecoderBacklogTest : public ::testing::TestWithParam<LostKeyRow> {};
+
+// With frames waiting, each picture is packed while the next frame decodes and comes out a call
+// later; every picture still comes once, in order, with its own frame's record and pixels.
+TEST_P(VideoDecoderBacklogTest, GivesEveryPictureOnceWithItsRecord) {
+  const LostKeyRow& row = GetParam();
+  ClipMaker maker;
+  std::string error;
+  const std::string file = maker.makeStream(row.name, row.decodeType, "testsrc", 128, 96, 8, 4, &error);
+  ASSERT_FALSE(file.empty()) << error;
+  const std::vector<ClipMaker::Frame> frames = ClipMaker::splitStream(file, row.decodeType);
+  ASSERT_EQ(frames.size(), 8u);
+
+  VideoDecoder one;
+  one.setRendererTakesYuy2(true);
+  const std::vector<Picture> expected = decodeAll(one, frames, row.decodeType);
+  ASSERT_EQ(expected.size(), 8u);
+
+  VideoDecoder decoder;
+  decoder.setRendererTakesYuy2(true);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const _input_frameInfo record = ClipMaker::inputRecord(frames[i], row.decodeType, i);
+    ASSERT_TRUE(decoder.inputFrame(&record));
+  }
+  std::vector<Picture> pictures;
+  _decode_frameInfo out;
+  int calls = 0;
+  while (decoder.hasPendingWork() && calls++ < 100) {
+    if (decoder.decodeNext(&out))
+      pictures.push_back({out.width, out.height, out.dataLength, out.headerWord64, out.data});
+  }
+  while (decoder.drain(&out)) pictures.push_back({out.width, out.height, out.dataLength, out.headerWord64, out.data});
+  ASSERT_EQ(pictures.size(), expected.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_EQ(pictures[i].index, i);
+    EXPECT_EQ(pictures[i].length, 128u * 96u * 2u);
+    EXPECT_TRUE(pictures[i].data == expected[i].data) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderBacklogTest,
+                         ::testing::Values(LostKeyRow{"h264", 1}, LostKeyRow{"h265", kDecodeTypeH265}),
+                         [](const ::testing::TestParamInfo<LostKeyRow>& row) { return std::string(row.param.name); });
+
 // Audio frames of the device stream are refused at the door, never queued for a video codec.
 TEST(VideoDecoderTest, RefusesAudioAndUnknownKinds) {
   VideoDecoder decoder;
