@@ -2,7 +2,13 @@
 
 #include <pthread.h>
 
+#include <QImage>
+#include <atomic>
+
 #include "platform/mediaplay/ShflFraming.h"
+#include "preview/render/RenderRecords.h"
+#include "preview/render/VideoWindowRegistry.h"
+#include "preview/render/Yuy2ToRgb32.h"
 
 namespace {
 
@@ -11,8 +17,24 @@ std::mutex& presenterMutex() {
   return mutex;
 }
 
+// Hands the picture to the view that holds the window, as the player's renderer does.
+void presentToView(std::uintptr_t window, const MediaPlayEngine::Picture& picture) {
+  const int width = static_cast<int>(picture.width);
+  const int height = static_cast<int>(picture.height);
+  if (width < 2 || height < 1 || picture.length < static_cast<std::size_t>(width) * height * 2) return;
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return;
+  Yuy2ToRgb32::convertBand(picture.data, static_cast<std::ptrdiff_t>(width) * 2, width & ~1, height, image.bits(),
+                           image.bytesPerLine(), 0, 1);
+  static std::atomic<std::uint64_t> sequence{0};
+  PresentInfo info;
+  info.timeMicroseconds = picture.fileTime;
+  info.sequence = ++sequence;
+  VideoWindowRegistry::present(window, image, info);
+}
+
 DecoderPlayEngine::Presenter& sharedPresenter() {
-  static DecoderPlayEngine::Presenter presenter;
+  static DecoderPlayEngine::Presenter presenter = presentToView;
   return presenter;
 }
 

@@ -11,7 +11,7 @@
 
 // The playback library's engine over the player's decoder: frames are queued on the feeding
 // thread and decoded to YUY2 on the engine's own thread, which hands each picture to the window
-// presenter and then to the port.
+// presenter (the view that registered the window) and then to the port.
 class DecoderPlayEngine : public MediaPlayEngine {
  public:
   // Draws a picture into a native window; called on the engine's thread.
@@ -24,7 +24,8 @@ class DecoderPlayEngine : public MediaPlayEngine {
   DecoderPlayEngine();
   ~DecoderPlayEngine() override;
 
-  // The presenter of every engine made afterwards; an empty one draws nothing. Any thread.
+  // The presenter of every engine made afterwards (at first: the preview view registered for
+  // the window); an empty one draws nothing. Any thread.
   static void setPresenter(Presenter presenter);
   // A factory for MEDIA_PLAY_SetEngineFactory.
   static MediaPlayEngineFactory factory();

@@ -8,6 +8,8 @@
 #include "ScriptedRtspPeer.h"
 #include "TestSupport.h"
 #include "platform/mediaplay/MediaPlay.h"
+#include "preview/render/VideoPresentTarget.h"
+#include "preview/render/VideoWindowRegistry.h"
 #include "preview/rtsp/CRtspClient.h"
 #include "preview/rtsp/DecoderPlayEngine.h"
 
@@ -27,6 +29,14 @@ struct PictureCount {
   std::atomic<int> pictures{0};
 };
 
+// Stands in for the preview view that owns a window.
+struct CountingTarget : VideoPresentTarget {
+  void presentFrame(const QImage& picture, const PresentInfo&) override {
+    if (picture.width() == 640 && picture.height() == 360) ++frames;
+  }
+  std::atomic<int> frames{0};
+};
+
 class RtspClientServerTest : public ::testing::Test {
  protected:
   void SetUp() override { MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory()); }
@@ -36,18 +46,24 @@ class RtspClientServerTest : public ::testing::Test {
 TEST_F(RtspClientServerTest, DigestH264AndPcmaWithItsSessionTimeout) {
   RtspTestServer server("admin", "s3cret", {.codec = "h264", .audio = true, .sessionTimeout = 20});
   ASSERT_NE(server.port, 0) << server.error;
+  constexpr std::uintptr_t kWindow = 0x5150;
+  CountingTarget view;
+  VideoWindowRegistry::attach(kWindow, &view);
   CRtspClient client;
   PictureCount count(client);
-  client.Connect("admin", secret("s3cret"), "127.0.0.1", server.port, 0);
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", server.port, kWindow);
   client.setTimeouts({1000, 10000, 500});
   ASSERT_EQ(client.Start(1), StartResult::kStarted);
   EXPECT_EQ(client.keepAlivePeriod(), 10000ms);
+  // The pictures reach the view that holds the window.
+  EXPECT_TRUE(testsupport::waitFor([&] { return view.frames.load() >= 5; }, 20s)) << view.frames.load();
   EXPECT_EQ(client.sessionId().find(';'), std::string::npos);
   EXPECT_TRUE(testsupport::waitFor([&] { return count.pictures.load() >= 10; }, 20s)) << count.pictures.load();
   EXPECT_TRUE(testsupport::waitFor([&] { return client.parser().stats().audioFrames >= 5; }, 10s));
   EXPECT_EQ(client.parser().stats().droppedUnits, 0u);
   EXPECT_EQ(client.Stop(), 0);
   client.Close();
+  VideoWindowRegistry::detach(kWindow, &view);
 }
 
 TEST_F(RtspClientServerTest, WrongPasswordIsRefusedAfterOneRetry) {
