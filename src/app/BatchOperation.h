@@ -18,6 +18,12 @@ class BatchOperation {
   virtual bool checksCredentialsFirst() const { return true; }
   // The page's own checks; empty when they pass, else the language key of the error shown.
   virtual QString pageCheck() { return QString(); }
+  // The batch's last word after the checks and the credentials, before the batch list is built
+  // for that many ticked rows; false stops the batch, the batch having told the user why.
+  virtual bool prepare(int tickedCount) {
+    (void)tickedCount;
+    return true;
+  }
   // Whether an entry must pass the activation rule (firmware older than "5.1." or activated).
   virtual bool needsActivation() const { return true; }
   // Whether the window stays busy until every ticked device has reported its step.

@@ -22,6 +22,7 @@
 #include "app/model/OnliveDeviceInfo.h"
 #include "app/model/UpdateInfo.h"
 #include "core/sync/Observer.h"
+#include "core/text/CMarkupSTL.h"
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
 #include "device/search/SearchInfo.h"
@@ -42,6 +43,15 @@ class ZYRLabel;
 class MovantaUpgradeListener;
 class BatchOperation;
 class DeviceImageConfig;
+class DeviceNetConfigDlg;
+class DeviceUpgradePage;
+class FirmwareUpgradeBatch;
+class NetworkConfigBatch;
+class DeviceZoneDlg;
+class DeviceDatetimeDlg;
+class DeviceOsdDlg;
+class DeviceSettingDlg;
+class SessionWorkPool;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
@@ -168,19 +178,23 @@ class Movanta : public QDialog,
   void clearItemStates();
   // The ticked shown rows; also starts the done and expected counts of a batch.
   int countCheckedDevices();
-  bool checkedDevicesType(QString& type) const;
+  // Whether the ticked devices the window knows share one type (by series); the first one's type
+  // text and code. True when none is ticked (type empty, code kUnknown).
+  bool checkedDevicesType(QString& type, DeviceTypeCode* code = nullptr) const;
   bool getBatchUserPassword(QString& user, QString& password) const;
   bool getCurrentUserPassword(QString& user, QString& password) const;
   void setBatchUserPassword(const QString& user, const QString& password);
   void prepareUpdateList(const QString& user, const QString& password, int kind);
   const std::vector<_update_Info>& updateList() const { return updateList_; }
   void setItemResult(QTreeWidgetItem* row, const QString& iconPath, const QString& text);
-  void setItemResultFail(QTreeWidgetItem* row, const QString& text);
+  void setItemResultFail(QTreeWidgetItem* row, const QString& text) override;
   // Any thread: off the GUI thread the change is posted and happens there later.
   void setResult(const QString& mac, const QString& iconPath, const QString& text);
-  void setResultSuccess(const QString& mac, const QString& text);
-  void setResultFail(const QString& mac, const QString& text);
-  bool showErrorMessage(const QString& text);
+  void setResultSuccess(const QString& mac, const QString& text) override;
+  void setResultFail(const QString& mac, const QString& text) override;
+  bool showErrorMessage(const QString& text) override;
+  // The ticked rows (shown or not) whose device the search knows, each with a fresh record (PageHost).
+  int forEachCheckedDevice(const CheckedDeviceFunction& function) override;
   void showVideoMessage(const QString& text, bool force);
   void showWaiting(bool on);
   int doneCount() const { return doneCount_; }
@@ -188,8 +202,29 @@ class Movanta : public QDialog,
   // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
   void onSetImageConfigReply(const QString& mac, int status);
 
+  // ---- firmware and network batches (GUI thread) ----
+  // An attempt, the percent and the result of one upgrade, posted by the upgrade listener.
+  void onUpgradeProgress(const QString& mac);
+  void onUpgradePercent(const QString& mac, int percent);
+  void onUpgradeResult(const QString& mac, int status);
+  // A search record that was added or changed: whether it completes a pending network change.
+  bool checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QString& ip, const QString& mask,
+                                 const QString& gateway);
+  FirmwareUpgradeBatch& firmwareBatch() const { return *firmwareBatch_; }
+  NetworkConfigBatch& networkBatch() const { return *networkBatch_; }
+  DeviceUpgradePage* upgradePage() const { return upgradePage_; }
+  DeviceNetConfigDlg* netConfigPage() const { return netConfigPage_; }
+
   // ---- configuration pages ----
   DeviceImageConfig* imagePage() const { return imagePage_; }
+  DeviceZoneDlg* zonePage() const { return zonePage_; }
+  DeviceDatetimeDlg* datetimePage() const { return datetimePage_; }
+  DeviceOsdDlg* osdPage() const { return osdPage_; }
+  DeviceSettingDlg* settingPage() const { return settingPage_; }
+  // Where the time and on-screen text batches run their per-device calls.
+  SessionWorkPool& sessionPool() const { return *sessionPool_; }
+  // The device whose date and time the time pages wait for; empty: none.
+  const QString& timeLoadingMac() const { return timeLoadingMac_; }
   // Whether the ticked devices the window knows are all cameras of one model and one major
   // version, so that one of them can stand for all on the pages; true when none is ticked.
   bool checkedDevicesShareModel() const;
@@ -228,6 +263,13 @@ class Movanta : public QDialog,
   void slot_filterCleared(int filterType);
   void slot_itemClicked(QTreeWidgetItem* item, int column);
   void slot_picParamConfig();
+  void slot_update();
+  void slot_updated(const QString& mac);
+  void slot_netParamConfig();
+  void slot_configNetInfoResult(const QString& mac, int code);
+  void slot_setZoneConfig();
+  void slot_setDatetimeConfig();
+  void slot_setOsd();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -260,6 +302,10 @@ class Movanta : public QDialog,
   // Recounts the shown and the ticked shown rows.
   void recountRows();
   void leaveBatchBusy();
+  // Reads the device's date and time for the two time pages; a reply for any other device than
+  // the last one asked for is dropped.
+  void loadDateAndTime(const QString& mac);
+  void onDateAndTimeReply(const QString& mac, int status, const XmlDocPtr& reply);
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -308,6 +354,16 @@ class Movanta : public QDialog,
   QFrame* tabFrame_ = nullptr;
   QTabWidget* tabWidget_ = nullptr;
   DeviceImageConfig* imagePage_ = nullptr;
+  DeviceUpgradePage* upgradePage_ = nullptr;
+  DeviceNetConfigDlg* netConfigPage_ = nullptr;
+  std::unique_ptr<FirmwareUpgradeBatch> firmwareBatch_;
+  std::unique_ptr<NetworkConfigBatch> networkBatch_;
+  DeviceZoneDlg* zonePage_ = nullptr;
+  DeviceDatetimeDlg* datetimePage_ = nullptr;
+  DeviceOsdDlg* osdPage_ = nullptr;
+  DeviceSettingDlg* settingPage_ = nullptr;
+  std::unique_ptr<SessionWorkPool> sessionPool_;
+  QString timeLoadingMac_;
 
   bool maximised_ = false;
   QRect normalGeometry_;

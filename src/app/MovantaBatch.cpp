@@ -6,14 +6,22 @@
 #include <array>
 
 #include "app/BatchOperation.h"
+#include "app/DatetimeConfigBatch.h"
 #include "app/ImageConfigBatch.h"
 #include "app/Movanta.h"
+#include "app/OsdConfigBatch.h"
+#include "app/SessionWorkPool.h"
+#include "app/ZoneConfigBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/text/Language.h"
+#include "device/search/CDrelixManage.h"
+#include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
+#include "pages/DeviceOsdDlg.h"
+#include "pages/DeviceZoneDlg.h"
 #include "widgets/ToolButton.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
@@ -136,6 +144,9 @@ void Movanta::applyBusy(bool busy) {
   // Whatever the batch changes may differ from what the page shows: it waits, disabled, for the
   // next click, whichever way the busy state goes.
   imagePage_->resetConfig();
+  zonePage_->resetConfig();
+  datetimePage_->resetConfig();
+  osdPage_->resetConfig();
 }
 
 void Movanta::leaveBatchBusy() {
@@ -155,21 +166,25 @@ int Movanta::countCheckedDevices() {
   return checked;
 }
 
-bool Movanta::checkedDevicesType(QString& type) const {
+bool Movanta::checkedDevicesType(QString& type, DeviceTypeCode* code) const {
   bool first = true;
   bool same = true;
+  DeviceTypeCode firstCode = DeviceTypeCode::kUnknown;
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
     if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device) return true;
     if (first) {
       type = device->deviceType;
+      firstCode = device->typeCode;
       first = false;
       return true;
     }
-    same = device->deviceType == type;
+    // The series the type comes from decides, whatever language its text is shown in.
+    same = device->typeCode == firstCode;
     return same;
   });
+  if (code) *code = firstCode;
   return same;
 }
 
@@ -228,6 +243,7 @@ bool Movanta::runBatch(BatchOperation& batch) {
     return false;
   }
   if (!batch.checksCredentialsFirst() && !credentials()) return false;
+  if (!batch.prepare(expectedCount_)) return false;
 
   prepareUpdateList(user, password, batch.kind());
   if (batch.holdsBusy()) {
@@ -264,4 +280,40 @@ void Movanta::onSetImageConfigReply(const QString& mac, int status) {
     setResultSuccess(mac, setResultText(status));
   else
     setResultFail(mac, setResultText(status));
+}
+
+// ---- time zone, date and time, on-screen text ----
+
+void Movanta::slot_setZoneConfig() {
+  ZoneConfigBatch batch(*sessionPool_, *zonePage_);
+  runBatch(batch);
+}
+
+void Movanta::slot_setDatetimeConfig() {
+  DatetimeConfigBatch batch(*sessionPool_, *datetimePage_);
+  runBatch(batch);
+}
+
+void Movanta::slot_setOsd() {
+  OsdConfigBatch batch(*sessionPool_, *osdPage_);
+  runBatch(batch);
+}
+
+// ---- the pages' walk of the ticked devices ----
+
+int Movanta::forEachCheckedDevice(const CheckedDeviceFunction& function) {
+  if (!tree_ || !function) return 0;
+  int count = 0;
+  forEachItem([&](const QString&, QTreeWidgetItem* row) {
+    if (row->checkState(dc::kCheck) != Qt::Checked) return true;
+    const QString mac = row->data(dc::kCheck, Qt::UserRole).toString();
+    const OnliveDeviceInfoPtr record = findDeviceByMac(mac);
+    const std::string deviceMac = record ? record->mac.toStdString() : mac.toStdString();
+    const zyr::DeviceInfoPtr known = CDrelixManage::Instance().FindDeviceInfo(deviceMac);
+    if (!known) return true;
+    ++count;
+    // A copy: the page may keep it while the search changes its own.
+    return function(std::make_shared<zyr::DeviceInfo>(*known), row);
+  });
+  return count;
 }

@@ -10,9 +10,12 @@
 #include <QTimer>
 #include <array>
 
+#include "app/FirmwareUpgradeBatch.h"
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
+#include "app/NetworkConfigBatch.h"
 #include "app/PreviewPlayWindow.h"
+#include "app/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/crypto/Wiped.h"
@@ -21,7 +24,13 @@
 #include "core/threads/MainThread.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
+#include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
+#include "pages/DeviceNetConfigDlg.h"
+#include "pages/DeviceUpgradePage.h"
+#include "pages/DeviceOsdDlg.h"
+#include "pages/DeviceSettingDlg.h"
+#include "pages/DeviceZoneDlg.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/NcFramelessHelper.h"
@@ -60,7 +69,13 @@ QString spriteSheet(const char* image, int stateWidth) {
 QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 // The image page's place in the full order of the operation tabs, which gives its title.
+constexpr int kUpgradeTabIndex = 0;
+constexpr int kNetworkTabIndex = 1;
 constexpr int kImageTabIndex = 4;
+constexpr int kZoneTabIndex = 5;
+constexpr int kDatetimeTabIndex = 6;
+constexpr int kOsdTabIndex = 7;
+constexpr int kSettingTabIndex = 8;
 constexpr int kTabCount = 10;
 
 const char* const kGreyButtonSheet =
@@ -83,6 +98,11 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   const int height = zyr::userIniFile().readInt("DialogHeight", minHeight, kConfigSection);
   resize(std::max(width, minWidth), std::max(height, minHeight));
 
+  // The time and on-screen text batches share one bounded pool, whatever the number of devices.
+  const int sessionThreads =
+      zyr::appIniFile().readInt("SessionThreads", static_cast<int>(SessionWorkPool::kDefaultThreads), kConfigSection);
+  sessionPool_ = std::make_unique<SessionWorkPool>(static_cast<unsigned>(std::max(sessionThreads, 1)));
+
   const int searchPeriod = CDrelixManage::Instance().GetAutoPeriod();
   buildTitleBar();
   buildToolbar(searchPeriod);
@@ -94,6 +114,8 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   netConfigTimer_ = new QTimer(this);
   netConfigTimer_->setInterval(kNetConfigTimeoutMs);
   connect(netConfigTimer_, &QTimer::timeout, this, &Movanta::slot_configNetInfoTimeout);
+  firmwareBatch_ = std::make_unique<FirmwareUpgradeBatch>(*this, *upgradePage_);
+  networkBatch_ = std::make_unique<NetworkConfigBatch>(*this, *netConfigPage_, *netConfigTimer_);
 
   zyr::MainThread::registerClosureMetaType();
   qRegisterMetaType<Closure*>("Closure*");
@@ -268,11 +290,25 @@ void Movanta::buildSideAndTabs() {
   // login); the tab widget then takes it over.
   imagePage_ = new DeviceImageConfig(this);
   imagePage_->setObjectName(QStringLiteral("imagePage"));
+  upgradePage_ = new DeviceUpgradePage(this);
+  upgradePage_->setObjectName(QStringLiteral("upgradePage"));
+  netConfigPage_ = new DeviceNetConfigDlg(this);
+  netConfigPage_->setObjectName(QStringLiteral("netConfigPage"));
+  zonePage_ = new DeviceZoneDlg(this);
+  datetimePage_ = new DeviceDatetimeDlg(this);
+  osdPage_ = new DeviceOsdDlg(this);
+  settingPage_ = new DeviceSettingDlg(this);
 
   // The ten batch tabs in their fixed order; a page not built yet holds its place with an empty
   // widget, so that the indexes the batches and the tests use stay the same.
   std::array<QWidget*, kTabCount> pages{};
+  pages[kUpgradeTabIndex] = upgradePage_;
+  pages[kNetworkTabIndex] = netConfigPage_;
   pages[kImageTabIndex] = imagePage_;
+  pages[kZoneTabIndex] = zonePage_;
+  pages[kDatetimeTabIndex] = datetimePage_;
+  pages[kOsdTabIndex] = osdPage_;
+  pages[kSettingTabIndex] = settingPage_;
   for (int index = 0; index < kTabCount; ++index) {
     QWidget* page = pages[static_cast<std::size_t>(index)];
     if (!page) {
@@ -297,6 +333,11 @@ void Movanta::connectWindow() {
   connect(tree_, &QTreeWidget::itemChanged, this, &Movanta::slot_itemChanged);
   connect(tree_, &QTreeWidget::itemClicked, this, &Movanta::slot_itemClicked);
   connect(imagePage_, &DeviceImageConfig::setConfiguration, this, &Movanta::slot_picParamConfig);
+  connect(upgradePage_, &DeviceUpgradePage::upgrade, this, &Movanta::slot_update);
+  connect(netConfigPage_, &DeviceNetConfigDlg::sig_netParamConfig, this, &Movanta::slot_netParamConfig);
+  connect(zonePage_, &DeviceZoneDlg::sig_setZone, this, &Movanta::slot_setZoneConfig);
+  connect(datetimePage_, &DeviceDatetimeDlg::sig_setDatetime, this, &Movanta::slot_setDatetimeConfig);
+  connect(osdPage_, &DeviceOsdDlg::sig_setOsd, this, &Movanta::slot_setOsd);
 }
 
 void Movanta::loadCredentials() {
@@ -320,6 +361,7 @@ void Movanta::startSearch(int periodSeconds) {
   std::string ip, mask, gateway, dns;
   search.GetLocalNetInfo(ip, mask, gateway, dns);
   localAddress_ = QString::fromStdString(ip);
+  netConfigPage_->setReservedAddress(localAddress_);
   CDeviceManager::GetInstance()->Attach(this);
 }
 
@@ -340,5 +382,3 @@ void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
 void Movanta::slot_handleDevTimeTimer() {
   // The device-time queries come with the device details.
 }
-
-void Movanta::slot_configNetInfoTimeout() { netConfigTimer_->stop(); }

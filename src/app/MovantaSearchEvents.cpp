@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "app/Movanta.h"
+#include "app/NetworkConfigBatch.h"
 #include "app/filter/DeviceTypeFilterMenu.h"
 #include "app/model/MacKey.h"
 #include "app/model/OnliveDeviceInfo.h"
@@ -115,6 +116,8 @@ void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDev
       devices_.push(record);
       recordsByMac_.insert(record->mac, record);
       addOrUpdateItem(record);
+      if (checkNetInfoConfigSucceed(record->dhcpSwitch, record->mac, record->ip, record->mask, record->route))
+        slot_configNetInfoResult(record->mac, NetworkConfigBatch::kConfigSeen);
       // Only a device with an upgrade task needs the upgrade manager to see its new record.
       if (UpgradeManager::instance().hasTask(searchKey)) {
         if (const zyr::DeviceInfoPtr device = CDrelixManage::Instance().FindDeviceInfo(searchKey))
@@ -164,7 +167,7 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
   if (stopping_) return;
   switch (data.kind) {
     case MOVANTA::kCfgPreviewResult:
-    case MOVANTA::kCfgReserved:
+    case MOVANTA::kCfgConfigRead:
       tree_->setEnabled(true);
       break;
     case MOVANTA::kCfgPreviewStopped:

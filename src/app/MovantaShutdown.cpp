@@ -5,8 +5,11 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "app/FirmwareUpgradeBatch.h"
 #include "app/Movanta.h"
 #include "app/MovantaUpgradeListener.h"
+#include "app/NetworkConfigBatch.h"
+#include "app/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
 #include "core/text/IniFile.h"
@@ -46,6 +49,9 @@ void Movanta::destroy() {
   if (tickTimer_) tickTimer_->stop();
   if (waitTimer_) waitTimer_->stop();
 
+  // The network worker logs in and sends through the search: it ends before either stops.
+  if (networkBatch_) networkBatch_->stopAndJoin();
+
   spareThread_.requestStop();
   deviceTimeThread_.requestStop();
   deviceDetailsThread_.requestStop();
@@ -59,6 +65,9 @@ void Movanta::destroy() {
     CDrelixManage::Instance().Detach(this);
     searchAttached_ = false;
   }
+  // The time and on-screen text calls still running end here (each is bounded by its device
+  // link's deadlines); queued ones are dropped, and nothing of the pool outlives the window.
+  if (sessionPool_) sessionPool_->stop();
   CDeviceManager::GetInstance()->Detach(this);
   upgrades.stopAndWait();
   // The listener is freed with the window: the manager must not hold it any longer.

@@ -1,6 +1,7 @@
 // The device tree: its columns and their saved settings, its rows, the column filters and the
 // tick buttons under it.
 #include <QActionGroup>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -14,8 +15,13 @@
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
+#include "core/threads/MainThread.h"
+#include "device/manager/DeviceManager.h"
 #include "device/upgrade/UpgradeManager.h"
+#include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
+#include "pages/DeviceOsdDlg.h"
+#include "pages/DeviceZoneDlg.h"
 #include "widgets/HeaderButton.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRLabel.h"
@@ -23,6 +29,8 @@
 namespace dc = devicecolumns;
 
 namespace {
+
+constexpr int kTimeReplyOk = 200;
 
 constexpr int kMinimumSectionSize = 70;
 // Column settings are written this long after the last change.
@@ -418,9 +426,41 @@ void Movanta::slot_itemClicked(QTreeWidgetItem* item, int column) {
       });
     }
   }
-  if (pageMac.isEmpty())
+  if (pageMac.isEmpty()) {
     imagePage_->resetConfig();
-  else
+    zonePage_->resetConfig();
+    datetimePage_->resetConfig();
+    osdPage_->resetConfig();
+    timeLoadingMac_.clear();
+  } else {
     imagePage_->loadConfig(pageMac);
+    osdPage_->loadConfig(pageMac);
+    loadDateAndTime(pageMac);
+  }
   recountRows();
+}
+
+void Movanta::loadDateAndTime(const QString& mac) {
+  timeLoadingMac_ = mac;
+  const QPointer<Movanta> guard(this);
+  const std::string user = userName_.toStdString();
+  zyr::SecretText password(password_.toStdString());
+  zyr::DeviceManager::instance().getDateAndTimeAsync(
+      mac.toStdString(), user, password.get(),
+      [guard](const std::string& replyMac, int status, const XmlDocPtr& reply) {
+        // The manager's worker: the pages change on the GUI thread, while the window lives.
+        const QString from = QString::fromStdString(replyMac);
+        zyr::MainThread::instance()->doClosureTask([guard, from, status, reply] {
+          if (Movanta* window = guard.data()) window->onDateAndTimeReply(from, status, reply);
+        });
+      });
+}
+
+void Movanta::onDateAndTimeReply(const QString& mac, int status, const XmlDocPtr& reply) {
+  // A slow device's answer must not fill the pages after another device was clicked.
+  if (timeLoadingMac_.isEmpty() || macKey(mac) != macKey(timeLoadingMac_)) return;
+  timeLoadingMac_.clear();
+  if (status != kTimeReplyOk || !reply) return;
+  zonePage_->parseConfig(reply);
+  datetimePage_->parseConfig(reply);
 }

@@ -25,14 +25,7 @@ class MovantaImageTabTest : public MovantaWindowTest {
   QTreeWidgetItem* row(int device) const {
     return window_->findItemByMac(QString::fromStdString(devices_[static_cast<std::size_t>(device)]->config().mac));
   }
-  // A click on the row's first column, beside its tick box.
-  void clickRow(QTreeWidgetItem* item) const {
-    VistaTreeWidget* tree = window_->deviceTree();
-    const QHeaderView* header = tree->header();
-    const QPoint at(header->sectionViewportPosition(dc::kCheck) + header->sectionSize(dc::kCheck) - 4,
-                    tree->visualItemRect(item).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-  }
+  void clickRow(QTreeWidgetItem* item) const { clickRowBesideTick(item); }
   DeviceImageConfig* page() const { return window_->imagePage(); }
   bool waitForPage() const {
     return processUntil([&] { return page()->loadingMac().isEmpty() && page()->isEnabled(); }, 20000);
@@ -56,6 +49,8 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   EXPECT_EQ(tabs->tabText(4), text("IDS_SET_PIC_PARAM"));
   EXPECT_EQ(tabs->tabText(0), text("IDCS_DEVICE_MUL_UPDATE"));
   EXPECT_FALSE(page()->isEnabled()) << "no device shown yet";
+  // The user sets what the shown page holds: only shown rows are written into the request.
+  tabs->setCurrentIndex(4);
 
   // A click on a row that is not ticked, with none ticked, leaves the page empty.
   clickRow(row(0));

@@ -63,6 +63,16 @@ class MovantaWindowTest : public ::testing::Test {
     ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
   }
 
+  // A click on the row's first column, beside its tick box: the click that loads the pages.
+  void clickRowBesideTick(QTreeWidgetItem* item) const {
+    VistaTreeWidget* tree = window_->deviceTree();
+    const QHeaderView* header = tree->header();
+    const QPoint at(
+        header->sectionViewportPosition(devicecolumns::kCheck) + header->sectionSize(devicecolumns::kCheck) - 4,
+        tree->visualItemRect(item).center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  }
+
   void savePicture(const char* name) {
     const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/%1.png").arg(QLatin1String(name));
     EXPECT_TRUE(window_->grab().save(path)) << path.toStdString();

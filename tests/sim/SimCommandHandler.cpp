@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "SimTimeSettings.h"
+
 namespace {
 
 struct StringWriter : pugi::xml_writer {
@@ -267,6 +269,19 @@ SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command
     return xml(200, statusDocument("success"));
   }
   if (name == "ExportSetting") return SimReply{200, device.setting("ConfigFile"), "application/octet-stream"};
+  if (name == "UpdateFirmware") {
+    // A web form upload: the first part's bytes, between its header and the closing boundary.
+    const std::size_t lineEnd = body.find("\r\n");
+    const std::size_t start = body.find("\r\n\r\n");
+    const std::string boundary = lineEnd == std::string::npos ? std::string() : body.substr(0, lineEnd);
+    const std::size_t end = boundary.empty() ? std::string::npos : body.rfind("\r\n" + boundary + "--");
+    const bool ok = post && body.rfind("--", 0) == 0 && start != std::string::npos && end != std::string::npos &&
+                    end >= start + 4 && body.find("name=\"fileUpgrade\"") < start;
+    if (ok) device.setSetting("Firmware", body.substr(start + 4, end - start - 4));
+    return SimReply{200,
+                    std::string("<html><head><title>") + (ok ? "success" : "failed") + "</title></head></html>",
+                    "text/html"};
+  }
   if (name == "LoadDefault") {
     device.restoreDefaultSettings();
     return xml(200, statusDocument("success"));
@@ -275,6 +290,11 @@ SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command
     const std::string document = device.setting(name.substr(3));
     if (document.empty()) return xml(404, "");
     return xml(200, document);
+  }
+  if ((name == "SetDateAndTime" || name == "SetImageOsdConfig") && post) {
+    // A device refuses time and on-screen text fields out of range instead of storing them.
+    std::string why;
+    if (!SimTimeSettings::validate(name, body, &why)) return xml(400, statusDocument("bad request: " + why));
   }
   if (name.rfind("Set", 0) == 0 && post) {
     const std::string key = name.substr(3);

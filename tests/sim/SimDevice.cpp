@@ -117,7 +117,10 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
       c.name + "]]></name></channelName></imageOsd>");
   s["DateAndTime"] = document(
       "<types><synchronizeType><enum>manually</enum><enum>NTP</enum><enum>PC</enum></synchronizeType></types>"
-      "<time><timezoneInfo><timeZone type=\"string\">GMT+08</timeZone><daylightSwitch type=\"boolean\">false"
+      "<time><timezoneInfo><timeZone type=\"string\" maxLen=\"127\"><![CDATA[CST-8]]></timeZone>"
+      "<startTime type=\"string\" maxLen=\"64\"><![CDATA[M3.5.0/2]]></startTime>"
+      "<endTime type=\"string\" maxLen=\"64\"><![CDATA[M10.5.0/3]]></endTime>"
+      "<offSet type=\"uint16\" min=\"30\" max=\"120\">60</offSet><daylightSwitch type=\"uint32\">0"
       "</daylightSwitch></timezoneInfo><synchronizeInfo><type type=\"synchronizeType\">NTP</type>"
       "<ntpServer type=\"string\" maxLen=\"127\"><![CDATA[time.example.com]]></ntpServer>"
       "<ntpSyncInterval type=\"uint32\" max=\"10080\" min=\"30\">1440</ntpSyncInterval>"
@@ -134,7 +137,25 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
   s["ConfigFile"] = "[config]\nmodel=" + c.model + "\nname=" + c.name + "\n";
   // What the framed protocol's data requests answer with: opaque bytes of the device.
   s["FramedDeviceData"] = std::string("device-data:") + c.mac + std::string(1, '\0') + "\x01\x02";
-  s["FramedConfig"] = std::string("config-items:") + c.name;
+  // Configuration items of the framed protocol: {id, length, bytes} each, lowest byte first. The
+  // item list, the frame-rate and bit-rate limits ({item id, maximum} pairs), the image items and
+  // the user table (name and password, 36 bytes each).
+  const auto word = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const auto item = [&](std::uint32_t id, const std::string& bytes) {
+    return word(id) + word(static_cast<std::uint32_t>(bytes.size())) + bytes;
+  };
+  const auto field = [](const std::string& text) {
+    std::string out = text.substr(0, 35);
+    out.resize(36, '\0');
+    return out;
+  };
+  s["FramedConfig"] = item(0xE3E, word(0x0500) + word(0x0600) + word(0x0701) + word(0x0702)) +
+                      item(0xE58, word(0x0701) + word(25)) + item(0xE59, word(0x0702) + word(8192)) +
+                      item(0x0500, "image-items:" + c.name) + item(0x0600, field(c.user) + field(c.password)) +
+                      item(0x0701, word(25)) + item(0x0702, word(4096));
   s["FramedChannels"] = "channel-data:1";
   s["FramedData401"] = "data-401:" + c.model;
   s["FramedRecord"] = "record:" + c.mac;

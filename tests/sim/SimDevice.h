@@ -39,6 +39,10 @@ struct SimFaults {
   // Discovery (UDP): the device ignores search passes, or set-IP and restore requests.
   bool searchSilent = false;
   bool requestsSilent = false;
+  // Set-IP: acknowledged, but the device tells nobody (the next search pass shows it), or
+  // acknowledged and not applied.
+  bool setIpUnannounced = false;
+  bool setIpNotApplied = false;
 };
 
 // The network settings a device reports in its search answer and takes from "searchSetIP".
@@ -84,6 +88,7 @@ struct SimFramedFaults {
   std::uint32_t dataRefusalCode = 6;  // the failure code of a refused data request
   std::uint32_t apiHeaderStatus = 0;  // the command-header status of API replies
   std::string apiReplyText;           // non-empty: the API tunnel answers exactly this text
+  int apiFailures = 0;                // the next this many API requests are answered with 500
   int frameIntervalMs = 10;           // between media frames while a stream runs
   // From that stage on, everything the device sends leaves one byte at a time with this pause
   // before each byte: a peer that keeps every silence just under the client's time-out.

@@ -402,7 +402,7 @@ void SimDiscoveryResponder::handle(const std::string& data) {
       status = kAckWrongPassword;
     } else if (!dhcp && (!isDottedIpv4(ip) || !isDottedIpv4(mask) || !isDottedIpv4(gateway))) {
       status = kAckRefused;
-    } else {
+    } else if (!device->faults().setIpNotApplied) {
       const SimDeviceConfig& config = device->config();
       device->withState([&](SimDeviceState& state) {
         SimNetwork& n = state.network;
@@ -430,6 +430,6 @@ void SimDiscoveryResponder::handle(const std::string& data) {
   if (status == kAckOk) {
     // A proof is good for one nonce only: a recorded request cannot be played again.
     if (message.kind == "SETIP") nonceOf(message.mac, true);
-    announce(device);
+    if (!(message.kind == "SETIP" && device->faults().setIpUnannounced)) announce(device);
   }
 }

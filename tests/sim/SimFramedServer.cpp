@@ -382,10 +382,17 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
     case kDeviceData:
       return refuse ? dataRefusal() : send(c, 0x1000405, device.setting("FramedDeviceData"));
     case kReadConfig:
-      return refuse ? dataRefusal() : send(c, 0x1000401, device.setting("FramedConfig"));
-    case kWriteConfig:
-      device.setSetting("FramedConfig", data);
+      return refuse ? dataRefusal() : send(c, 0x1000401, selectItems(device.setting("FramedConfig"), data));
+    case kWriteConfig: {
+      std::string merged;
+      // The protocol has no reply to a write. Bytes that are no item list replace the store.
+      if (!mergeItems(device.setting("FramedConfig"), data, merged)) merged = data;
+      device.setSetting("FramedConfig", merged);
+      // The user table carries the administrator's password.
+      const std::string users = selectItems(merged, word(0x0600));
+      if (users.size() >= 8 + 72) device.setPassword(cstr(users.substr(8 + 36, 36)));
       return true;
+    }
     case kChannelData:
       return refuse ? dataRefusal() : send(c, 0x1000401, device.setting("FramedChannels"));
     case kData401:
@@ -444,6 +451,12 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
       return send(c, 0x1000000 + id + 1, word(static_cast<std::uint32_t>(data.size())));
     case kApi: {
       std::string text = f.apiReplyText;
+      const bool failThis = device.withState([](SimDeviceState& s) {
+        if (s.framedFaults.apiFailures <= 0) return false;
+        --s.framedFaults.apiFailures;
+        return true;
+      });
+      if (failThis) text = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
       if (text.empty()) {
         const bool post = !apiBody.empty() && apiBody != apiName;
         const SimReply reply = SimCommandHandler::handle(device, apiName, post, post ? apiBody : std::string());
@@ -489,6 +502,61 @@ bool SimFramedServer::handleUpgradeData(Connection& c, std::uint32_t id, const s
   if (u.refuseLastWithoutMode && !c.modeSwitched) return send(c, failureId, word(u.errorCode));
   if (u.acknowledgeLast && !send(c, percentId, word(number))) return false;
   if (u.reboot) reboot(device, u.rebootDelayMs, u.rebootDownMs, u.comeBack, u.newVersion);
+  return true;
+}
+
+namespace {
+
+// Splits configuration items ({id, length, bytes} each); false when a length runs past the end.
+bool splitItems(const std::string& bytes, std::vector<std::pair<std::uint32_t, std::string>>& items) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < 8) return false;
+    const std::uint32_t id = SimFramedCodec::get32(bytes, at);
+    const std::uint32_t length = SimFramedCodec::get32(bytes, at + 4);
+    if (length > bytes.size() - at - 8) return false;
+    items.emplace_back(id, bytes.substr(at + 8, length));
+    at += 8 + length;
+  }
+  return true;
+}
+
+std::string joinItems(const std::vector<std::pair<std::uint32_t, std::string>>& items) {
+  std::string out;
+  for (const auto& [id, bytes] : items)
+    out += SimFramedCodec::word(id) + SimFramedCodec::word(static_cast<std::uint32_t>(bytes.size())) + bytes;
+  return out;
+}
+
+}  // namespace
+
+// The stored items a read asks for by id (four bytes each); all of them for any other request.
+std::string SimFramedServer::selectItems(const std::string& stored, const std::string& request) {
+  std::vector<std::pair<std::uint32_t, std::string>> items;
+  if (request.empty() || request.size() % 4 != 0 || !splitItems(stored, items)) return stored;
+  std::vector<std::pair<std::uint32_t, std::string>> chosen;
+  for (std::size_t at = 0; at < request.size(); at += 4) {
+    const std::uint32_t id = SimFramedCodec::get32(request, at);
+    for (const auto& entry : items)
+      if (entry.first == id) chosen.push_back(entry);
+  }
+  return joinItems(chosen);
+}
+
+bool SimFramedServer::mergeItems(const std::string& stored, const std::string& written, std::string& merged) {
+  std::vector<std::pair<std::uint32_t, std::string>> items, changes;
+  if (!splitItems(written, changes) || changes.empty()) return false;
+  if (!splitItems(stored, items)) items.clear();
+  for (const auto& change : changes) {
+    bool found = false;
+    for (auto& entry : items) {
+      if (entry.first != change.first) continue;
+      entry.second = change.second;
+      found = true;
+    }
+    if (!found) items.push_back(change);
+  }
+  merged = joinItems(items);
   return true;
 }
 

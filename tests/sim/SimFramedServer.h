@@ -73,6 +73,9 @@ class SimFramedServer {
   bool pause(int ms) { return acceptor_.pause(ms); }
   // Upgrade data of a camera (false ends the connection) and a recorder's upgrade messages.
   bool handleUpgradeData(Connection& c, std::uint32_t id, const std::string& data);
+  // Configuration items as the framed protocol reads and writes them.
+  static std::string selectItems(const std::string& stored, const std::string& request);
+  static bool mergeItems(const std::string& stored, const std::string& written, std::string& merged);
   bool handleRecorderUpgrade(Connection& c, std::uint32_t id, const std::string& data);
   // The data port stops or starts taking connections; the device's open connections end.
   void closePort(const std::shared_ptr<SimDevice>& device);

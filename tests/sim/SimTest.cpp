@@ -4,6 +4,7 @@
 #include "DeviceSimulator.h"
 #include "SimCommandHandler.h"
 #include "SimHttpAuth.h"
+#include "SimTimeSettings.h"
 
 namespace {
 
@@ -89,6 +90,36 @@ TEST(SimAuthTest, ParsesDigestParameters) {
   EXPECT_EQ(p.at("nc"), "00000001");
   EXPECT_EQ(p.at("qop"), "auth");
   EXPECT_EQ(SimHttpAuth::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimTimeSettingsTest, RefusesRulesAndFieldsOutOfRange) {
+  struct Row {
+    const char* rule;
+    bool valid;
+  };
+  const Row rows[] = {{"M3.5.0/2", true},   {"M12.1.6/23", true}, {"M0.1.0/0", false},  {"M13.1.0/0", false},
+                      {"M1.0.0/0", false},  {"M1.6.0/0", false},  {"M1.1.-1/0", false}, {"M1.1.7/0", false},
+                      {"M1.1.0/24", false}, {"M1.1.0", false},    {"J80/0", false},     {"M1.1.0/0x", false}};
+  for (const Row& row : rows) EXPECT_EQ(SimTimeSettings::validRule(row.rule), row.valid) << row.rule;
+
+  const std::string zone =
+      "<config><time><timezoneInfo><timeZone>CST-8</timeZone><startTime>M1.1.0/0</startTime>"
+      "<endTime>M2.1.0/0</endTime><offSet>120</offSet><daylightSwitch>0</daylightSwitch></timezoneInfo></time>"
+      "</config>";
+  std::string why;
+  EXPECT_TRUE(SimTimeSettings::validate("SetDateAndTime", zone, &why)) << why;
+  std::string bad = zone;
+  bad.replace(bad.find("M2.1.0/0"), 8, "M0.0.-1/-1");
+  EXPECT_FALSE(SimTimeSettings::validate("SetDateAndTime", bad, &why));
+  EXPECT_EQ(why, "endTime");
+  EXPECT_FALSE(SimTimeSettings::validate("SetImageOsdConfig",
+                                         "<config><imageOsd><time><switch>true</switch><dateFormat>dd</dateFormat>"
+                                         "</time><channelName><switch>false</switch></channelName></imageOsd></config>",
+                                         &why));
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ void copyText(char* out, std::size_t size, const char* text) {
   out[size - 1] = '\0';
 }
 
-// Results told while no device link stands behind the manager.
+// The result told while no player stands behind the manager.
 constexpr std::int32_t kPreviewConnectFail = 5;
-constexpr std::int32_t kSettingFailed = 13;
 // Preview results.
 constexpr std::int32_t kPreviewStarted = 1;
 constexpr std::int32_t kPreviewWrongLogin = 6;
@@ -57,11 +56,11 @@ void CDeviceManager::setOperations(std::shared_ptr<SessionOperations> operations
 
 void CDeviceManager::StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool rtsp) {
   if (auto ops = operations()) return ops->StartPreview(info, rtsp);
-  notify(MOVANTA::kCfgPreviewStarting, info.mac.c_str(), info.alternateAddress.c_str(), false, 0);
+  notify(MOVANTA::kCfgPreviewStarting, info.mac.c_str(), info.ip2.c_str(), false, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewStartPauseMs));
   // The framed-protocol path needs the device login, which is not here yet: it cannot connect.
   const std::int32_t status = rtsp ? startRtspPreview(info) : kPreviewConnectFail;
-  notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.alternateAddress.c_str(), true, status);
+  notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.ip2.c_str(), true, status);
 }
 
 std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info) {
@@ -73,7 +72,7 @@ std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& 
     port = rtspPort_;
   }
   std::lock_guard<std::mutex> preview(previewMutex_);
-  rtsp_->Connect(info.user, info.password, info.address, port, window);
+  rtsp_->Connect(info.user, info.password, info.ip, port, window);
   const CRtspClient::StartResult result = rtsp_->Start(1);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -103,23 +102,6 @@ void CDeviceManager::stopRtspPreview() {
   rtsp_->Close();
 }
 
-void CDeviceManager::SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) {
-  if (auto ops = operations()) return ops->SetDateAndTime(std::move(info));
-  notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.alternateAddress.c_str(), true, kSettingFailed);
-}
-
-void CDeviceManager::SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
-  if (auto ops = operations()) return ops->SetImageOsdConfig(std::move(info));
-  notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.alternateAddress.c_str(), true, kSettingFailed);
-}
-
-int CDeviceManager::activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password,
-                                   bool onvif) {
-  if (auto ops = operations()) return ops->activateDevice(device, password, onvif);
-  if (device) notify(MOVANTA::kCfgActivation, device->mac.c_str(), "", true, kPreviewConnectFail);
-  return kPreviewConnectFail;
-}
-
 void CDeviceManager::setUpgradeType(int type) {
   std::lock_guard<std::mutex> lock(mutex_);
   upgradeType_ = type;
@@ -128,37 +110,6 @@ void CDeviceManager::setUpgradeType(int type) {
 int CDeviceManager::upgradeType() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return upgradeType_;
-}
-
-bool CDeviceManager::GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO& info, CMarkupSTL& reply) {
-  if (auto ops = operations()) return ops->GetDeviceInfo(info, reply);
-  return false;
-}
-
-std::string CDeviceManager::ParseDeviceName(CMarkupSTL& reply) {
-  reply.ResetPos();
-  if (!reply.FindElem("config") || !reply.IntoElem() || !reply.FindElem("deviceInfo") || !reply.IntoElem() ||
-      !reply.FindElem("deviceName"))
-    return {};
-  return reply.GetData();
-}
-
-bool CDeviceManager::GetDeviceTime(MOVANTA::DEVICE_LOGIN_INFO& info, std::string& time) {
-  time.clear();
-  if (auto ops = operations()) return ops->GetDeviceTime(info, time);
-  return false;
-}
-
-int CDeviceManager::GetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
-                                        const std::string& password, CMarkupSTL& reply) {
-  if (auto ops = operations()) return ops->GetSecurityQuestion(device, user, password, reply);
-  return 0;
-}
-
-int CDeviceManager::SetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
-                                        const std::string& password, const CMarkupSTL& request) {
-  if (auto ops = operations()) return ops->SetSecurityQuestion(device, user, password, request);
-  return 0;
 }
 
 void CDeviceManager::StopPreview() {

@@ -25,5 +25,5 @@ class SessionOperations {
   virtual int GetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
                                   const std::string& password, CMarkupSTL& reply) = 0;
   virtual int SetSecurityQuestion(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& user,
-                                  const std::string& password, const CMarkupSTL& request) = 0;
+                                  const std::string& password, const std::string& body, CMarkupSTL& reply) = 0;
 };

@@ -11,11 +11,11 @@ namespace MOVANTA {
 
 // Kinds of a session manager notification.
 enum CfgBlockKind : std::int32_t {
-  kCfgPreviewResult = 0,   // value: 1 success, else an operation code shown as text
-  kCfgPreviewStopped = 1,  // no value
-  kCfgBatchStep = 2,       // value: 2 success
-  kCfgFramedSetting = 3,   // value: 4 success, 13 failure
-  kCfgReserved = 4,
+  kCfgPreviewResult = 0,    // value: 1 success, else an operation code shown as text
+  kCfgPreviewStopped = 1,   // no value
+  kCfgBatchStep = 2,        // value: 2 success
+  kCfgFramedSetting = 3,    // value: 4 success, 13 failure
+  kCfgConfigRead = 4,       // value: 3 read, 12 failed
   kCfgActivation = 5,       // value: 4 success
   kCfgPreviewStarting = 6,  // no value
 };
@@ -32,22 +32,25 @@ struct CFG_BLOCK_DATA {
 };
 
 // One device as the session calls address it, filled by the main window from a device's row and
-// the batch credentials and passed by value. Texts are UTF-8; each is cut to its field width when
-// a device speaks a fixed-width record. The request body, where a setting carries one, is owned
-// by the record.
+// the batch credentials and passed by value. Texts are UTF-8. The framed login takes a user name
+// and a password of at most kCredentialWidth - 1 bytes; longer ones are refused before anything
+// is sent. The request body, where a setting carries one, is owned by the record.
 struct DEVICE_LOGIN_INFO {
   static constexpr std::size_t kMacWidth = 64;
   static constexpr std::size_t kAddressWidth = 20;
-  static constexpr std::size_t kCredentialWidth = 36;
+  static constexpr std::size_t kCredentialWidth = 32;
 
   std::string mac;
-  std::string address;           // the device's IPv4 address
-  std::string alternateAddress;  // the address used to reach it
-  std::int32_t dataPort = 0;
+  std::string ip;             // the device's first IPv4 address
+  std::string ip2;            // its second one, tried first; may be empty or "0.0.0.0"
+  std::int32_t dataPort = 0;  // the framed-protocol port in the low 16 bits
   std::int32_t httpPort = 0;
   std::string user;
   zyr::SecretText password;
-  std::string requestBody;  // the request document of a setting; empty when none
+  std::string body;  // the request document of a setting; empty when none
+
+  // Whether user and password fit the framed login's fields.
+  bool credentialsFit() const { return user.size() < kCredentialWidth && password.size() < kCredentialWidth; }
 };
 
 }  // namespace MOVANTA

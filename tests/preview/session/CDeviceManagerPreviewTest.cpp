@@ -40,8 +40,8 @@ class RecordingObserver : public CObserver<MOVANTA::CFG_BLOCK_DATA> {
 MOVANTA::DEVICE_LOGIN_INFO camera(const char* password) {
   MOVANTA::DEVICE_LOGIN_INFO info;
   info.mac = "00:11:22:33:44:55";
-  info.address = "127.0.0.1";
-  info.alternateAddress = "127.0.0.1";
+  info.ip = "127.0.0.1";
+  info.ip2 = "127.0.0.1";
   info.user = "admin";
   info.password = zyr::SecretText(std::string(password));
   return info;

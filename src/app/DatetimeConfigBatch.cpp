@@ -1,0 +1,5 @@
+#include "app/DatetimeConfigBatch.h"
+
+#include "pages/DeviceDatetimeDlg.h"
+
+std::string DatetimeConfigBatch::buildBody() { return page_.buildConfigXml(); }

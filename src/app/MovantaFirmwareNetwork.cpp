@@ -1,0 +1,57 @@
+// The firmware and network batches as the window runs them: their slots, the upgrade reports and
+// the confirmation of network changes by the search.
+#include "app/FirmwareUpgradeBatch.h"
+#include "app/Movanta.h"
+#include "app/NetworkConfigBatch.h"
+#include "core/text/Language.h"
+#include "device/upgrade/UpgradeManager.h"
+
+namespace {
+
+constexpr int kNetConfigSeen = NetworkConfigBatch::kConfigSeen;
+
+}  // namespace
+
+// ---- firmware ----
+
+void Movanta::slot_update() {
+  // The rows of the upgrades under way keep their progress: no second batch while they run.
+  if (UpgradeManager::instance().isUpgrading()) {
+    showErrorMessage(zyr::Language::instance().text("IDCS_UPDATING"));
+    return;
+  }
+  if (runBatch(*firmwareBatch_)) firmwareBatch_->start();
+}
+
+void Movanta::slot_updated(const QString& mac) { firmwareBatch_->onAttempt(mac); }
+
+void Movanta::onUpgradeProgress(const QString& mac) { slot_updated(mac); }
+
+void Movanta::onUpgradePercent(const QString& mac, int percent) { firmwareBatch_->onPercent(mac, percent); }
+
+void Movanta::onUpgradeResult(const QString& mac, int status) { firmwareBatch_->onResult(mac, status); }
+
+// ---- network ----
+
+void Movanta::slot_netParamConfig() {
+  // One network batch at a time; the rows of the one under way keep their state.
+  if (networkBatch_->isRunning()) {
+    showErrorMessage(zyr::Language::instance().text("IDCS_NET_CONFIG_BUSY"));
+    return;
+  }
+  if (runBatch(*networkBatch_)) networkBatch_->start();
+}
+
+bool Movanta::checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QString& ip, const QString& mask,
+                                        const QString& gateway) {
+  return networkBatch_->checkNetInfoConfigSucceed(dhcp, mac, ip, mask, gateway);
+}
+
+void Movanta::slot_configNetInfoResult(const QString& mac, int code) {
+  if (code == kNetConfigSeen)
+    setResultSuccess(mac, resultText(code));
+  else
+    setResultFail(mac, resultText(code));
+}
+
+void Movanta::slot_configNetInfoTimeout() { networkBatch_->settleAtTimeout(); }

@@ -1,0 +1,150 @@
+#include "pages/DeviceOsdDlg.h"
+
+#include <array>
+
+#include "core/text/Language.h"
+#include "device/manager/DeviceManager.h"
+#include "pages/PageHost.h"
+#include "pages/form/GuiThreadPost.h"
+#include "pages/form/PageReplyCallback.h"
+#include "pages/form/ReplyLookup.h"
+#include "pages/form/RequestDocument.h"
+#include "pages/form/SetButtonStyle.h"
+#include "widgets/ZYRButton.h"
+#include "widgets/ZYRCheckBox.h"
+#include "widgets/ZYRComboBox.h"
+#include "widgets/ZYRLabel.h"
+#include "widgets/ZYRLineEdit.h"
+
+namespace {
+
+constexpr int kPageWidth = 1000;
+constexpr int kPageHeight = 207;
+constexpr int kLeftX = 47;
+constexpr int kSecondColumnX = kLeftX + 125;
+constexpr int kRowHeight = 30;
+constexpr int kSetButtonX = (47 + 125 + 116) / 2;
+constexpr int kSetButtonWidth = 84;
+constexpr int kSetButtonBottom = 38;
+
+constexpr std::array<const char*, 3> kDateFormats = {"year-month-day", "month-day-year", "day-month-year"};
+
+QString languageText(const char* key) { return zyr::Language::instance().text(key); }
+
+}  // namespace
+
+DeviceOsdDlg::DeviceOsdDlg(QWidget* parent) : QWidget(parent), host_(dynamic_cast<PageHost*>(parent)) {
+  setObjectName(QStringLiteral("DeviceOsdDlg"));
+  resize(kPageWidth, kPageHeight);
+  timeStampCheck_ = new ZYRCheckBox(languageText("IDCS_TIMESTAMP"), this);
+  timeStampCheck_->setObjectName(QStringLiteral("timeStampCheck"));
+  dateFormatLabel_ = new ZYRLabel(languageText("IDCS_TIMESTAMP_DATEFORMAT"), this);
+  dateFormatLabel_->setObjectName(QStringLiteral("dateFormatLabel"));
+  dateFormatCombo_ = new ZYRComboBox(this);
+  dateFormatCombo_->setObjectName(QStringLiteral("dateFormatCombo"));
+  for (const char* format : kDateFormats) dateFormatCombo_->addItem(QLatin1String(format), QLatin1String(format));
+  deviceNameCheck_ = new ZYRCheckBox(languageText("IDCS_DEVICENAME_SHOW"), this);
+  deviceNameCheck_->setObjectName(QStringLiteral("deviceNameCheck"));
+  deviceNameLabel_ = new ZYRLabel(languageText("IDCS_DEVICENAME"), this);
+  deviceNameLabel_->setObjectName(QStringLiteral("deviceNameLabel"));
+  nameEdit_ = new ZYRLineEdit(this);
+  nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+  btnSet_ = new ZYRButton(languageText("IDCS_DEVICE_MUL_SET"), this);
+  btnSet_->setObjectName(QStringLiteral("btnSet"));
+  applySetButtonStyle(btnSet_);
+  applyEnabled();
+
+  connect(btnSet_, &ZYRButton::clicked, this, &DeviceOsdDlg::slot_btnSetClicked);
+  connect(timeStampCheck_, &ZYRCheckBox::clicked, this, &DeviceOsdDlg::slot_checkTSClicked);
+  connect(deviceNameCheck_, &ZYRCheckBox::clicked, this, &DeviceOsdDlg::slot_checkDNClicked);
+}
+
+void DeviceOsdDlg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The labels are as wide as the row; the controls of the second column lie over their end.
+  timeStampCheck_->setGeometry(kLeftX, 10, 300, kRowHeight);
+  dateFormatLabel_->setGeometry(kLeftX, 40, 300, kRowHeight);
+  dateFormatCombo_->setGeometry(kSecondColumnX, 40, 200, kRowHeight);
+  deviceNameCheck_->setGeometry(kLeftX, 75, 300, kRowHeight);
+  deviceNameLabel_->setGeometry(kLeftX, 105, 300, kRowHeight);
+  nameEdit_->setGeometry(kSecondColumnX, 105, 200, kRowHeight);
+  btnSet_->setGeometry(kSetButtonX, height() - kSetButtonBottom, kSetButtonWidth, kRowHeight);
+  dateFormatCombo_->raise();
+  nameEdit_->raise();
+}
+
+void DeviceOsdDlg::slot_btnSetClicked() { emit sig_setOsd(); }
+void DeviceOsdDlg::slot_checkTSClicked() { applyEnabled(); }
+void DeviceOsdDlg::slot_checkDNClicked() { applyEnabled(); }
+
+void DeviceOsdDlg::applyEnabled() {
+  const bool timeStamp = timeStampCheck_->checkState() == Qt::Checked;
+  dateFormatCombo_->setEnabled(timeStamp);
+  dateFormatLabel_->setEnabled(timeStamp);
+  const bool name = deviceNameCheck_->checkState() == Qt::Checked;
+  nameEdit_->setEnabled(name);
+  deviceNameLabel_->setEnabled(name);
+}
+
+void DeviceOsdDlg::loadConfig(const QString& mac) {
+  std::string user;
+  zyr::SecretText password;
+  if (host_) host_->getBatchUserPassword(user, password);
+  loadingMac_ = mac;
+  zyr::DeviceManager::instance().getImageOsdConfigAsync(mac.toStdString(), user, password.get(),
+                                                        pageReplyCallback(this));
+}
+
+void DeviceOsdDlg::resetConfig() { loadingMac_.clear(); }
+
+void DeviceOsdDlg::parseConfig(const XmlDocPtr& reply) {
+  if (postToGuiThread(this, [reply](DeviceOsdDlg& page) { page.parseConfig(reply); })) return;
+  if (reply) {
+    CMarkupSTL doc(reply->GetDoc());
+    doc.ResetPos();
+    if (doc.FindElem("config") && doc.IntoElem() && findFirstElem(doc, "imageOsd") && doc.IntoElem()) {
+      if (findFirstElem(doc, "time") && doc.IntoElem()) {
+        if (findFirstElem(doc, "switch")) timeStampCheck_->setChecked(doc.GetData() == "true");
+        if (findFirstElem(doc, "dateFormat")) {
+          const int index = dateFormatCombo_->findData(QString::fromStdString(doc.GetData()), Qt::UserRole,
+                                                       Qt::MatchExactly | Qt::MatchCaseSensitive);
+          if (index >= 0) dateFormatCombo_->setCurrentIndex(index);
+        }
+        doc.OutOfElem();
+      }
+      if (findFirstElem(doc, "channelName") && doc.IntoElem()) {
+        if (findFirstElem(doc, "switch")) deviceNameCheck_->setChecked(doc.GetData() == "true");
+        if (findFirstElem(doc, "name")) nameEdit_->setText(QString::fromStdString(doc.GetData()));
+        doc.OutOfElem();
+      }
+    }
+  }
+  applyEnabled();
+}
+
+bool DeviceOsdDlg::checkConfig() const { return !(deviceNameCheck_->isChecked() && nameEdit_->text().isEmpty()); }
+
+std::string DeviceOsdDlg::buildConfigXml() const {
+  CMarkupSTL doc = newRequestDocument("1.7");
+  doc.AddElem("types");
+  doc.IntoElem();
+  addEnumList(doc, "dateFormat", {kDateFormats[0], kDateFormats[1], kDateFormats[2]});
+  addEnumList(doc, "osdOverlayType", {"TEXT", "IMAGE"});
+  doc.OutOfElem();
+  doc.AddElem("imageOsd");
+  doc.IntoElem();
+  const bool timeStamp = timeStampCheck_->isChecked();
+  doc.AddElem("time");
+  doc.IntoElem();
+  addTypedElem(doc, "switch", timeStamp ? "true" : "false", {{"type", "boolean"}});
+  if (timeStamp)
+    addTypedElem(doc, "dateFormat", dateFormatCombo_->currentText().toStdString(), {{"type", "dateFormat"}});
+  doc.OutOfElem();
+  const bool name = deviceNameCheck_->isChecked();
+  doc.AddElem("channelName");
+  doc.IntoElem();
+  addTypedElem(doc, "switch", name ? "true" : "false", {{"type", "boolean"}});
+  if (name) addTypedElem(doc, "name", nameEdit_->text().toStdString(), {{"type", "string"}}, true);
+  doc.OutOfElem();
+  return doc.GetDoc();
+}

@@ -1,0 +1,289 @@
+// The firmware tab of the real window against simulated devices, and which ticked devices the
+// firmware and network batches take: by type, batch kind, firmware version and activation. Then
+// the firmware batch's refusals (mixed types, kernel on recorders, no file, an unreadable file,
+// nobody eligible) and 32 upgrades at once with their progress on the rows.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <map>
+#include <set>
+
+#include "LogCapture.h"
+#include "MovantaWindowFixture.h"
+#include "UpgradeTestSupport.h"
+#include "app/FirmwareUpgradeBatch.h"
+#include "app/NetworkConfigBatch.h"
+#include "pages/DeviceNetConfigDlg.h"
+#include "pages/DeviceUpgradePage.h"
+#include "widgets/ZYRButton.h"
+
+namespace {
+
+using windowtest::MovantaWindowTest;
+using windowtest::processUntil;
+namespace dc = devicecolumns;
+
+constexpr const char* kBatchPassword = "Sim-Pass-1";
+
+QString text(const char* key) { return zyr::Language::instance().text(key); }
+
+// What a batch does with one ticked device.
+enum class Outcome { Sent, NotActivated, LeftOut };
+
+struct DeviceRow {
+  const char* name;
+  const char* series;
+  const char* version;
+  bool activated;
+  Outcome firmware;
+  Outcome network;
+};
+
+// Firmware before "5.1." takes settings without activation; recorders and foreign cameras have
+// no network batch; the firmware batch takes recorders too.
+const std::vector<DeviceRow> kDevices = {
+    {"OldCameraNotActivated", "ZYR-IPC", "5.0.9", false, Outcome::Sent, Outcome::Sent},
+    {"NewCameraNotActivated", "ZYR-IPC", "5.1.0", false, Outcome::NotActivated, Outcome::NotActivated},
+    {"NewCameraActivated", "ZYR-IPC", "5.1.0", true, Outcome::Sent, Outcome::Sent},
+    {"VeryOldCameraNotActivated", "ZYR-IPC", "4.2.0", false, Outcome::Sent, Outcome::Sent},
+    {"RecorderActivated", "ZYR-NVR", "5.2.0", true, Outcome::Sent, Outcome::LeftOut},
+    {"RecorderNotActivated", "ZYR-NVR", "5.2.0", false, Outcome::NotActivated, Outcome::LeftOut},
+    {"ForeignCamera", "ONVIF", "5.2.0", true, Outcome::LeftOut, Outcome::LeftOut},
+};
+
+class MovantaFirmwareTabTest : public MovantaWindowTest {
+ protected:
+  void TearDown() override {
+    UpgradeManager::instance().stop();
+    MovantaWindowTest::TearDown();
+  }
+  void startConfigured(const std::vector<SimDeviceConfig>& configs) {
+    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+      SimDeviceConfig c = configs[i];
+      c.address = DeviceSimulator::loopbackAddress(static_cast<int>(i));
+      c.mac = DeviceSimulator::macAddress(static_cast<int>(i));
+      c.name = "DEV-" + std::to_string(i + 1);
+      c.httpPort = 0;
+      std::string error;
+      auto device = simulator_.addDevice(c, &error);
+      ASSERT_NE(device, nullptr) << error;
+      devices_.push_back(device);
+    }
+    std::string error;
+    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
+    UpgradeManager::instance().setSettings(upgradetest::quickSettings());
+    window_ = std::make_unique<Movanta>();
+    window_->resize(1400, 900);
+    window_->show();
+    const int count = static_cast<int>(configs.size());
+    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == count; }, 30000)) << window_->totalRows();
+  }
+  void startCameras(int count) {
+    startConfigured(std::vector<SimDeviceConfig>(static_cast<std::size_t>(count)));
+    for (const auto& device : devices_) {
+      SimUpgrade upgrade = device->upgrade();
+      upgrade.keepFirmware = false;  // a digest is enough
+      device->setUpgrade(upgrade);
+    }
+  }
+  QTreeWidgetItem* row(std::size_t device) const {
+    return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
+  }
+  QString resultOf(std::size_t device) const { return row(device)->text(dc::kResult); }
+  void tickOnly(const std::set<std::size_t>& devices) {
+    for (std::size_t i = 0; i < devices_.size(); ++i)
+      row(i)->setCheckState(dc::kCheck, devices.count(i) ? Qt::Checked : Qt::Unchecked);
+  }
+  DeviceUpgradePage* page() const { return window_->upgradePage(); }
+  void choose(const QString& path, int type = DeviceUpgradePage::kSoftware) {
+    page()->findChild<QLineEdit*>("editFile")->setText(path);
+    page()->findChild<QComboBox*>("cbType")->setCurrentIndex(type);
+  }
+  void pressUpgrade() {
+    window_->tabWidget()->setCurrentIndex(0);
+    QTest::mouseClick(page()->findChild<ZYRButton*>("btnUpgrade"), Qt::LeftButton);
+  }
+  QString writePackage() {
+    const QString path = dir_.filePath("firmware.bin");
+    testsupport::writeFile(path.toStdString(), upgradetest::makePackage({}));
+    return path;
+  }
+  bool waitUntilIdle(int limitMs = 60000) const {
+    return processUntil([&] { return !window_->isBusy() && !UpgradeManager::instance().isUpgrading(); }, limitMs);
+  }
+  QString error(const char* key) const { return text("IDCS_ERROR") + ": " + text(key); }
+};
+
+TEST_F(MovantaFirmwareTabTest, EachBatchTakesTheDevicesItMayChange) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("batch eligibility", std::chrono::seconds(240));
+  std::vector<SimDeviceConfig> configs;
+  for (const DeviceRow& d : kDevices) {
+    SimDeviceConfig c;
+    c.series = d.series;
+    c.softwareVersion = d.version;
+    c.activated = d.activated;
+    configs.push_back(c);
+  }
+  startConfigured(configs);
+  const QString package = writePackage();
+  const auto shows = [&](std::size_t i, Outcome outcome, const char* sentText) {
+    switch (outcome) {
+      case Outcome::Sent:
+        return resultOf(i) == text(sentText);
+      case Outcome::NotActivated:
+        return resultOf(i) == text("IDCS_DEVICE_NOT_ACTIVATED");
+      case Outcome::LeftOut:
+        return resultOf(i).isEmpty();
+    }
+    return false;
+  };
+
+  // Firmware, one type at a time: the batch takes one type only.
+  for (const std::set<std::size_t>& group : {std::set<std::size_t>{0, 1, 2, 3}, std::set<std::size_t>{4, 5}}) {
+    tickOnly(group);
+    choose(package);
+    pressUpgrade();
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+    for (std::size_t i : group) {
+      // Read before the event loop runs again, while queued rows still show that they wait.
+      EXPECT_TRUE(shows(i, kDevices[i].firmware, "IDCS_UPDATE_READY"))
+          << kDevices[i].name << ": " << resultOf(i).toStdString();
+      EXPECT_EQ(UpgradeManager::instance().hasTask(devices_[i]->mac()), kDevices[i].firmware == Outcome::Sent)
+          << kDevices[i].name;
+    }
+    UpgradeManager::instance().stop();
+    ASSERT_TRUE(waitUntilIdle());
+  }
+  tickOnly({6});
+  pressUpgrade();
+  EXPECT_EQ(messages_, QStringList{error("IDCS_NOT_SUPPORT")});
+  EXPECT_FALSE(window_->isBusy());
+  messages_.clear();
+
+  // Network, every device at once: the recorders and the foreign camera stay out.
+  tickOnly({0, 1, 2, 3, 4, 5, 6});
+  window_->tabWidget()->setCurrentIndex(1);
+  QTest::mouseClick(window_->netConfigPage()->findChild<QRadioButton*>("autoRadio"), Qt::LeftButton);
+  QTest::mouseClick(window_->netConfigPage()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  for (std::size_t i = 0; i < kDevices.size(); ++i)
+    EXPECT_TRUE(shows(i, kDevices[i].network, "IDCS_SETTING")) << kDevices[i].name << ": " << resultOf(i).toStdString();
+  ASSERT_TRUE(processUntil([&] { return !window_->networkBatch().isRunning(); }, 60000));
+  for (std::size_t i = 0; i < kDevices.size(); ++i) {
+    EXPECT_EQ(!devices_[i]->requests("SETIP").empty(), kDevices[i].network == Outcome::Sent) << kDevices[i].name;
+    if (kDevices[i].network == Outcome::Sent) {
+      EXPECT_EQ(resultOf(i), text("IDCS_SUCCESS_SET")) << kDevices[i].name;
+    }
+  }
+
+  // A network batch that can take none of the ticked devices says so and does not hold the window.
+  messages_.clear();
+  tickOnly({1, 4, 6});
+  QTest::mouseClick(window_->netConfigPage()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
+  EXPECT_EQ(messages_, QStringList{error("IDCS_NO_DEVICE_TO_SET")});
+  EXPECT_FALSE(window_->networkBatch().isRunning());
+  EXPECT_FALSE(window_->isBusy());
+}
+
+TEST_F(MovantaFirmwareTabTest, RefusesMixedTypesKernelOnRecordersAndFilesItCannotUse) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("firmware refusals", std::chrono::seconds(120));
+  std::vector<SimDeviceConfig> configs(3);
+  configs[1].series = "ZYR-NVR";
+  configs[2].softwareVersion = "5.1.0";
+  configs[2].activated = false;
+  startConfigured(configs);
+  const QString package = writePackage();
+  const struct {
+    const char* name;
+    std::set<std::size_t> ticked;
+    QString file;
+    int type;
+    const char* message;
+  } rows[] = {
+      {"NothingTicked", {}, package, DeviceUpgradePage::kSoftware, "IDCS_CHOOSE_DEVICE"},
+      {"MixedTypes", {0, 1}, package, DeviceUpgradePage::kSoftware, "IDCS_CHOOSE_NOT_SAME"},
+      {"KernelOnARecorder", {1}, package, DeviceUpgradePage::kKernel, "IDCS_NOT_SUPPORT_KERNEL"},
+      {"NoFile", {0}, QString(), DeviceUpgradePage::kSoftware, "IDCS_CHOOSE_FILE"},
+      {"UnreadableFile", {0}, dir_.filePath("missing.bin"), DeviceUpgradePage::kSoftware, "IDCS_UPDATE_FILE_ERROR"},
+      {"NobodyEligible", {2}, package, DeviceUpgradePage::kSoftware, "IDCS_NO_DEVICE_TO_UPDATE"},
+  };
+  for (const auto& r : rows) {
+    messages_.clear();
+    tickOnly(r.ticked);
+    choose(r.file, r.type);
+    pressUpgrade();
+    EXPECT_EQ(messages_, QStringList{error(r.message)}) << r.name;
+    EXPECT_FALSE(window_->isBusy()) << r.name;
+    EXPECT_FALSE(UpgradeManager::instance().isUpgrading()) << r.name;
+    EXPECT_TRUE(page()->isEnabled()) << r.name;
+    EXPECT_EQ(UpgradeManager::instance().taskCount(), 0u) << r.name;
+    for (std::size_t i : r.ticked) {
+      if (std::string(r.name) == "NobodyEligible")
+        EXPECT_EQ(resultOf(i), text("IDCS_DEVICE_NOT_ACTIVATED"));
+      else
+        EXPECT_TRUE(resultOf(i).isEmpty()) << r.name << ": " << resultOf(i).toStdString();
+    }
+  }
+  // A kernel upgrade of cameras and a software upgrade of the recorder pass the checks.
+  for (const auto& [ticked, type] : {std::pair{std::set<std::size_t>{0}, int(DeviceUpgradePage::kKernel)},
+                                     std::pair{std::set<std::size_t>{1}, int(DeviceUpgradePage::kSoftware)}}) {
+    messages_.clear();
+    tickOnly(ticked);
+    choose(package, type);
+    pressUpgrade();
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+    EXPECT_EQ(resultOf(*ticked.begin()), text("IDCS_UPDATE_READY"));
+    UpgradeManager::instance().stop();
+    ASSERT_TRUE(waitUntilIdle());
+  }
+}
+
+TEST_F(MovantaFirmwareTabTest, ThirtyTwoDevicesUpgradeAtOnceWithTheirProgressOnTheRows) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("32 upgrades", std::chrono::seconds(280));
+  constexpr int kCount = 32;
+  startCameras(kCount);
+  ASSERT_EQ(window_->tabWidget()->indexOf(page()), 0);
+  std::set<std::size_t> all;
+  for (std::size_t i = 0; i < kCount; ++i) all.insert(i);
+  tickOnly(all);
+  const QString package = writePackage();
+  choose(package);
+  const testsupport::LogCapture log;
+  pressUpgrade();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  EXPECT_TRUE(window_->isBusy());
+  EXPECT_FALSE(page()->isEnabled());
+
+  // Every row shows its percent at some point, then its result.
+  const QString progress = text("IDCS_UPDATE_PROGRESS").section(QLatin1Char('%'), 0, 0);
+  std::vector<bool> sawProgress(kCount, false);
+  const auto done = [&] {
+    bool all_done = true;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const QString shown = resultOf(i);
+      if (shown.startsWith(progress)) sawProgress[i] = true;
+      all_done = all_done && shown == text("IDCS_SUCCESS_UPDATE");
+    }
+    return all_done;
+  };
+  ASSERT_TRUE(processUntil(done, 240000));
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_TRUE(page()->isEnabled());
+  for (std::size_t i = 0; i < kCount; ++i) {
+    EXPECT_TRUE(sawProgress[i]) << i;
+    EXPECT_EQ(row(i)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultSuccessIcon)) << i;
+    const SimUpgradeRecord record = devices_[i]->upgradeRecord();
+    EXPECT_EQ(record.blocks, 100) << i;
+    EXPECT_TRUE(record.inOrder) << i;
+    EXPECT_GT(devices_[i]->softwareVersion(), std::string("5.2.0.1")) << i;
+  }
+  EXPECT_FALSE(log.contains(kBatchPassword)) << "no password in the log";
+  savePicture("upgrade-tab-en");
+}
+
+}  // namespace
