@@ -158,19 +158,31 @@ CRtspClient::StartResult CRtspClient::Start(int stream) {
                        [this] { onClosed(); });
   std::unique_lock lock(mutex_);
   suffix_ = stream == 0 ? "_talk" : std::to_string(stream);
-  if (!sendLocked(lock, Request::kOptions)) return StartResult::kRefused;
-  const bool finished = changed_.wait_for(lock, std::chrono::milliseconds(timeouts_.handshakeMs),
-                                          [&] { return handshakeDone_ || cancelled_.load(); });
-  if (cancelled_.load()) return StartResult::kCancelled;
-  if (!finished) {
-    ZYR_LOG(2, "RTSP handshake with %s did not finish within %d ms", host.c_str(), timeouts_.handshakeMs);
-    return StartResult::kHandshakeTimeout;
+  StartResult result = StartResult::kRefused;
+  if (sendLocked(lock, Request::kOptions)) {
+    const bool finished = changed_.wait_for(lock, std::chrono::milliseconds(timeouts_.handshakeMs),
+                                            [&] { return handshakeDone_ || cancelled_.load(); });
+    if (cancelled_.load()) {
+      result = StartResult::kCancelled;
+    } else if (!finished) {
+      ZYR_LOG(2, "RTSP handshake with %s did not finish within %d ms", host.c_str(), timeouts_.handshakeMs);
+      result = StartResult::kHandshakeTimeout;
+    } else {
+      result = result_;
+    }
   }
-  if (result_ == StartResult::kStarted && !keepAlive_.joinable()) {
-    keepAliveStop_ = false;
-    keepAlive_ = std::thread([this] { keepAliveLoop(); });
+  if (result == StartResult::kStarted) {
+    if (!keepAlive_.joinable()) {
+      keepAliveStop_ = false;
+      keepAlive_ = std::thread([this] { keepAliveLoop(); });
+    }
+    return result;
   }
-  return result_;
+  // A session that failed is not left half set up: a late reply must not start the stream.
+  handshakeDone_ = true;
+  lock.unlock();
+  link_.close();
+  return result;
 }
 
 int CRtspClient::Stop() {

@@ -118,6 +118,25 @@ void DecoderPlayEngine::stop() {
   decoder_.clear();
 }
 
+bool DecoderPlayEngine::isStopping() {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+void DecoderPlayEngine::showPicture(const _decode_frameInfo& picture) {
+  PictureHandler handler;
+  std::uintptr_t window;
+  {
+    std::lock_guard lock(mutex_);
+    handler = handler_;
+    window = window_;
+  }
+  const Picture shown{picture.data.data(), picture.data.size(), picture.width, picture.height,
+                      picture.timeMicroseconds};
+  if (window && presenter_) presenter_(window, shown);
+  if (handler) handler(shown);
+}
+
 void DecoderPlayEngine::decodeLoop() {
   pthread_setname_np(pthread_self(), "play-decode");
   _decode_frameInfo picture;
@@ -126,20 +145,13 @@ void DecoderPlayEngine::decodeLoop() {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || pendingFrames_ > 0; });
       if (stopping_) break;
-      --pendingFrames_;
+      pendingFrames_ = 0;
     }
-    if (!decoder_.decodeNext(&picture)) continue;
-    PictureHandler handler;
-    std::uintptr_t window;
-    {
-      std::lock_guard lock(mutex_);
-      handler = handler_;
-      window = window_;
-    }
-    const Picture shown{picture.data.data(), picture.data.size(), picture.width, picture.height,
-                        picture.timeMicroseconds};
-    if (window && presenter_) presenter_(window, shown);
-    if (handler) handler(shown);
+    // The decoder may give a picture one call after its frame: it is asked until it has nothing
+    // left, so no picture waits for the next frame.
+    do {
+      if (decoder_.decodeNext(&picture)) showPicture(picture);
+    } while (decoder_.hasPendingWork() && !isStopping());
   }
   decoder_.close();
 }

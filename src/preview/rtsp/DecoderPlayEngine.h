@@ -37,6 +37,8 @@ class DecoderPlayEngine : public MediaPlayEngine {
 
  private:
   void decodeLoop();
+  void showPicture(const _decode_frameInfo& picture);
+  bool isStopping();
 
   VideoDecoder decoder_;
   Presenter presenter_;

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "core/media/CFrameDataEx.h"
 #include "platform/mediaplay/ShflFraming.h"
 
 namespace {
@@ -52,6 +53,14 @@ TEST_P(ShflRoundTrip, ReaderSeesWhatTheWriterWrote) {
     EXPECT_EQ(read.audioCodec, ShflFraming::kAudioCodecUlaw);
     EXPECT_EQ(read.sampleRate, 8000);
   }
+  // The frame container reads the same fields where the writer put them.
+  CFrameDataEx container(const_cast<std::uint8_t*>(buffer.data()), static_cast<std::uint32_t>(buffer.size()), false);
+  EXPECT_EQ(container.GetInfoFlag(), row.hasInfo ? 1 : 0);
+  EXPECT_EQ(container.GetStreamKind(), 0);
+  EXPECT_EQ(container.GetFrameType(), row.type);
+  EXPECT_EQ(container.GetPayloadLength(), row.payload);
+  EXPECT_EQ(container.GetPayload(), read.payload);
+  EXPECT_EQ(container.GetFrameInfo() != nullptr, row.hasInfo);
   // Every cut short of the payload's end is refused, never read past.
   for (std::size_t cut = 0; cut + (rounded - row.payload) < buffer.size(); ++cut) {
     ShflFraming::Frame partial;
