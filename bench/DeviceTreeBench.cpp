@@ -17,6 +17,7 @@
 #include "app/filter/DeviceNameFilterMenu.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
+#include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRCheckBox.h"
 #include "widgets/ZYRLineEdit.h"
@@ -94,6 +95,7 @@ int runInNamespace(int argc, char** argv) {
 
   // The baseline: the same rows straight into a bare tree.
   double bareMs = 0;
+  double barePaintedMs = 0;
   {
     QTreeWidget bare;
     bare.setColumnCount(18);
@@ -117,6 +119,9 @@ int runInNamespace(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
     bareMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // The same once the rows are on the screen: the window's phases each end with their paint.
+    bare.viewport()->repaint();
+    barePaintedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   }
 
   Movanta window;
@@ -128,10 +133,16 @@ int runInNamespace(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   probe.start();
+  double handOverMs = 0;
   std::thread search([&] {
+    QElapsedTimer own;
+    own.start();
     for (const DeviceSearchRecordPtr& r : records) window.Update(SEARCH_INFO{SEARCH_INFO::kFound, r}, nullptr);
+    handOverMs = static_cast<double>(own.nsecsElapsed()) / 1e6;
   });
-  const bool allFound = runUntil([&] { return window.totalRows() == kDevices; });
+  // Found means listed and on the screen.
+  const bool allFound =
+      runUntil([&] { return window.totalRows() == kDevices && window.deviceTree()->viewport()->updatesEnabled(); });
   search.join();
   const qint64 foundStall = probe.stop();
   const double foundMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -158,6 +169,7 @@ int runInNamespace(int argc, char** argv) {
   const double total = foundMs + filterMs + tickMs;
   const qint64 stall = std::max({foundStall, filterStall, tickStall});
   benchsupport::figure("tree 5000 devices all found", foundMs, "ms");
+  benchsupport::figure("tree 5000 devices handed over by the search thread", handOverMs, "ms");
   benchsupport::figure("tree 5000 devices all found longest stall", static_cast<double>(foundStall), "ms");
   benchsupport::figure("tree 5000 devices filtered", filterMs, "ms");
   benchsupport::figure("tree 5000 devices filtered longest stall", static_cast<double>(filterStall), "ms");
@@ -169,7 +181,9 @@ int runInNamespace(int argc, char** argv) {
   benchsupport::figure("tree 5000 devices longest stall", static_cast<double>(stall), "ms");
   benchsupport::figure("tree 5000 devices all listed", allFound ? 1 : 0, "of 1");
   benchsupport::figure("bare tree 5000 rows filled", bareMs, "ms");
+  benchsupport::figure("bare tree 5000 rows filled and painted", barePaintedMs, "ms");
   benchsupport::ratio("tree 5000 devices total", total, bareMs);
+  benchsupport::ratio("tree 5000 devices total to the painted bare tree", total, barePaintedMs);
   window.destroy();
   return 0;
 }

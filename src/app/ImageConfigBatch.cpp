@@ -1,9 +1,9 @@
 #include "app/ImageConfigBatch.h"
 
 #include "app/Movanta.h"
+#include "app/SetReplyCallback.h"
 #include "app/model/UpdateInfo.h"
 #include "core/text/CMarkupSTL.h"
-#include "core/threads/MainThread.h"
 #include "device/manager/DeviceManager.h"
 #include "pages/DeviceImageConfig.h"
 #include "platform/log/LogObject.h"
@@ -21,15 +21,8 @@ void ImageConfigBatch::send(const _update_Info& entry) {
   Movanta* const window = window_.data();
   if (!window) return;
   const QString mac = QString::fromUtf8(entry.mac);
-  const QPointer<Movanta> guard(window);
   const int queued = zyr::DeviceManager::instance().setImageConfigAsync(
-      entry.mac, entry.user, entry.password, body_,
-      [guard, mac](const std::string&, int status, const XmlDocPtr&) {
-        // The manager's worker: the row changes later, on the GUI thread, while the window lives.
-        zyr::MainThread::instance()->doClosureTask([guard, mac, status] {
-          if (Movanta* alive = guard.data()) alive->onSetImageConfigReply(mac, status);
-        });
-      },
+      entry.mac, entry.user, entry.password, body_, setReplyCallback(*window, mac, &Movanta::onSetImageConfigReply),
       DeviceImageConfig::kImageChannel);
   if (queued != 0) {
     ZYR_LOG(2, "image configuration of %s not queued: %d", entry.mac, queued);

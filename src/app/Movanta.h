@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,12 +54,15 @@ class DeviceDatetimeDlg;
 class DeviceOsdDlg;
 class DeviceSettingDlg;
 class SessionWorkPool;
+class DeviceVideoConfigPage;
 class DeviceTreeHeaderView;
 class DeviceNameFilterMenu;
 class DeviceTypeFilterMenu;
 class IPFilterMenu;
 class MacFilterMenu;
 class HeaderButton;
+class PreviewWorker;
+class SideToolbar;
 
 // The status icons of a row's result cell.
 inline constexpr const char* kResultSuccessIcon = ":/skin/success.png";
@@ -72,7 +77,9 @@ inline constexpr const char* kResultUpdateIcon = ":/skin/update.png";
 // The class is spread over several files by concern: construction and shut-down
 // (MovantaConstruction.cpp, MovantaShutdown.cpp), search events and results
 // (MovantaSearchEvents.cpp), the device tree, its columns and filters (MovantaTree.cpp), the
-// batch frame and result reporting (MovantaBatch.cpp), window events and layout (MovantaWindow.cpp).
+// batch frame and result reporting (MovantaBatch.cpp), window events (MovantaWindow.cpp), the
+// layout, uptime and preview start (MovantaLayout.cpp), the side toolbar (MovantaToolbar.cpp) and
+// the row commands (MovantaRowCommands.cpp).
 class Movanta : public QDialog,
                 public CObserver<SEARCH_INFO>,
                 public CObserver<MOVANTA::CFG_BLOCK_DATA>,
@@ -144,7 +151,7 @@ class Movanta : public QDialog,
   int checkedRows() const { return checkedRows_; }
   // The row of a MAC, in any case or form; null when none. Hidden rows are found too.
   QTreeWidgetItem* findItemByMac(const QString& mac) const;
-  // Every row in tree order until the function returns false.
+  // Every shown row in tree order until the function returns false.
   void forEachItem(const std::function<bool(const QString& mac, QTreeWidgetItem* row)>& function) const;
   // The window's record of a listed device; null for an empty or unknown MAC.
   OnliveDeviceInfoPtr findDeviceByMac(const QString& mac) const;
@@ -152,8 +159,9 @@ class Movanta : public QDialog,
   // hidden. The row.
   QTreeWidgetItem* addOrUpdateItem(const OnliveDeviceInfoPtr& record);
   void updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device);
-  // Shows and hides the rows by the filters. Ticks stay on every row, hidden ones included, and
-  // nothing is asked of any device.
+  // Shows and hides the rows by the filters: the shown ones go back into the tree newest first, the
+  // hidden ones wait outside it. Ticks stay on every row, hidden ones included, and nothing is
+  // asked of any device.
   void refilter();
   void clearDevices(bool updateCounts = true);
   // The name the device details gave for a MAC: kept over the names of later search events.
@@ -201,6 +209,8 @@ class Movanta : public QDialog,
   int expectedCount() const { return expectedCount_; }
   // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
   void onSetImageConfigReply(const QString& mac, int status);
+  // A camera's reply to the video stream batch, likewise. GUI thread.
+  void onSetVideoStreamConfigReply(const QString& mac, int status);
 
   // ---- firmware and network batches (GUI thread) ----
   // An attempt, the percent and the result of one upgrade, posted by the upgrade listener.
@@ -225,6 +235,7 @@ class Movanta : public QDialog,
   SessionWorkPool& sessionPool() const { return *sessionPool_; }
   // The device whose date and time the time pages wait for; empty: none.
   const QString& timeLoadingMac() const { return timeLoadingMac_; }
+  DeviceVideoConfigPage* videoPage() const { return videoPage_; }
   // Whether the ticked devices the window knows are all cameras of one model and one major
   // version, so that one of them can stand for all on the pages; true when none is ticked.
   bool checkedDevicesShareModel() const;
@@ -234,6 +245,21 @@ class Movanta : public QDialog,
   QTabWidget* tabWidget() const { return tabWidget_; }
   bool isStopping() const { return stopping_; }
   const QString& previewedMac() const { return previewedMac_; }
+
+  // ---- side toolbar, preview start and row commands ----
+  SideToolbar* sideToolbar() const { return sideToolbar_; }
+  // The model the ticked devices share, kept by the last same-model check; empty when none.
+  const QString& commonModel() const { return commonModel_; }
+  // Walks the ticked devices the window knows, in tree order: true when they are all cameras of
+  // one model and one major version (false when none is ticked). perDevice sees each one that
+  // passed so far. Keeps the common model.
+  bool checkSameModel(
+      const std::function<void(const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem* row)>& perDevice = nullptr);
+  // Starts the current camera's preview on the preview worker: the session manager's stop, then
+  // its start with the request's login. Called on the preview worker.
+  static void startPreview(const _update_Info& request);
+  // The generation of the newest preview job; results of older ones are dropped.
+  std::uint64_t previewGeneration() const;
 
  signals:
   void sig_executeClosure(Closure* closure);
@@ -270,6 +296,11 @@ class Movanta : public QDialog,
   void slot_setZoneConfig();
   void slot_setDatetimeConfig();
   void slot_setOsd();
+  void slot_codeParamConfig();
+  void slot_itemDoubleClicked(QTreeWidgetItem* item, int column);
+  void slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void slot_btnRestoreClicked();
+  void slot_networkAdapterChanged(const QString& adapter);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -287,6 +318,8 @@ class Movanta : public QDialog,
   void buildTree();
   void buildBottomBar();
   void buildSideAndTabs();
+  void buildSideToolbar();
+  void connectRowCommands();
   void connectWindow();
   void loadCredentials();
 
@@ -306,6 +339,20 @@ class Movanta : public QDialog,
   // the last one asked for is dropped.
   void loadDateAndTime(const QString& mac);
   void onDateAndTimeReply(const QString& mac, int status, const XmlDocPtr& reply);
+  // The row of a settings request's reply: success for HTTP 200, else the status's failure text.
+  void markSetReply(const QString& mac, int status);
+  // The MAC of the device the pages show for the ticked rows: the clicked row when it is ticked,
+  // else the first ticked one; empty when none is ticked or they differ in model.
+  QString pageDeviceMac(QTreeWidgetItem* clicked) const;
+  // The preview's start and stop go to the preview worker; the GUI thread never waits for them.
+  // message is shown over the preview once the stop is done.
+  void stopPreview(const QString& message = QString());
+  // Whether a preview report (kind 0, 1 or 6) belongs to a job that a newer one has overtaken.
+  bool isStalePreviewReport(int kind, std::uint64_t generation) const;
+  // Forgets every device and row and asks for a new search pass.
+  void clearAndSearchAgain();
+  void showRestoreResult(const QString& mac, int result);
+  void setSameModelShared(bool shared);
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -335,7 +382,10 @@ class Movanta : public QDialog,
   IPFilterMenu* ipMenu_ = nullptr;
   MacFilterMenu* macMenu_ = nullptr;
   DeviceFilter filter_;
-  QHash<QString, QTreeWidgetItem*> rowsByMac_;  // by macKey; every row of the tree
+  QHash<QString, QTreeWidgetItem*> rowsByMac_;  // by macKey; every row, shown or not
+  // The rows the filters hide, out of the tree so that the view spends nothing on them; owned here.
+  std::vector<QTreeWidgetItem*> filteredRows_;
+  std::uint64_t rowArrivals_ = 0;
   // The GUI thread's index of devices_ by macKey, kept in step with it, so that a lookup per row
   // or per event does not walk the whole list.
   QHash<QString, OnliveDeviceInfoPtr> recordsByMac_;
@@ -349,7 +399,7 @@ class Movanta : public QDialog,
   ZYRLabel* slashLabel_ = nullptr;
   ZYRLabel* totalLabel_ = nullptr;
   // side panel with the preview, and tabs
-  QFrame* sideFrame_ = nullptr;
+  SideToolbar* sideToolbar_ = nullptr;
   VideoView* videoView_ = nullptr;
   QFrame* tabFrame_ = nullptr;
   QTabWidget* tabWidget_ = nullptr;
@@ -364,6 +414,7 @@ class Movanta : public QDialog,
   DeviceSettingDlg* settingPage_ = nullptr;
   std::unique_ptr<SessionWorkPool> sessionPool_;
   QString timeLoadingMac_;
+  DeviceVideoConfigPage* videoPage_ = nullptr;
 
   bool maximised_ = false;
   QRect normalGeometry_;
@@ -412,10 +463,21 @@ class Movanta : public QDialog,
   zyr::MessageThread spareThread_;
 
   bool drainingSearch_ = false;  // search events are being applied; counts wait for the slice end
+  // While a burst of search events is applied slice by slice, the tree is painted at most this
+  // often, not after every slice; the clock runs from the last paint of the burst.
+  QElapsedTimer burstPaintClock_;
+  QTimer* burstEndTimer_ = nullptr;
   std::atomic<bool> stopping_{false};
   std::atomic<int> pendingTimeQueries_{0};
   bool destroyed_ = false;
   bool searchAttached_ = false;
 
   std::unique_ptr<MovantaUpgradeListener> upgradeListener_;
+
+  // preview start and row commands
+  std::unique_ptr<PreviewWorker> previewWorker_;
+  QString previewMessage_;  // shown once the newest stop job is done
+  QString commonModel_;
+  bool sameModelShared_ = false;  // the Same button is enabled only while this holds
+  bool autoRefreshOff_ = false;
 };

@@ -12,16 +12,19 @@
 #include "app/OsdConfigBatch.h"
 #include "app/SessionWorkPool.h"
 #include "app/ZoneConfigBatch.h"
+#include "app/VideoStreamConfigBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
+#include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceZoneDlg.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "widgets/ToolButton.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
@@ -138,9 +141,10 @@ void Movanta::applyBusy(bool busy) {
   refreshButton_->setEnabled(!busy);
   allButton_->setEnabled(!busy);
   clearButton_->setEnabled(!busy);
-  sameButton_->setEnabled(!busy);
+  sameButton_->setEnabled(!busy && sameModelShared_);
   const QSignalBlocker blocker(tree_);
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setDisabled(busy);
+  for (QTreeWidgetItem* row : filteredRows_) row->setDisabled(busy);
   // Whatever the batch changes may differ from what the page shows: it waits, disabled, for the
   // next click, whichever way the busy state goes.
   imagePage_->resetConfig();
@@ -159,7 +163,7 @@ int Movanta::countCheckedDevices() {
   int checked = 0;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = tree_->topLevelItem(i);
-    checked += !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
+    checked += VistaTreeWidgetItem::isShownRow(row) && row->checkState(dc::kCheck) == Qt::Checked;
   }
   expectedCount_ = checked;
   doneCount_ = 0;
@@ -171,7 +175,7 @@ bool Movanta::checkedDevicesType(QString& type, DeviceTypeCode* code) const {
   bool same = true;
   DeviceTypeCode firstCode = DeviceTypeCode::kUnknown;
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device) return true;
     if (first) {
@@ -210,7 +214,7 @@ void Movanta::prepareUpdateList(const QString& user, const QString& password, in
   const QString ready = text("IDCS_UPDATE_READY");
   const QString setting = text("IDCS_SETTING");
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
+    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
     const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
     if (!device || device->typeCode == DeviceTypeCode::kOnvif) return true;
     if (kind == kFirmwareKind) {
@@ -275,7 +279,9 @@ void Movanta::slot_picParamConfig() {
   runBatch(batch);
 }
 
-void Movanta::onSetImageConfigReply(const QString& mac, int status) {
+void Movanta::onSetImageConfigReply(const QString& mac, int status) { markSetReply(mac, status); }
+
+void Movanta::markSetReply(const QString& mac, int status) {
   if (status == kHttpOk)
     setResultSuccess(mac, setResultText(status));
   else
@@ -317,3 +323,11 @@ int Movanta::forEachCheckedDevice(const CheckedDeviceFunction& function) {
   });
   return count;
 }
+// ---- video stream batch ----
+
+void Movanta::slot_codeParamConfig() {
+  VideoStreamConfigBatch batch(*this, *videoPage_);
+  runBatch(batch);
+}
+
+void Movanta::onSetVideoStreamConfigReply(const QString& mac, int status) { markSetReply(mac, status); }

@@ -17,6 +17,7 @@
 #include "app/PreviewPlayWindow.h"
 #include "app/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
+#include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/IniFile.h"
@@ -31,6 +32,7 @@
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceSettingDlg.h"
 #include "pages/DeviceZoneDlg.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "platform/log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/NcFramelessHelper.h"
@@ -76,6 +78,7 @@ constexpr int kZoneTabIndex = 5;
 constexpr int kDatetimeTabIndex = 6;
 constexpr int kOsdTabIndex = 7;
 constexpr int kSettingTabIndex = 8;
+constexpr int kVideoTabIndex = 2;
 constexpr int kTabCount = 10;
 
 const char* const kGreyButtonSheet =
@@ -273,11 +276,7 @@ void Movanta::buildBottomBar() {
 }
 
 void Movanta::buildSideAndTabs() {
-  sideFrame_ = new QFrame(this);
-  sideFrame_->setObjectName(QStringLiteral("sideToolbar"));
-  sideFrame_->setStyleSheet(QStringLiteral("QFrame#sideToolbar { background-color: rgb(30,25,20); }"));
-  videoView_ = new VideoView(sideFrame_);
-  videoView_->setObjectName(QStringLiteral("videoView"));
+  buildSideToolbar();
   videoView_->setPlayWindowSink(&previewPlayWindow());
 
   tabFrame_ = new QFrame(this);
@@ -298,6 +297,7 @@ void Movanta::buildSideAndTabs() {
   datetimePage_ = new DeviceDatetimeDlg(this);
   osdPage_ = new DeviceOsdDlg(this);
   settingPage_ = new DeviceSettingDlg(this);
+  videoPage_ = new DeviceVideoConfigPage(this);
 
   // The ten batch tabs in their fixed order; a page not built yet holds its place with an empty
   // widget, so that the indexes the batches and the tests use stay the same.
@@ -309,6 +309,7 @@ void Movanta::buildSideAndTabs() {
   pages[kDatetimeTabIndex] = datetimePage_;
   pages[kOsdTabIndex] = osdPage_;
   pages[kSettingTabIndex] = settingPage_;
+  pages[kVideoTabIndex] = videoPage_;
   for (int index = 0; index < kTabCount; ++index) {
     QWidget* page = pages[static_cast<std::size_t>(index)];
     if (!page) {
@@ -338,6 +339,8 @@ void Movanta::connectWindow() {
   connect(zonePage_, &DeviceZoneDlg::sig_setZone, this, &Movanta::slot_setZoneConfig);
   connect(datetimePage_, &DeviceDatetimeDlg::sig_setDatetime, this, &Movanta::slot_setDatetimeConfig);
   connect(osdPage_, &DeviceOsdDlg::sig_setOsd, this, &Movanta::slot_setOsd);
+  connect(videoPage_, &DeviceVideoConfigPage::setConfiguration, this, &Movanta::slot_codeParamConfig);
+  connectRowCommands();
 }
 
 void Movanta::loadCredentials() {
@@ -376,8 +379,6 @@ void Movanta::slot_executeClosure(Closure* closure) {
 }
 
 // ---- timers ----
-
-void Movanta::slot_timeout() { tick_ = (tick_ + 1) % 60; }
 
 void Movanta::slot_handleDevTimeTimer() {
   // The device-time queries come with the device details.

@@ -1,6 +1,9 @@
 // Search events and session results, from their threads to the rows of the device tree.
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
 
 #include "app/Movanta.h"
 #include "app/NetworkConfigBatch.h"
@@ -8,6 +11,8 @@
 #include "app/model/MacKey.h"
 #include "app/model/OnliveDeviceInfo.h"
 #include "app/model/ResultCodes.h"
+#include "app/preview/PreviewWorker.h"
+#include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
@@ -22,6 +27,10 @@ namespace {
 // How long one pass over the pending search events may hold the GUI thread; what is left waits
 // for the next pass, after the window has painted and taken its input.
 constexpr qint64 kSearchSliceMs = 15;
+// How long the events must have been quiet before the tree is painted.
+constexpr int kSearchQuietMs = 3;
+// How often the tree is painted while a burst is still being applied.
+constexpr qint64 kBurstPaintMs = 100;
 
 }  // namespace
 
@@ -55,6 +64,20 @@ void Movanta::Update(SEARCH_INFO info, CObservable<SEARCH_INFO>*) {
 void Movanta::drainSearchEvents() {
   QElapsedTimer slice;
   slice.start();
+  // While events come in, the tree is painted once they have been quiet for a moment, and once in
+  // a while during a long burst; not after every pass.
+  if (!burstEndTimer_) {
+    burstEndTimer_ = new QTimer(this);
+    burstEndTimer_->setSingleShot(true);
+    burstEndTimer_->setInterval(kSearchQuietMs);
+    connect(burstEndTimer_, &QTimer::timeout, this, [this] {
+      burstPaintClock_.invalidate();
+      tree_->viewport()->setUpdatesEnabled(true);
+    });
+  }
+  burstEndTimer_->stop();
+  if (!burstPaintClock_.isValid()) burstPaintClock_.start();
+  tree_->viewport()->setUpdatesEnabled(false);
   drainingSearch_ = true;
   struct CountsAtEnd {
     Movanta& window;
@@ -72,6 +95,7 @@ void Movanta::drainSearchEvents() {
       std::lock_guard<std::mutex> lock(pendingMutex_);
       if (pendingEvents_.empty()) {
         drainPosted_ = false;
+        burstEndTimer_->start();
         return;
       }
       events.swap(pendingEvents_);
@@ -79,6 +103,12 @@ void Movanta::drainSearchEvents() {
     if (slice.elapsed() >= kSearchSliceMs) break;
     slot_recvOnlineDeviceInfo(events[next].first, events[next].second);
     ++next;
+  }
+  // More is to come: painting every slice of thousands of new rows would take longer than the
+  // rows themselves. A paint that is due happens before the next pass.
+  if (burstPaintClock_.elapsed() >= kBurstPaintMs) {
+    tree_->viewport()->setUpdatesEnabled(true);
+    burstPaintClock_.restart();
   }
   // Put back what this pass did not reach, ahead of what came in meanwhile, and come back.
   {
@@ -92,8 +122,15 @@ void Movanta::drainSearchEvents() {
 
 void Movanta::Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>*) {
   if (stopping_) return;
+  // A preview report is tagged here, on the thread of the job that made it, so that the GUI
+  // thread can tell the reports of an overtaken job.
+  const std::uint64_t generation = PreviewWorker::generationOfThisThread();
   QMetaObject::invokeMethod(
-      this, [this, data] { slot_recvManagerInfo(data); }, Qt::QueuedConnection);
+      this,
+      [this, data, generation] {
+        if (!isStalePreviewReport(data.kind, generation)) slot_recvManagerInfo(data);
+      },
+      Qt::QueuedConnection);
 }
 
 void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDeviceInfoPtr& record) {
@@ -140,16 +177,19 @@ void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDev
 void Movanta::removeItem(const QString& mac) {
   if (QTreeWidgetItem* row = rowsByMac_.take(mac)) {
     if (!previewedMac_.isEmpty() && macKey(previewedMac_) == mac) {
-      CDeviceManager::GetInstance()->StopPreview();
+      stopPreview();
       previewedMac_.clear();
     }
-    if (!row->isHidden()) {
+    if (VistaTreeWidgetItem::isShownRow(row)) {
       if (row->checkState(dc::kCheck) == Qt::Checked) --checkedRows_;
       --totalRows_;
     }
-    {
+    if (row->treeWidget()) {
       const QSignalBlocker blocker(tree_);
       delete tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(row));
+    } else {
+      filteredRows_.erase(std::find(filteredRows_.begin(), filteredRows_.end(), row));
+      delete row;
     }
     updateCountLabels();
   }
@@ -171,7 +211,9 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
       tree_->setEnabled(true);
       break;
     case MOVANTA::kCfgPreviewStopped:
-      showVideoMessage(QString(), true);
+      previewedMac_.clear();
+      // The stop of a device without a picture leaves its reason over the preview.
+      showVideoMessage(previewMessage_, true);
       showWaiting(false);
       return;
     case MOVANTA::kCfgPreviewStarting:

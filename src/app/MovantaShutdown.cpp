@@ -11,6 +11,7 @@
 #include "app/NetworkConfigBatch.h"
 #include "app/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
+#include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
@@ -21,6 +22,12 @@
 #include "widgets/NcFramelessHelper.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/dialogs/CMessageDlg.h"
+
+namespace {
+
+constexpr int kPreviewWorkerWaitMs = 5000;
+
+}  // namespace
 
 Movanta::~Movanta() { destroy(); }
 
@@ -73,6 +80,8 @@ void Movanta::destroy() {
   // The listener is freed with the window: the manager must not hold it any longer.
   if (upgradeListener_) upgrades.removeListener(upgradeListener_.get());
 
+  // A preview start under way gets its time to end; the window does not wait longer than that.
+  if (previewWorker_) previewWorker_->shutdown(kPreviewWorkerWaitMs);
   CDeviceManager::GetInstance()->StopPreview();
   CDeviceManager::GetInstance()->ShutdownPreview();
 

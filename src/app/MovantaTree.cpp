@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/Movanta.h"
 #include "app/filter/DeviceNameFilterMenu.h"
@@ -11,6 +12,7 @@
 #include "app/filter/IPFilterMenu.h"
 #include "app/filter/MacFilterMenu.h"
 #include "app/model/MacKey.h"
+#include "app/model/UptimeText.h"
 #include "app/tree/DeviceTreeHeaderView.h"
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/IniFile.h"
@@ -21,6 +23,7 @@
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "pages/DeviceZoneDlg.h"
 #include "widgets/HeaderButton.h"
 #include "widgets/VistaTreeWidget.h"
@@ -41,6 +44,38 @@ std::string columnSection(int column) {
 }
 
 bool validColumn(int column) { return column >= 0 && column < dc::kCount; }
+
+}  // namespace
+
+namespace {
+
+// What a device's row shows, column by column.
+VistaTreeWidgetItem::Cells cellsOf(const _DEVICE_ONLIVE_INFO_& device) {
+  VistaTreeWidgetItem::Cells cells;
+  const auto at = [&cells](int column) -> QString& { return cells[static_cast<std::size_t>(column)]; };
+  at(dc::kName) = device.devName;
+  at(dc::kType) = device.deviceType;
+  at(dc::kModel) = device.productModel;
+  at(dc::kIp) = device.ip;
+  at(dc::kHttpPort) = QString::number(device.httpPort);
+  at(dc::kDataPort) = QString::number(device.dataPort);
+  at(dc::kMask) = device.mask;
+  at(dc::kGateway) = device.route;
+  at(dc::kSoftwareVersion) = device.version;
+  at(dc::kBuildDate) = device.softwareBuildDate;
+  at(dc::kMac) = macKey(device.mac);
+  at(dc::kKernel) = device.kernelVer;
+  at(dc::kUptime) = uptimeText(device.runningTime);
+  at(dc::kActivated) =
+      zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED");
+  return cells;
+}
+
+// The columns a device's record fills; the others are written by their own operations.
+constexpr std::array<int, 14> kRecordColumns = {
+    dc::kName,   dc::kType,     dc::kModel,           dc::kIp,        dc::kHttpPort, dc::kDataPort,
+    dc::kMask,   dc::kGateway,  dc::kSoftwareVersion, dc::kBuildDate, dc::kMac,      dc::kKernel,
+    dc::kUptime, dc::kActivated};
 
 }  // namespace
 
@@ -204,12 +239,27 @@ void Movanta::slot_filterCleared(int filterType) {
 void Movanta::refilter() {
   if (!tree_) return;
   const QSignalBlocker blocker(tree_);
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = tree_->topLevelItem(i);
+  QTreeWidgetItem* current = tree_->currentItem();
+  // Taken out and put back whole: one change of the tree instead of one per row.
+  QList<QTreeWidgetItem*> rows = tree_->invisibleRootItem()->takeChildren();
+  for (QTreeWidgetItem* row : filteredRows_) rows.push_back(row);
+  filteredRows_.clear();
+  std::sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    return static_cast<const VistaTreeWidgetItem*>(a)->arrival() >
+           static_cast<const VistaTreeWidgetItem*>(b)->arrival();
+  });
+  QList<QTreeWidgetItem*> shown;
+  for (QTreeWidgetItem* row : rows) {
     const OnliveDeviceInfoPtr device = findDeviceByMac(row->data(dc::kCheck, Qt::UserRole).toString());
-    const bool hide = !device || filter_.isFilteredOut(*device);
-    if (row->isHidden() != hide) row->setHidden(hide);
+    const bool show = device && !filter_.isFilteredOut(*device);
+    static_cast<VistaTreeWidgetItem*>(row)->markShown(show);
+    if (show)
+      shown.push_back(row);
+    else
+      filteredRows_.push_back(row);
   }
+  tree_->addTopLevelItems(shown);
+  if (current && current->treeWidget() == tree_) tree_->setCurrentItem(current);
   recountRows();
 }
 
@@ -217,6 +267,9 @@ void Movanta::refilter() {
 
 QTreeWidgetItem* Movanta::findItemByMac(const QString& mac) const {
   if (!tree_ || mac.isEmpty()) return nullptr;
+  // Keys taken from the rows are in the normal form already.
+  const auto it = rowsByMac_.constFind(mac);
+  if (it != rowsByMac_.constEnd()) return it.value();
   return rowsByMac_.value(macKey(mac), nullptr);
 }
 
@@ -230,6 +283,8 @@ void Movanta::forEachItem(const std::function<bool(const QString& mac, QTreeWidg
 
 OnliveDeviceInfoPtr Movanta::findDeviceByMac(const QString& mac) const {
   if (mac.isEmpty()) return nullptr;
+  const auto it = recordsByMac_.constFind(mac);
+  if (it != recordsByMac_.constEnd()) return it.value();
   return recordsByMac_.value(macKey(mac), nullptr);
 }
 
@@ -241,23 +296,33 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   QTreeWidgetItem* row = rowsByMac_.value(key, nullptr);
   if (row) {
     updateItem(row, *record);
-    if (row->isHidden() != hidden) {
-      row->setHidden(hidden);
+    if (static_cast<VistaTreeWidgetItem*>(row)->markShown(!hidden)) {
+      const QSignalBlocker blocker(tree_);
+      if (hidden) {
+        tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(row));
+        filteredRows_.push_back(row);
+      } else {
+        filteredRows_.erase(std::find(filteredRows_.begin(), filteredRows_.end(), row));
+        tree_->insertTopLevelItem(0, row);
+      }
       recountRows();
     }
     return row;
   }
-  row = new VistaTreeWidgetItem;
+  auto* newRow = new VistaTreeWidgetItem;
+  row = newRow;
+  // Every cell is centred by the row itself.
   row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-  for (int c = 0; c < dc::kCount; ++c) row->setTextAlignment(c, Qt::AlignCenter);
   row->setCheckState(dc::kCheck, Qt::Unchecked);
-  row->setData(dc::kCheck, Qt::UserRole, key);
-  updateItem(row, *record);
+  newRow->setInitialCells(cellsOf(*record), key, record->runningTime.toLongLong());
   if (UpgradeManager::instance().isUpgrading()) row->setDisabled(true);
-  {
+  newRow->setArrival(++rowArrivals_);
+  newRow->markShown(!hidden);
+  if (hidden) {
+    filteredRows_.push_back(row);
+  } else {
     const QSignalBlocker blocker(tree_);
     tree_->insertTopLevelItem(0, row);
-    row->setHidden(hidden);
   }
   rowsByMac_.insert(key, row);
   if (!hidden) {
@@ -272,21 +337,13 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
 void Movanta::updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device) {
   if (!row) return;
   const QSignalBlocker blocker(tree_);
-  row->setText(dc::kName, device.devName);
-  row->setText(dc::kType, device.deviceType);
-  row->setText(dc::kModel, device.productModel);
-  row->setText(dc::kIp, device.ip);
-  row->setText(dc::kHttpPort, QString::number(device.httpPort));
-  row->setText(dc::kDataPort, QString::number(device.dataPort));
-  row->setText(dc::kMask, device.mask);
-  row->setText(dc::kGateway, device.route);
-  row->setText(dc::kSoftwareVersion, device.version);
-  row->setText(dc::kBuildDate, device.softwareBuildDate);
-  row->setText(dc::kMac, macKey(device.mac));
-  row->setText(dc::kKernel, device.kernelVer);
+  const VistaTreeWidgetItem::Cells cells = cellsOf(device);
+  for (int column : kRecordColumns) {
+    const QString& value = cells[static_cast<std::size_t>(column)];
+    // A cell that stays empty is not written.
+    if (!value.isEmpty() || !row->text(column).isEmpty()) row->setText(column, value);
+  }
   row->setData(dc::kUptime, Qt::UserRole, device.runningTime.toLongLong());
-  row->setText(dc::kActivated,
-               zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED"));
 }
 
 void Movanta::setDeviceName(const QString& mac, const QString& name) {
@@ -302,10 +359,14 @@ void Movanta::setDeviceName(const QString& mac, const QString& name) {
 
 void Movanta::clearDevices(bool updateCounts) {
   if (!tree_) return;
+  // No picture of a device that is no longer listed.
+  stopPreview();
   {
     const QSignalBlocker blocker(tree_);
     tree_->clear();
   }
+  qDeleteAll(filteredRows_);
+  filteredRows_.clear();
   rowsByMac_.clear();
   recordsByMac_.clear();
   devices_.clear();
@@ -319,7 +380,7 @@ void Movanta::recountRows() {
   int checked = 0;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = tree_->topLevelItem(i);
-    if (row->isHidden()) continue;
+    if (!VistaTreeWidgetItem::isShownRow(row)) continue;
     ++total;
     checked += row->checkState(dc::kCheck) == Qt::Checked;
   }
@@ -335,109 +396,6 @@ void Movanta::updateCountLabels() {
 
 void Movanta::slot_itemChanged(QTreeWidgetItem*, int column) {
   if (column == dc::kCheck) recountRows();
-}
-
-namespace {
-
-// Ticks or unticks every shown row; hidden rows keep their state.
-void setShownChecks(QTreeWidget* tree, Qt::CheckState state) {
-  const QSignalBlocker blocker(tree);
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = tree->topLevelItem(i);
-    if (!row->isHidden() && row->checkState(dc::kCheck) != state) row->setCheckState(dc::kCheck, state);
-  }
-}
-
-}  // namespace
-
-void Movanta::slot_btnAllClicked() {
-  setShownChecks(tree_, Qt::Checked);
-  recountRows();
-}
-
-void Movanta::slot_btnClearCliceked() {
-  setShownChecks(tree_, Qt::Unchecked);
-  recountRows();
-}
-
-void Movanta::slot_btnSameClicked() {
-  // Ticking the rows of the common model comes with the row commands.
-}
-
-namespace {
-
-// The decimal value of a version text's leading digits; 0 when it has none.
-int majorVersion(const QString& version) {
-  int value = 0;
-  for (const QChar c : version) {
-    if (!c.isDigit()) break;
-    value = value * 10 + c.digitValue();
-  }
-  return value;
-}
-
-}  // namespace
-
-bool Movanta::checkedDevicesShareModel() const {
-  bool first = true;
-  QString model;
-  int major = 0;
-  bool same = true;
-  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (row->isHidden() || row->checkState(dc::kCheck) != Qt::Checked) return true;
-    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
-    if (!device) return true;
-    // Recorders and foreign cameras have none of the camera pages.
-    const DeviceTypeCode type = device->typeCode;
-    if (type == DeviceTypeCode::kDvr || type == DeviceTypeCode::kNvr || type == DeviceTypeCode::kOnvif) {
-      same = false;
-    } else if (first) {
-      model = device->productModel;
-      major = majorVersion(device->version);
-      first = false;
-    } else {
-      same = device->productModel == model && majorVersion(device->version) == major;
-    }
-    return same;
-  });
-  return same;
-}
-
-void Movanta::slot_itemClicked(QTreeWidgetItem* item, int column) {
-  if (!item || column != dc::kCheck) return;
-  // The device the pages show stands for every ticked one: the clicked row when it is ticked,
-  // else the first ticked row; ticked devices of different models have no common page.
-  const auto ticked = [](const QTreeWidgetItem* row) {
-    return !row->isHidden() && row->checkState(dc::kCheck) == Qt::Checked;
-  };
-  // The device's own MAC text, as the device control knows it.
-  const auto deviceMac = [this](const QString& key) {
-    const OnliveDeviceInfoPtr device = findDeviceByMac(key);
-    return device ? device->mac : QString();
-  };
-  QString pageMac;
-  if (checkedDevicesShareModel()) {
-    if (ticked(item)) {
-      pageMac = deviceMac(item->data(dc::kCheck, Qt::UserRole).toString());
-    } else {
-      forEachItem([&](const QString& key, QTreeWidgetItem* row) {
-        if (ticked(row)) pageMac = deviceMac(key);
-        return pageMac.isEmpty();
-      });
-    }
-  }
-  if (pageMac.isEmpty()) {
-    imagePage_->resetConfig();
-    zonePage_->resetConfig();
-    datetimePage_->resetConfig();
-    osdPage_->resetConfig();
-    timeLoadingMac_.clear();
-  } else {
-    imagePage_->loadConfig(pageMac);
-    osdPage_->loadConfig(pageMac);
-    loadDateAndTime(pageMac);
-  }
-  recountRows();
 }
 
 void Movanta::loadDateAndTime(const QString& mac) {

@@ -62,6 +62,8 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   EXPECT_EQ(page()->loadingMac().toStdString(), devices_[0]->config().mac);
   ASSERT_TRUE(waitForPage());
 
+  // The user edits the page on its own tab: only what is shown goes into the request.
+  tabs->setCurrentWidget(page());
   auto* brightness = page()->findChild<SliderWithText*>("ctrlBrightness");
   ASSERT_NE(brightness, nullptr);
   brightness->setValue(kChangedBrightness);

@@ -294,6 +294,46 @@ TEST_F(MovantaTreeTest, FiltersHideAndShowRowsKeepingTicksAndCounts) {
   EXPECT_EQ(shownNames(), (QStringList{"Cam-F", "Cam-D", "Cam-A"}));
 }
 
+TEST_F(MovantaTreeTest, RowsTheFiltersHideChangeAndGoLikeShownOnes) {
+  makeWindow();
+  found({kA, kB, kD});
+  const auto setName = [&](bool on, const QString& text) {
+    window_->nameFilterMenu()->enableBox()->setChecked(on);
+    window_->nameFilterMenu()->editor()->setText(text);
+    window_->nameFilterMenu()->slot_enter();
+  };
+  tick(kB.mac);
+  setName(true, "Cam");
+  ASSERT_EQ(shownNames(), (QStringList{"Cam-D", "Cam-A"}));
+  Device renamed = kA;
+  renamed.name = "mycam-A";
+  Device back = kB;
+  back.name = "Cam-B";
+  struct Step {
+    const char* what;
+    int type;
+    Device device;
+    QStringList shown;
+    int checked;
+  };
+  const std::vector<Step> steps = {
+      {"a change hides a shown row", SEARCH_INFO::kChanged, renamed, {"Cam-D"}, 0},
+      {"a change shows a hidden row at the top, still ticked", SEARCH_INFO::kChanged, back, {"Cam-B", "Cam-D"}, 1},
+      {"a hidden row goes", SEARCH_INFO::kRemoved, renamed, {"Cam-B", "Cam-D"}, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    feed({{step.type, step.device}});
+    EXPECT_EQ(shownNames(), step.shown);
+    EXPECT_EQ(window_->totalRows(), step.shown.size());
+    EXPECT_EQ(window_->checkedRows(), step.checked);
+  }
+  EXPECT_EQ(window_->findItemByMac(QString::fromStdString(kA.mac)), nullptr);
+  setName(false, QString());
+  EXPECT_EQ(shownNames(), (QStringList{"Cam-D", "Cam-B"})) << "all rows back, newest first";
+  EXPECT_EQ(window_->findItemByMac(QString::fromStdString(kB.mac))->checkState(dc::kCheck), Qt::Checked);
+}
+
 // ---- the batch frame ----
 
 class TestBatch : public BatchOperation {

@@ -74,6 +74,8 @@ class MovantaWindowTest : public ::testing::Test {
   }
 
   void savePicture(const char* name) {
+    // The tree is painted once the search events have been quiet for a moment.
+    processUntil([&] { return window_->deviceTree()->viewport()->updatesEnabled(); }, 2000);
     const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/%1.png").arg(QLatin1String(name));
     EXPECT_TRUE(window_->grab().save(path)) << path.toStdString();
   }

@@ -84,6 +84,10 @@ bool applyKey(SimDeviceConfig& c, const std::string& key, const std::string& val
     c.activated = flag;
   else if (key == "channelimagecommands" && parseBool(value, flag))
     c.channelImageCommands = flag;
+  else if (key == "streams" && parseInt(value, 1, 4, number))
+    c.streams = static_cast<int>(number);
+  else if (key == "specialprotocolresolutions" && parseInt(value, 0, 8, number))
+    c.specialProtocolResolutions = static_cast<int>(number);
   else if (key == "auth") {
     const std::string v = lower(value);
     if (v == "none")

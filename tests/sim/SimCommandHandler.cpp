@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SimTimeSettings.h"
+#include "SimStreamSettings.h"
 
 namespace {
 
@@ -85,31 +86,6 @@ std::string decodeBase64(const std::string& text) {
   if (clean.size() >= 1 && clean[clean.size() - 1] == '=') --length;
   if (clean.size() >= 2 && clean[clean.size() - 2] == '=') --length;
   return std::string(reinterpret_cast<const char*>(out.data()), length);
-}
-
-std::map<std::string, std::string> parseForm(const std::string& body) {
-  std::map<std::string, std::string> fields;
-  std::stringstream in(body);
-  std::string pair;
-  while (std::getline(in, pair, '&')) {
-    const std::size_t eq = pair.find('=');
-    if (eq != std::string::npos) fields[pair.substr(0, eq)] = pair.substr(eq + 1);
-  }
-  return fields;
-}
-
-std::string bitRateLists(const std::string& resolution) {
-  const std::size_t x = resolution.find('x');
-  const long pixels = x == std::string::npos ? 0
-                                             : std::strtol(resolution.c_str(), nullptr, 10) *
-                                                   std::strtol(resolution.c_str() + x + 1, nullptr, 10);
-  std::vector<int> rates = {256, 512, 768, 1024};
-  if (pixels >= 1280 * 720) rates.insert(rates.end(), {1536, 2048, 3072});
-  if (pixels >= 1920 * 1080) rates.insert(rates.end(), {4096, 6144, 8192});
-  std::string items;
-  for (int rate : rates) items += "<item>" + std::to_string(rate) + "</item>";
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\" xmlns=\"") + kSimNamespace +
-         "\"><bitRateLists type=\"list\">" + items + "</bitRateLists></config>";
 }
 
 SimReply xml(int status, std::string body) {
@@ -257,11 +233,12 @@ SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command
     return xml(200, statusDocument("success"));
   }
   if (name == "GetBitRateLists") {
-    const auto form = parseForm(body);
+    const auto form = SimStreamSettings::parseForm(body);
     const auto resolution = form.find("resolution");
-    if (!post || form.find("streamId") == form.end() || resolution == form.end())
+    const auto encodeType = form.find("encodeType");
+    if (!post || form.find("streamId") == form.end() || resolution == form.end() || encodeType == form.end())
       return xml(400, statusDocument("bad request"));
-    return xml(200, bitRateLists(resolution->second));
+    return xml(200, SimStreamSettings::bitRateListsDocument(resolution->second, encodeType->second));
   }
   if (name == "ImportSetting") {
     if (!post || body.empty()) return xml(400, statusDocument("bad request"));

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "SimEncodingBlock.h"
+#include "SimStreamSettings.h"
+
 const char* const kSimNamespace = "http://www.example.com/ver10";
 
 namespace {
@@ -78,39 +81,7 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
       "<red type=\"uint32\" min=\"0\" max=\"100\">50</red><blue type=\"uint32\" min=\"0\" max=\"100\">50</blue>"
       "</whiteBalance></image>"
       "<cfgFile type=\"configFileType\">normal</cfgFile>");
-  s["StreamCaps"] = document(
-      "<types><resolution><enum>1920x1080</enum><enum>1280x720</enum><enum>704x480</enum><enum>640x360</enum>"
-      "</resolution></types><streamList type=\"list\" count=\"2\">"
-      "<item id=\"1\"><encodeTypeCaps><item>h264</item><item>h265</item></encodeTypeCaps>"
-      "<encodeLevelCaps><item>baseLineProfile</item><item>mainProfile</item><item>highProfile</item></encodeLevelCaps>"
-      "<resolutionCaps><item maxFrameRate=\"30\">1920x1080</item><item maxFrameRate=\"30\">1280x720</item>"
-      "</resolutionCaps></item>"
-      "<item id=\"2\"><encodeTypeCaps><item>h264</item><item>h265</item></encodeTypeCaps>"
-      "<encodeLevelCaps><item>baseLineProfile</item><item>mainProfile</item></encodeLevelCaps>"
-      "<resolutionCaps><item maxFrameRate=\"30\">704x480</item><item maxFrameRate=\"30\">640x360</item>"
-      "</resolutionCaps></item></streamList>");
-  const auto stream = [](int id, const char* resolution, int bitRate) {
-    return "<item id=\"" + std::to_string(id) + "\"><name type=\"string\">stream" + std::to_string(id) +
-           "</name><resolution>" + resolution +
-           "</resolution><frameRate type=\"uint32\">25</frameRate>"
-           "<bitRateType type=\"bitRateType\">VBR</bitRateType><maxBitRate type=\"uint32\">" +
-           std::to_string(bitRate) +
-           "</maxBitRate><encodeType type=\"encodeType\">h264</encodeType>"
-           "<encodeLevel type=\"encodeLevel\">mainProfile</encodeLevel><quality type=\"quality\">good</quality>"
-           "<bitRateLists><item>" +
-           std::to_string(bitRate / 2) + "</item><item>" + std::to_string(bitRate) +
-           "</item></bitRateLists><GOP type=\"uint32\" min=\"25\" max=\"1500\">50</GOP></item>";
-  };
-  s["VideoStreamConfig"] = document(
-      "<types><bitRateType><enum>VBR</enum><enum>CBR</enum></bitRateType>"
-      "<quality><enum>lowest</enum><enum>lower</enum><enum>medium</enum><enum>good</enum><enum>better</enum>"
-      "<enum>best</enum></quality><encodeType><enum>h264</enum><enum>h265</enum></encodeType>"
-      "<encodeLevel><enum>baseLineProfile</enum><enum>mainProfile</enum><enum>highProfile</enum></encodeLevel>"
-      "</types><streams type=\"list\" count=\"2\">" +
-      stream(1, "1920x1080", 4096) + stream(2, "704x480", 1024) + "</streams>");
-  s["SpecialProtocolProduct"] = document(
-      "<SpecialProtocolProduct><mainResolutionList><enum>1920x1080</enum><enum>1280x720</enum></mainResolutionList>"
-      "</SpecialProtocolProduct>");
+  SimStreamSettings::addDefaults(c, s);
   s["ImageOsdConfig"] = document(
       "<imageOsd><time><switch type=\"boolean\">true</switch><dateFormat type=\"string\">year-month-day</dateFormat>"
       "</time><channelName><switch type=\"boolean\">true</switch><name type=\"string\"><![CDATA[" +
@@ -156,6 +127,7 @@ std::map<std::string, std::string> simDefaultSettings(const SimDeviceConfig& c) 
                       item(0xE58, word(0x0701) + word(25)) + item(0xE59, word(0x0702) + word(8192)) +
                       item(0x0500, "image-items:" + c.name) + item(0x0600, field(c.user) + field(c.password)) +
                       item(0x0701, word(25)) + item(0x0702, word(4096));
+  s["EncodingBlock"] = SimEncodingBlock::factoryBlock(c);
   s["FramedChannels"] = "channel-data:1";
   s["FramedData401"] = "data-401:" + c.model;
   s["FramedRecord"] = "record:" + c.mac;

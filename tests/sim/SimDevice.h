@@ -124,6 +124,10 @@ struct SimDeviceConfig {
   std::uint32_t deviceNumber = 1234567;  // 24 bits
   int loginMode = 0;                     // 0 plain, 1 digest, 2 digest with scrambled user name
   bool dvr = false;                      // a recorder: its own login and upgrade replies
+  // Video streams: how many the camera encodes (1 to 4), and how many main resolutions its
+  // special-protocol answer lists (0: no special-protocol product; the command is unknown).
+  int streams = 2;
+  int specialProtocolResolutions = 2;
 };
 
 // One request as it reached the device.

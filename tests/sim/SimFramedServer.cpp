@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "SimCommandHandler.h"
+#include "SimEncodingBlock.h"
 #include "SimFramedCodec.h"
 
 namespace {
@@ -382,8 +383,15 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
     case kDeviceData:
       return refuse ? dataRefusal() : send(c, 0x1000405, device.setting("FramedDeviceData"));
     case kReadConfig:
-      return refuse ? dataRefusal() : send(c, 0x1000401, selectItems(device.setting("FramedConfig"), data));
+      if (refuse) return dataRefusal();
+      // A request naming encoding items asks for the encoding block; else items by id.
+      return send(c, 0x1000401,
+                  SimEncodingBlock::isQuery(data) ? device.setting("EncodingBlock")
+                                                  : selectItems(device.setting("FramedConfig"), data));
     case kWriteConfig: {
+      if (device.withState(
+              [&](SimDeviceState& s) { return SimEncodingBlock::merge(s.settings["EncodingBlock"], data); }))
+        return true;
       std::string merged;
       // The protocol has no reply to a write. Bytes that are no item list replace the store.
       if (!mergeItems(device.setting("FramedConfig"), data, merged)) merged = data;

@@ -6,3 +6,5 @@
 // and every lookup go through it, so a MAC typed or reported in another case or with '-' finds the
 // same row. A text that is no MAC is kept as it is, upper-cased, so that it still has one key.
 QString macKey(const QString& mac);
+// Whether the text is in that form already.
+bool isMacKey(const QString& mac);

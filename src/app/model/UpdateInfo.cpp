@@ -37,13 +37,15 @@ _update_Info _update_Info::fromDevice(const _DEVICE_ONLIVE_INFO_& device, const 
   copyField(entry.user, user.toUtf8());
   copyField(entry.password, password.toUtf8());
   entry.dhcp = device.dhcpSwitch ? 1 : 0;
-  entry.oldFirmware = device.version.startsWith(QLatin1String(kOldFirmwarePrefix)) ? 1 : 0;
+  entry.oldFirmware = isOldFirmware(device.version) ? 1 : 0;
   entry.owner = owner;
   copyField(entry.version, device.version.toUtf8());
   entry.activated = device.activated ? 1 : 0;
   return entry;
 }
 
-bool _update_Info::passesActivationRule() const {
-  return std::strcmp(version, kActivationVersion) < 0 || activated != 0;
-}
+bool isOldFirmware(const QString& version) { return version.startsWith(QLatin1String(kOldFirmwarePrefix)); }
+
+bool versionNeedsActivation(const char* version) { return std::strcmp(version, kActivationVersion) >= 0; }
+
+bool _update_Info::passesActivationRule() const { return !versionNeedsActivation(version) || activated != 0; }

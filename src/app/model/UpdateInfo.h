@@ -40,6 +40,12 @@ struct _update_Info {
   bool passesActivationRule() const;
 };
 
+// Whether the version text is of the old firmware line ("4.…").
+bool isOldFirmware(const QString& version);
+// Whether firmware of this version refuses settings and a preview until the device is activated
+// (byte-wise from "5.1." on).
+bool versionNeedsActivation(const char* version);
+
 // Copies text into a fixed field, zero-filled, cut so that the last byte stays zero.
 void copyField(char* field, std::size_t capacity, const QByteArray& text);
 template <std::size_t N>

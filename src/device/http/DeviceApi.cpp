@@ -277,9 +277,31 @@ int DeviceApi::modifyIntegrateUser(const CMarkupSTL& request, CMarkupSTL& reply)
 
 int DeviceApi::getBitRateLists(int streamId, const std::string& resolution, const std::string& encodeType,
                                CMarkupSTL& reply) {
-  const std::string form =
-      "streamId=" + std::to_string(streamId) + "&resolution=" + resolution + "&encodeType=" + encodeType;
-  return postXml("GetBitRateLists", form, reply);
+  return postXml("GetBitRateLists", bitRateListsForm(streamId, resolution, encodeType), reply);
+}
+
+std::string DeviceApi::percentEncode(const std::string& value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string DeviceApi::bitRateListsForm(int streamId, const std::string& resolution, const std::string& encodeType) {
+  return "streamId=" + std::to_string(streamId) + "&resolution=" + percentEncode(resolution) +
+         "&encodeType=" + percentEncode(encodeType);
 }
 
 int DeviceApi::importSetting(const std::string& body, CMarkupSTL& reply) {

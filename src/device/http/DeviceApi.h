@@ -69,7 +69,7 @@ class DeviceApi {
   int modifyPassword(const CMarkupSTL& request, CMarkupSTL& reply);
   int modifyIntegrateUser(const std::string& body, CMarkupSTL& reply);
   int modifyIntegrateUser(const CMarkupSTL& request, CMarkupSTL& reply);
-  // The body is a form text, sent without escaping: the device expects it so.
+  // The body is the form bitRateListsForm builds.
   int getBitRateLists(int streamId, const std::string& resolution, const std::string& encodeType, CMarkupSTL& reply);
   // A whole configuration file, bytes unchanged.
   int importSetting(const std::string& body, CMarkupSTL& reply);
@@ -86,6 +86,11 @@ class DeviceApi {
   static std::string dateAndTimeRequest(const std::string& localTime);
   static std::string imageModeRequest(const char* element, const std::string& mode);
   static std::string loadDefaultRequest();
+  // "streamId=N&resolution=R&encodeType=E" with both texts percent-encoded, so that a value
+  // holding "&", "=" or a space cannot add or change a field of the form.
+  static std::string bitRateListsForm(int streamId, const std::string& resolution, const std::string& encodeType);
+  // Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
+  static std::string percentEncode(const std::string& value);
 
  private:
   int exchange(const std::string& api, const std::string* body, std::string& reply);

@@ -357,12 +357,25 @@ TEST_F(DeviceManagerFixture, ImageCommandsFallBackToThePlainFormOnlyWhenTheChann
   EXPECT_EQ(old->requests("SetImageConfig").back().body, kImageBody);
 }
 
-TEST_F(DeviceManagerFixture, BitRateListsGoAsTheUnescapedForm) {
+TEST_F(DeviceManagerFixture, BitRateListsGoAsAFormWhoseValuesCannotAddFields) {
   const auto device = addDevice(0);
   ASSERT_TRUE(device);
-  CMarkupSTL reply;
-  ASSERT_EQ(manager_.getBitRateLists(device->mac(), "admin", device->password(), 2, "1280x720", "h265", reply), 200);
-  EXPECT_EQ(device->requests("GetBitRateLists").back().body, "streamId=2&resolution=1280x720&encodeType=h265");
+  struct Row {
+    std::string resolution;
+    std::string encodeType;
+    std::string body;
+  };
+  const std::vector<Row> rows = {
+      {"1280x720", "h265", "streamId=2&resolution=1280x720&encodeType=h265"},
+      {"1280x720&streamId=9", "h264", "streamId=2&resolution=1280x720%26streamId%3D9&encodeType=h264"},
+      {"1920 x 1080", "h.264+", "streamId=2&resolution=1920%20x%201080&encodeType=h.264%2B"},
+      {"", "", "streamId=2&resolution=&encodeType="},
+  };
+  for (const Row& row : rows) {
+    CMarkupSTL reply;
+    manager_.getBitRateLists(device->mac(), "admin", device->password(), 2, row.resolution, row.encodeType, reply);
+    EXPECT_EQ(device->requests("GetBitRateLists").back().body, row.body) << row.resolution;
+  }
 }
 
 TEST_F(DeviceManagerFixture, PasswordChangeSendsBothPasswordsAsBase64AndTheDeviceTakesTheNewOne) {

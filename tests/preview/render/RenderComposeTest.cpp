@@ -136,6 +136,28 @@ TEST_F(RenderComposeTest, LetterboxesASquarePictureAfterASizeChange) {
   EXPECT_TRUE(near(shown.pixel(150, 45), 0, 0, 0));       // bar
 }
 
+// The guide view draws the picture's four corners into the window's corners and its centre,
+// doubled, in the middle; channels at other numbers are not drawn.
+TEST_F(RenderComposeTest, DrawsTheGuideView) {
+  const BITMAPINFOHEADER format = yuy2Format(64, 32);
+  ASSERT_TRUE(render_.setChannelFormat(0, &format));
+  render_.setGuideAll(true);
+  render_.setDrawCallback(nullptr);  // the overlay would cover the top left corner
+  // Left half white, right half black: the left corners come out white, the right ones black.
+  const _decode_frameInfo picture = halves(64, 32, 4);
+  render_.inputFrame(0, &picture);
+  EXPECT_TRUE(render_.inputFrame(5, &picture));  // no such channel: taken and dropped
+  render_.render();
+  ASSERT_EQ(target_.pictures.size(), 1u);
+  const QImage& shown = target_.pictures[0];
+  const auto& targets = render_.findChannel(0)->guideTargets();
+  const RECT& topLeft = targets[0];
+  const RECT& bottomRight = targets[3];
+  EXPECT_TRUE(near(shown.pixel(topLeft.left + 2, topLeft.bottom - 2), 255, 255, 255));
+  EXPECT_TRUE(near(shown.pixel(bottomRight.right - 2, bottomRight.bottom - 2), 0, 0, 0));
+  EXPECT_EQ(render_.findChannel(5), nullptr);
+}
+
 // Formats no surface can hold are refused, and so is a channel before the renderer exists.
 TEST(RenderFormatTest, RefusesWhatItCannotShow) {
   VideoQtRender render;

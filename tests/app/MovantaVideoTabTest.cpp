@@ -1,0 +1,220 @@
+// The video stream tab of the real window against simulated cameras: a click on a ticked row
+// fills the page, a new resolution asks the camera for its bit rates, and the set button sends
+// the page's request to every ticked camera of the same model, each row showing the camera's own
+// outcome; cameras of different models, series or major versions get nothing.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "LogCapture.h"
+#include "MovantaWindowFixture.h"
+#include "pages/DeviceImageConfig.h"
+#include "pages/DeviceVideoConfigPage.h"
+#include "widgets/ZYRButton.h"
+
+namespace {
+
+using windowtest::MovantaWindowTest;
+using windowtest::processUntil;
+namespace dc = devicecolumns;
+using Page = DeviceVideoConfigPage;
+
+constexpr const char* kBatchPassword = "Sim-Pass-1";
+constexpr int kWaitMs = 20000;
+
+QString text(const char* key) { return zyr::Language::instance().text(key); }
+
+class MovantaVideoTabTest : public MovantaWindowTest {
+ protected:
+  // Cameras like the first one, except for what each variant changes.
+  void startCameras(const std::vector<SimDeviceConfig>& variants) {
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      SimDeviceConfig c = variants[i];
+      c.address = DeviceSimulator::loopbackAddress(static_cast<int>(i));
+      c.mac = DeviceSimulator::macAddress(static_cast<int>(i));
+      c.name = "IPC-" + std::to_string(i + 1);
+      c.httpPort = 0;
+      devices_.push_back(simulator_.addDevice(c));
+    }
+    std::string error;
+    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
+    window_ = std::make_unique<Movanta>();
+    window_->resize(1400, 900);
+    window_->show();
+    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == static_cast<int>(variants.size()); }, kWaitMs));
+  }
+  QTreeWidgetItem* row(int device) const {
+    return window_->findItemByMac(QString::fromStdString(devices_[static_cast<std::size_t>(device)]->config().mac));
+  }
+  void tick(int device, bool on = true) const {
+    row(device)->setCheckState(dc::kCheck, on ? Qt::Checked : Qt::Unchecked);
+  }
+  void clickRow(QTreeWidgetItem* item) const {
+    VistaTreeWidget* tree = window_->deviceTree();
+    const QHeaderView* header = tree->header();
+    const QPoint at(header->sectionViewportPosition(dc::kCheck) + header->sectionSize(dc::kCheck) - 4,
+                    tree->visualItemRect(item).center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  }
+  Page* page() const { return window_->videoPage(); }
+  bool waitForPage() const {
+    return processUntil([&] { return page()->isEnabled() && page()->findStreamItem(1); }, kWaitMs);
+  }
+  QComboBox* combo(int stream, int column) const { return page()->comboAt(page()->findStreamItem(stream), column); }
+  std::vector<SimRequest> accepted(int device, const char* command) const {
+    std::vector<SimRequest> out;
+    for (const SimRequest& r : devices_[static_cast<std::size_t>(device)]->requests(command))
+      if (r.status == 200) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("video batch", std::chrono::seconds(150));
+  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  SimDeviceConfig fourStreams;
+  fourStreams.streams = 4;
+  fourStreams.specialProtocolResolutions = 3;
+  startCameras({fourStreams, fourStreams, fourStreams});
+  devices_[2]->setPassword("Another-Pass-2");
+
+  QTabWidget* tabs = window_->tabWidget();
+  ASSERT_EQ(tabs->indexOf(page()), 2);
+  EXPECT_EQ(tabs->tabText(2), text("IDCS_DEVICE_MUL_CODE_CONFIG"));
+  EXPECT_FALSE(page()->isEnabled());
+  EXPECT_EQ(page()->tree()->topLevelItemCount(), Page::kEmptyRows);
+
+  tick(0);
+  clickRow(row(0));
+  EXPECT_EQ(page()->mac().toStdString(), devices_[0]->config().mac);
+  ASSERT_TRUE(waitForPage());
+  ASSERT_TRUE(processUntil([&] { return page()->tree()->topLevelItemCount() == 3; }, kWaitMs))
+      << "four streams, of which the special-protocol product shows three";
+  EXPECT_EQ(combo(1, Page::kResolutionColumn)->currentText(), "1920x1080");
+  EXPECT_EQ(combo(2, Page::kBitRateTypeColumn)->currentText(), "CBR");
+
+  // A new resolution for stream 2: its bit rates come from the camera for that resolution.
+  QComboBox* resolution = combo(2, Page::kResolutionColumn);
+  ASSERT_EQ(resolution->itemText(1), "640x360");
+  resolution->setCurrentIndex(1);
+  emit resolution->activated(1);
+  EXPECT_EQ(combo(2, Page::kFrameRateColumn)->currentText(), "15") << "the new resolution's maximum";
+  ASSERT_TRUE(processUntil([&] { return !accepted(0, "GetBitRateLists").empty(); }, kWaitMs));
+  EXPECT_EQ(accepted(0, "GetBitRateLists").back().body, "streamId=2&resolution=640x360&encodeType=h264");
+  ASSERT_TRUE(processUntil([&] { return combo(2, Page::kBitRateColumn)->count() == 4; }, kWaitMs))
+      << "the 640x360 list: 256 to 1024";
+  page()->gopEdit(page()->findStreamItem(2))->setText("30");
+
+  tick(1);
+  tick(2);
+  const testsupport::LogCapture log;
+  QTest::mouseClick(page()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  const auto resultOf = [&](int device) { return row(device)->text(dc::kResult); };
+  ASSERT_TRUE(processUntil(
+      [&] {
+        for (int d : {0, 1, 2})
+          if (resultOf(d).isEmpty() || resultOf(d) == text("IDCS_SETTING")) return false;
+        return true;
+      },
+      kWaitMs));
+  for (int device : {0, 1}) {
+    EXPECT_EQ(resultOf(device), text("IDCS_SUCCESS_SET")) << device;
+    ASSERT_EQ(accepted(device, "SetVideoStreamConfig").size(), 1u) << device;
+    const std::string stored = devices_[static_cast<std::size_t>(device)]->setting("VideoStreamConfig");
+    EXPECT_NE(stored.find("<resolution>640x360</resolution><frameRate type=\"uint32\">15</frameRate>"),
+              std::string::npos)
+        << stored;
+    EXPECT_NE(stored.find(">30</GOP>"), std::string::npos) << stored;
+  }
+  EXPECT_EQ(resultOf(2), text("IDCS_USERPWD_ERROR"));
+  EXPECT_EQ(row(2)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultFailIcon));
+  EXPECT_FALSE(log.contains(kBatchPassword)) << "no password in the log";
+  EXPECT_FALSE(log.contains("<GOP")) << "no configuration body in the log";
+  savePicture("video-tab-en");
+}
+
+TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommonStreams) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("video batch refused", std::chrono::seconds(120));
+  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  struct Variant {
+    const char* what;
+    const char* model;
+    const char* series;
+    const char* version;
+    bool same;
+  };
+  const std::vector<Variant> variants = {
+      {"the first camera", "IPC-3240", "ZYR-IPC", "5.2.0.1", true},
+      {"another minor version", "IPC-3240", "ZYR-IPC", "5.9.0", true},
+      {"another model", "IPC-9999", "ZYR-IPC", "5.2.0.1", false},
+      {"another series", "IPC-3240", "ZYR-DECODER", "5.2.0.1", false},
+      {"another major version", "IPC-3240", "ZYR-IPC", "4.9.9", false},
+      {"a recorder", "IPC-3240", "ZYR-NVR", "5.2.0.1", false},
+  };
+  std::vector<SimDeviceConfig> configs;
+  for (const Variant& v : variants) {
+    SimDeviceConfig c;
+    c.model = v.model;
+    c.series = v.series;
+    c.softwareVersion = v.version;
+    configs.push_back(c);
+  }
+  startCameras(configs);
+  tick(0);
+  clickRow(row(0));
+  ASSERT_TRUE(waitForPage());
+  for (std::size_t i = 1; i < variants.size(); ++i) {
+    tick(static_cast<int>(i));
+    EXPECT_EQ(window_->checkedDevicesShareModel(), variants[i].same) << variants[i].what;
+    messages_.clear();
+    emit page()->setConfiguration();
+    if (variants[i].same) {
+      EXPECT_TRUE(messages_.isEmpty()) << variants[i].what;
+      EXPECT_TRUE(processUntil([&] { return row(static_cast<int>(i))->text(dc::kResult) == text("IDCS_SUCCESS_SET"); },
+                               kWaitMs))
+          << variants[i].what;
+    } else {
+      ASSERT_EQ(messages_.size(), 1) << variants[i].what;
+      EXPECT_EQ(messages_.front(), text("IDCS_ERROR") + QStringLiteral(": ") + text("IDCS_CHOOSE_SAME_DEVICE"));
+      EXPECT_TRUE(devices_[i]->requests("SetVideoStreamConfig").empty()) << variants[i].what;
+    }
+    tick(static_cast<int>(i), false);
+  }
+
+  // The image batch has no such rule: another model gets the request too, a recorder does not.
+  ASSERT_TRUE(processUntil([&] { return window_->imagePage()->isEnabled(); }, kWaitMs));
+  for (auto& device : devices_) device->clearRequests();
+  tick(2);
+  tick(5);
+  messages_.clear();
+  emit window_->imagePage()->setConfiguration();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  ASSERT_TRUE(processUntil([&] { return row(2)->text(dc::kResult) == text("IDCS_SUCCESS_SET"); }, kWaitMs));
+  EXPECT_EQ(row(0)->text(dc::kResult), text("IDCS_SUCCESS_SET"));
+  EXPECT_TRUE(row(5)->text(dc::kResult).isEmpty()) << "a recorder is not in the batch";
+  EXPECT_TRUE(devices_[5]->requests("SetImageConfig/1").empty());
+  tick(2, false);
+  tick(5, false);
+
+  // A GOP outside one to sixty seconds of frames stops the batch before anything is sent.
+  for (auto& device : devices_) device->clearRequests();
+  page()->gopEdit(page()->findStreamItem(1))->setText("1");
+  messages_.clear();
+  emit page()->setConfiguration();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_.front(), text("IDCS_ERROR") + QStringLiteral(": ") + text("IDCS_I_SPACE_RANGE_ERROR"));
+  EXPECT_TRUE(devices_[0]->requests("SetVideoStreamConfig").empty());
+
+  // A page without rows has nothing to send.
+  page()->resetConfig(0);
+  messages_.clear();
+  emit page()->setConfiguration();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_.front(), text("IDCS_ERROR") + QStringLiteral(": ") + text("IDCS_INCOMPLETE_INFO"));
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The video stream page against simulated cameras through the device manager: a load fills the
+// rows from the camera's three replies, a special-protocol product shows fewer streams, a new
+// resolution asks the camera for its bit rates, and replies for a camera no longer shown are
+// dropped.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <memory>
+
+#include "PageTestSupport.h"
+#include "SimTestSupport.h"
+#include "device/manager/DeviceManager.h"
+#include "pages/DeviceVideoConfigPage.h"
+
+namespace {
+
+using pagetest::processUntil;
+using Page = DeviceVideoConfigPage;
+constexpr int kReplyWaitMs = 10000;
+constexpr const char* kUnlisted = "00:16:5E:00:99:99";
+
+class VideoPageSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pagetest::loadLanguage(zyr::Language::kEnglish);
+    manager().setHttpOptions(simtest::quickOptions());
+  }
+  static void TearDownTestSuite() { zyr::DeviceManager::instance().stop(); }
+  void TearDown() override {
+    for (const auto& device : devices_) manager().removeDevice(device->mac());
+    sim_.stop();
+  }
+  static zyr::DeviceManager& manager() { return zyr::DeviceManager::instance(); }
+
+  std::shared_ptr<SimDevice> addDevice(int index, int streams, int specialResolutions) {
+    SimDeviceConfig config = simtest::deviceConfig(index);
+    config.address = DeviceSimulator::loopbackAddress(index, "127.64.0.2");
+    config.streams = streams;
+    config.specialProtocolResolutions = specialResolutions;
+    std::string error;
+    auto device = sim_.addDevice(config, &error);
+    EXPECT_TRUE(device) << error;
+    if (!device) return device;
+    auto info = std::make_shared<zyr::DeviceInfo>(device->mac());
+    info->ip = device->address();
+    info->httpPort = device->httpPort();
+    manager().addOrUpdateDevice(info);
+    devices_.push_back(device);
+    return device;
+  }
+  std::unique_ptr<Page> makePage(const SimDevice& device) {
+    host_.password_ = device.password();
+    host_.resize(1000, 300);
+    auto page = std::make_unique<Page>(&host_);
+    page->resize(host_.size());
+    host_.show();
+    return page;
+  }
+  static bool waitForRows(Page& page) {
+    return processUntil([&] { return page.isEnabled(); }, kReplyWaitMs);
+  }
+
+  DeviceSimulator sim_;
+  std::vector<std::shared_ptr<SimDevice>> devices_;
+  pagetest::FakeHost host_;
+};
+
+TEST_F(VideoPageSim, ALoadShowsTheCamerasStreamsUpToItsSpecialProtocolLimit) {
+  struct Row {
+    int streams;
+    int special;
+    int rows;
+  };
+  int index = 0;
+  for (const Row& r : std::vector<Row>{{2, 2, 2}, {4, 3, 3}, {4, 0, 4}, {3, 1, 1}}) {
+    auto device = addDevice(index++, r.streams, r.special);
+    ASSERT_TRUE(device);
+    auto page = makePage(*device);
+    page->loadConfig(QString::fromStdString(device->mac()));
+    EXPECT_FALSE(page->isEnabled());
+    ASSERT_TRUE(waitForRows(*page));
+    // The limit comes after the rows; both are posted in that order.
+    ASSERT_TRUE(processUntil([&] { return page->tree()->topLevelItemCount() == r.rows; }, kReplyWaitMs))
+        << r.streams << " streams, " << r.special << " main resolutions: " << page->tree()->topLevelItemCount();
+    for (const char* command : {"GetVideoStreamConfig", "GetStreamCaps", "GetSpecialProtocolProduct"})
+      EXPECT_FALSE(device->requests(command).empty()) << command;
+  }
+}
+
+TEST_F(VideoPageSim, ANewResolutionOrEncodeTypeAsksForItsBitRates) {
+  auto device = addDevice(0, 2, 2);
+  ASSERT_TRUE(device);
+  auto page = makePage(*device);
+  page->loadConfig(QString::fromStdString(device->mac()));
+  ASSERT_TRUE(waitForRows(*page));
+  QTreeWidgetItem* second = page->findStreamItem(2);
+  QComboBox* encode = page->comboAt(second, Page::kEncodeTypeColumn);
+  const int mjpeg = encode->findData("mjpeg");
+  ASSERT_GE(mjpeg, 0);
+  encode->setCurrentIndex(mjpeg);
+  emit encode->activated(mjpeg);
+  ASSERT_TRUE(processUntil([&] { return !device->requests("GetBitRateLists").empty(); }, kReplyWaitMs));
+  EXPECT_EQ(device->requests("GetBitRateLists").back().body, "streamId=2&resolution=704x480&encodeType=mjpeg");
+  // The MJPEG rates of 704x480 are twice those of H.264: 512 to 2048.
+  QComboBox* rate = page->comboAt(second, Page::kBitRateColumn);
+  ASSERT_TRUE(processUntil([&] { return rate->itemText(0) == "512"; }, kReplyWaitMs))
+      << rate->itemText(0).toStdString();
+  EXPECT_EQ(rate->count(), 4);
+}
+
+TEST_F(VideoPageSim, RepliesForACameraNoLongerShownAreDropped) {
+  auto device = addDevice(0, 2, 2);
+  ASSERT_TRUE(device);
+  auto page = makePage(*device);
+  page->loadConfig(QString::fromStdString(device->mac()));
+  page->loadConfig(QLatin1String(kUnlisted));  // the manager answers -1 for it
+  ASSERT_TRUE(processUntil([&] { return !device->requests("GetSpecialProtocolProduct").empty(); }, kReplyWaitMs));
+  processUntil([] { return false; }, 300);
+  EXPECT_FALSE(page->isEnabled());
+  CMarkupSTL request;
+  EXPECT_FALSE(page->buildConfigXml(request)) << "the first camera's streams were not taken";
+
+  // A bit-rate list that arrives after another camera was chosen leaves the rates alone.
+  page->loadConfig(QString::fromStdString(device->mac()));
+  ASSERT_TRUE(waitForRows(*page));
+  QTreeWidgetItem* first = page->findStreamItem(1);
+  QComboBox* rate = page->comboAt(first, Page::kBitRateColumn);
+  const int before = rate->count();
+  SimFaults slow;
+  slow.delayMs = 300;
+  device->setFaults(slow);
+  QComboBox* resolution = page->comboAt(first, Page::kResolutionColumn);
+  resolution->setCurrentIndex(1);
+  emit resolution->activated(1);  // 1280x720 has fewer rates than 1920x1080
+  page->loadConfig(QLatin1String(kUnlisted));
+  ASSERT_TRUE(processUntil([&] { return !device->requests("GetBitRateLists").empty(); }, kReplyWaitMs));
+  processUntil([] { return false; }, 600);
+  EXPECT_EQ(rate->count(), before);
+}
+
+}  // namespace
