@@ -7,7 +7,8 @@
 // interface, "lo" unless told otherwise); the loopback interface carries multicast only where it
 // is set so, for example in a namespace of its own: tests/netns-run movanta_sim ...
 // With --rtsp each camera also serves its live view at rtsp://ADDRESS:P/profile1 (P 554 unless
-// told otherwise) with its user and password, through movanta_sim_rtsp.
+// told otherwise) with its user and password, through movanta_sim_rtsp; every second built-in
+// camera then has the model "VE_ZOZO", which the program previews over RTSP.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,8 @@ int usage() {
                "                   [CONFIG]\n");
   return 2;
 }
+
+constexpr const char* kRtspModel = "VE_ZOZO";
 
 bool number(const char* text, long min, long max, long& out) {
   char* end = nullptr;
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
       c.name = "IPC-" + std::to_string(i + 1);
       c.httpPort = 80;
       c.dataPort = 9008;
+      // With live views every second camera is of the model the program previews over RTSP.
+      if (withRtsp && i % 2 == 0) c.model = kRtspModel;
       configs.push_back(c);
     }
   }
