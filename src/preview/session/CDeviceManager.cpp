@@ -6,8 +6,11 @@
 
 #include "platform/log/LogObject.h"
 #include "platform/mediaplay/MediaPlay.h"
+#include "preview/player/AVPlayer.h"
+#include "preview/render/RenderRecords.h"
 #include "preview/rtsp/CRtspClient.h"
 #include "preview/rtsp/DecoderPlayEngine.h"
+#include "preview/session/PlayerFrameSink.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ constexpr std::int32_t kPreviewConnectFail = 5;
 constexpr std::int32_t kPreviewStarted = 1;
 constexpr std::int32_t kPreviewWrongLogin = 6;
 constexpr std::int32_t kPreviewStartFailed = 9;
+// The stream the framed preview shows.
+constexpr int kFramedPreviewStream = 1;
 
 }  // namespace
 
@@ -32,7 +37,10 @@ CDeviceManager* CDeviceManager::GetInstance() {
   return instance;
 }
 
-CDeviceManager::CDeviceManager() : rtsp_(std::make_unique<CRtspClient>()) {
+CDeviceManager::CDeviceManager()
+    : rtsp_(std::make_unique<CRtspClient>()),
+      player_(std::make_unique<AVPlayer>()),
+      frameSink_(std::make_unique<PlayerFrameSink>(*player_)) {
   // The playback library decodes with the player's decoder.
   MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory());
 }
@@ -58,8 +66,7 @@ void CDeviceManager::StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool r
   if (auto ops = operations()) return ops->StartPreview(info, rtsp);
   notify(MOVANTA::kCfgPreviewStarting, info.mac.c_str(), info.ip2.c_str(), false, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewStartPauseMs));
-  // The framed-protocol path needs the device login, which is not here yet: it cannot connect.
-  const std::int32_t status = rtsp ? startRtspPreview(info) : kPreviewConnectFail;
+  const std::int32_t status = rtsp ? startRtspPreview(info) : startFramedPreview(info);
   notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.ip2.c_str(), true, status);
 }
 
@@ -94,6 +101,50 @@ std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& 
   }
 }
 
+std::int32_t CDeviceManager::startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+  const std::uint64_t stops = previewStops_.load();
+  // The login runs outside the preview lock, so a stop meanwhile never waits for its connect.
+  DeviceSlot device;
+  LinkSlot link;
+  int status = kPreviewConnectFail;
+  Greeting greeting{};
+  if (!CreateDevice(device, link, info, status, greeting)) return status;
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  if (previewStops_.load() != stops) {
+    CloseDevice(device, link);
+    return kPreviewStartFailed;
+  }
+  player_->stop().setChannelCount(1).start();
+  device->SetFrameSink(frameSink_.get());
+  const bool started = device->StartLiveStream(kFramedPreviewStream);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewDevice_ = std::move(device);
+    previewLink_ = std::move(link);
+    previewing_ = started;
+  }
+  ZYR_LOG(started ? 1 : 2, "framed preview of %s %s", info.mac.c_str(), started ? "started" : "did not start");
+  return started ? kPreviewStarted : kPreviewStartFailed;
+}
+
+void CDeviceManager::stopFramedPreview() {
+  ++previewStops_;
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  DeviceSlot device;
+  LinkSlot link;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    device = std::move(previewDevice_);
+    link = std::move(previewLink_);
+  }
+  if (device && device->HasDevice()) {
+    device->StopLiveStream(kFramedPreviewStream);
+    device->SetFrameSink(nullptr);
+  }
+  CloseDevice(device, link);
+  player_->stop();
+}
+
 void CDeviceManager::stopRtspPreview() {
   // A start under way gives up at once; the lock below is then never held for long.
   rtsp_->cancel();
@@ -114,6 +165,10 @@ int CDeviceManager::upgradeType() const {
 
 void CDeviceManager::StopPreview() {
   if (auto ops = operations()) return ops->StopPreview();
+  // Whichever path is starting gives up first, so neither stop below waits for it.
+  rtsp_->cancel();
+  ++previewStops_;
+  stopFramedPreview();
   stopRtspPreview();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -128,13 +183,23 @@ void CDeviceManager::ShutdownPreview() {
     if (shutDown_) return;
     shutDown_ = true;
   }
+  player_->stop();
+  player_->resetWindow();
   stopRtspPreview();
   ZYR_LOG(1, "preview shut down");
 }
 
 void CDeviceManager::SetPlayWindow(std::uintptr_t window, int left, int top, int width, int height) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  playWindow_ = PlayWindow{window, left, top, width, height};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    playWindow_ = PlayWindow{window, left, top, width, height};
+  }
+  RECT rect;
+  rect.left = left;
+  rect.top = top;
+  rect.right = left + width;
+  rect.bottom = top + height;
+  player_->init(window, rect);
 }
 
 void CDeviceManager::notify(std::int32_t kind, const char* mac, const char* ip, bool hasValue, std::int32_t value) {

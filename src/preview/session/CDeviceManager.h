@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "preview/session/SessionOperations.h"
 #include "preview/session/SessionRecords.h"
 
+class AVPlayer;
 class CRtspClient;
+class PlayerFrameSink;
 class DeviceApi;
 
 // The session manager of the live preview: one per process. It tells its observers of preview
@@ -164,6 +167,8 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   std::shared_ptr<SessionOperations> operations() const;
   std::int32_t startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
   void stopRtspPreview();
+  std::int32_t startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  void stopFramedPreview();
 
   mutable std::mutex mutex_;
   PlayWindow playWindow_;
@@ -185,4 +190,9 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   // Serialises the bodies of preview start and stop; never held while telling observers.
   std::mutex previewMutex_;
   const std::unique_ptr<CRtspClient> rtsp_;
+  // The framed-protocol preview's player and the device's way into it.
+  const std::unique_ptr<AVPlayer> player_;
+  const std::unique_ptr<PlayerFrameSink> frameSink_;
+  // Counts the stops, so a framed start whose login outlasted a stop gives up.
+  std::atomic<std::uint64_t> previewStops_{0};
 };
