@@ -1,12 +1,20 @@
 #include "preview/session/CDeviceManager.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "device/http/DeviceApi.h"
 #include "device/manager/DeviceAddress.h"
 #include "device/manager/DeviceManager.h"
 #include "platform/log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
+#include "platform/mediaplay/MediaPlay.h"
+#include "preview/player/AVPlayer.h"
+#include "preview/render/RenderRecords.h"
+#include "preview/rtsp/CRtspClient.h"
+#include "preview/rtsp/DecoderPlayEngine.h"
+#include "preview/session/PlayerFrameSink.h"
 
 namespace {
 
@@ -18,6 +26,12 @@ void copyText(char* out, std::size_t size, const char* text) {
 
 // The result told while no player stands behind the manager.
 constexpr std::int32_t kPreviewConnectFail = 5;
+// Preview results.
+constexpr std::int32_t kPreviewStarted = 1;
+constexpr std::int32_t kPreviewWrongLogin = 6;
+constexpr std::int32_t kPreviewStartFailed = 9;
+// The stream the framed preview shows.
+constexpr int kFramedPreviewStream = 1;
 
 }  // namespace
 
@@ -25,6 +39,21 @@ CDeviceManager* CDeviceManager::GetInstance() {
   // Never destroyed: observers and worker threads may still reach it while the process ends.
   static CDeviceManager* const instance = new CDeviceManager;
   return instance;
+}
+
+CDeviceManager::CDeviceManager()
+    : rtsp_(std::make_unique<CRtspClient>()),
+      player_(std::make_unique<AVPlayer>()),
+      frameSink_(std::make_unique<PlayerFrameSink>(*player_)) {
+  // The playback library decodes with the player's decoder.
+  MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory());
+}
+
+CDeviceManager::~CDeviceManager() = default;
+
+void CDeviceManager::setRtspPort(std::uint16_t port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rtspPort_ = port;
 }
 
 std::shared_ptr<SessionOperations> CDeviceManager::operations() const {
@@ -40,8 +69,92 @@ void CDeviceManager::setOperations(std::shared_ptr<SessionOperations> operations
 void CDeviceManager::StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool rtsp) {
   if (auto ops = operations()) return ops->StartPreview(info, rtsp);
   notify(MOVANTA::kCfgPreviewStarting, info.mac.c_str(), info.ip2.c_str(), false, 0);
-  // No player stands behind the manager yet: the preview cannot connect.
-  notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.ip2.c_str(), true, kPreviewConnectFail);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewStartPauseMs));
+  const std::int32_t status = rtsp ? startRtspPreview(info) : startFramedPreview(info);
+  notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.ip2.c_str(), true, status);
+}
+
+std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+  std::uintptr_t window;
+  std::uint16_t port;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    window = playWindow_.window;
+    port = rtspPort_;
+  }
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  rtsp_->Connect(info.user, info.password, info.ip, port, window);
+  const CRtspClient::StartResult result = rtsp_->Start(1);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewing_ = result == CRtspClient::StartResult::kStarted;
+  }
+  switch (result) {
+    case CRtspClient::StartResult::kStarted:
+      ZYR_LOG(1, "preview of %s started", info.mac.c_str());
+      return kPreviewStarted;
+    case CRtspClient::StartResult::kAuthFailed:
+      ZYR_LOG(2, "preview of %s: user or password refused", info.mac.c_str());
+      return kPreviewWrongLogin;
+    case CRtspClient::StartResult::kHandshakeTimeout:
+      ZYR_LOG(2, "preview of %s: the camera did not answer in time", info.mac.c_str());
+      return kPreviewStartFailed;
+    default:
+      ZYR_LOG(2, "preview of %s did not start", info.mac.c_str());
+      return kPreviewStartFailed;
+  }
+}
+
+std::int32_t CDeviceManager::startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+  const std::uint64_t stops = previewStops_.load();
+  // The login runs outside the preview lock, so a stop meanwhile never waits for its connect.
+  DeviceSlot device;
+  LinkSlot link;
+  int status = kPreviewConnectFail;
+  Greeting greeting{};
+  if (!CreateDevice(device, link, info, status, greeting)) return status;
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  if (previewStops_.load() != stops) {
+    CloseDevice(device, link);
+    return kPreviewStartFailed;
+  }
+  player_->stop().setChannelCount(1).start();
+  device->SetFrameSink(frameSink_.get());
+  const bool started = device->StartLiveStream(kFramedPreviewStream);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewDevice_ = std::move(device);
+    previewLink_ = std::move(link);
+    previewing_ = started;
+  }
+  ZYR_LOG(started ? 1 : 2, "framed preview of %s %s", info.mac.c_str(), started ? "started" : "did not start");
+  return started ? kPreviewStarted : kPreviewStartFailed;
+}
+
+void CDeviceManager::stopFramedPreview() {
+  ++previewStops_;
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  DeviceSlot device;
+  LinkSlot link;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    device = std::move(previewDevice_);
+    link = std::move(previewLink_);
+  }
+  if (device && device->HasDevice()) {
+    device->StopLiveStream(kFramedPreviewStream);
+    device->SetFrameSink(nullptr);
+  }
+  CloseDevice(device, link);
+  player_->stop();
+}
+
+void CDeviceManager::stopRtspPreview() {
+  // A start under way gives up at once; the lock below is then never held for long.
+  rtsp_->cancel();
+  std::lock_guard<std::mutex> preview(previewMutex_);
+  rtsp_->Stop();
+  rtsp_->Close();
 }
 
 void CDeviceManager::setUpgradeType(int type) {
@@ -66,6 +179,11 @@ std::chrono::milliseconds CDeviceManager::upgradeStallLimit() const {
 
 void CDeviceManager::StopPreview() {
   if (auto ops = operations()) return ops->StopPreview();
+  // Whichever path is starting gives up first, so neither stop below waits for it.
+  rtsp_->cancel();
+  ++previewStops_;
+  stopFramedPreview();
+  stopRtspPreview();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     previewing_ = false;
@@ -74,15 +192,28 @@ void CDeviceManager::StopPreview() {
 }
 
 void CDeviceManager::ShutdownPreview() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (shutDown_) return;
-  shutDown_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shutDown_) return;
+    shutDown_ = true;
+  }
+  player_->stop();
+  player_->resetWindow();
+  stopRtspPreview();
   ZYR_LOG(1, "preview shut down");
 }
 
 void CDeviceManager::SetPlayWindow(std::uintptr_t window, int left, int top, int width, int height) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  playWindow_ = PlayWindow{window, left, top, width, height};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    playWindow_ = PlayWindow{window, left, top, width, height};
+  }
+  RECT rect;
+  rect.left = left;
+  rect.top = top;
+  rect.right = left + width;
+  rect.bottom = top + height;
+  player_->init(window, rect);
 }
 
 void CDeviceManager::notify(std::int32_t kind, const char* mac, const char* ip, bool hasValue, std::int32_t value) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,9 @@
 #include "preview/session/SessionOperations.h"
 #include "preview/session/SessionRecords.h"
 
+class AVPlayer;
+class CRtspClient;
+class PlayerFrameSink;
 class DeviceApi;
 
 // The session manager of the live preview: one per process. It tells its observers of preview
@@ -24,9 +28,11 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   static CDeviceManager* GetInstance();
 
   // Starts the live preview of info's device, over RTSP when rtsp is set, else over the framed
-  // protocol; tells kind 6 when it starts and kind 0 with the result. Any thread; blocks.
+  // protocol; tells kind 6 when it starts and kind 0 with the result. Called on a worker thread;
+  // blocks up to the connect and handshake time-outs.
   void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool rtsp);
-  // Stops a running preview and tells kind 1; harmless when none runs. Any thread.
+  // Stops a running preview and tells kind 1; harmless when none runs. Any thread: a start under
+  // way is cancelled first, so the caller never waits for a connect or a reply.
   void StopPreview();
   // Stops the player and the stream client for good; once, at shut-down, after StopPreview.
   void ShutdownPreview();
@@ -138,6 +144,11 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   int GetLinkState();
   bool IsDeviceClosed();
 
+  // The RTSP port of the cameras (554); for tests and the simulator. Any thread.
+  void setRtspPort(std::uint16_t port);
+  static constexpr std::uint16_t kDefaultRtspPort = 554;
+  static constexpr int kPreviewStartPauseMs = 50;
+
   // Hands every preview and device operation to operations instead (null: the manager's own).
   // For tests that stand in for the preview and the device.
   void setOperations(std::shared_ptr<SessionOperations> operations);
@@ -156,8 +167,13 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   };
 
  private:
-  CDeviceManager() = default;
+  CDeviceManager();
+  ~CDeviceManager();
   std::shared_ptr<SessionOperations> operations() const;
+  std::int32_t startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  void stopRtspPreview();
+  std::int32_t startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  void stopFramedPreview();
 
   mutable std::mutex mutex_;
   PlayWindow playWindow_;
@@ -176,4 +192,13 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
                     Greeting& greeting, bool dvr);
   int settingWithRetry(MOVANTA::DEVICE_LOGIN_INFO& info, const char* api);
   static std::string httpAddress(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  std::uint16_t rtspPort_ = kDefaultRtspPort;
+  // Serialises the bodies of preview start and stop; never held while telling observers.
+  std::mutex previewMutex_;
+  const std::unique_ptr<CRtspClient> rtsp_;
+  // The framed-protocol preview's player and the device's way into it.
+  const std::unique_ptr<AVPlayer> player_;
+  const std::unique_ptr<PlayerFrameSink> frameSink_;
+  // Counts the stops, so a framed start whose login outlasted a stop gives up.
+  std::atomic<std::uint64_t> previewStops_{0};
 };

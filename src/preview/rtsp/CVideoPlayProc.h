@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "platform/mediaplay/MediaPlay.h"
+#include "platform/mediaplay/ShflFraming.h"
+
+// One port of the media playback library: opens it on a window, feeds it frames in the SHFL
+// framing, and passes decoded pictures on. Frames are fed on the depacketizer's packet thread;
+// pictures arrive on the library's thread; the other calls come from the RTSP client's callers.
+class CVideoPlayProc {
+ public:
+  enum AudioCodec : int { kAudioAlaw = 0, kAudioUlaw = 1 };
+  static constexpr int kDisplayFrames = 12;
+  static constexpr int kDefaultVolume = 50;
+
+  // Called on the library's thread with each decoded picture; both records live for the call.
+  using PictureHandler = std::function<void(const MEDIA_PLAY_PICTURE& picture, const MEDIA_PLAY_FRAME_INFO& info)>;
+
+  CVideoPlayProc();
+  virtual ~CVideoPlayProc();
+  CVideoPlayProc(const CVideoPlayProc&) = delete;
+  CVideoPlayProc& operator=(const CVideoPlayProc&) = delete;
+
+  // A port that draws into window (0: decode only); false when the library gives none.
+  bool OpenPort(std::uintptr_t window);
+  void StartPlay();
+  void StopPlay();
+  void SetPictureSize(std::uint32_t width, std::uint32_t height);
+  void SetVideoCodec(std::uint32_t fourCc);
+  void SetAudioFormat(int codec, int sampleRate);
+  // withInfo: a key video frame, or any audio frame; it carries the codec and the size.
+  // Called on the packet thread.
+  void InputFrame(const std::uint8_t* data, std::size_t length, bool withInfo, ShflFraming::FrameType type);
+  virtual void RefreshPlay();
+  // Talk-back capture with codec (kAudioAlaw / kAudioUlaw); false where no capture exists.
+  bool StartTalk(int codec, MEDIA_PLAY_AudioCaptureCallback sink, void* user);
+  void StopTalk();
+
+  void setPictureHandler(PictureHandler handler);
+  int port() const;
+  std::uint32_t videoCodec() const;
+
+ private:
+  static void onDisplay(int port, const MEDIA_PLAY_PICTURE* picture, const MEDIA_PLAY_FRAME_INFO* info, void* user);
+  static void onDraw(int port, void* context, void* user);
+
+  mutable std::mutex mutex_;
+  std::uint32_t width_ = 1;
+  std::uint32_t height_ = 1;
+  int port_ = 0;
+  bool portOpen_ = false;
+  std::uintptr_t window_ = 0;
+  std::uint32_t videoCodec_ = ShflFraming::kFourCcH264;
+  int audioCodec_ = kAudioAlaw;
+  int audioRate_ = 0;
+  int volume_ = kDefaultVolume;
+  PictureHandler pictureHandler_;
+};

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "RtspTestServer.h"
+#include "ScriptedRtspPeer.h"
+#include "TestSupport.h"
+#include "platform/mediaplay/MediaPlay.h"
+#include "preview/render/VideoPresentTarget.h"
+#include "preview/render/VideoWindowRegistry.h"
+#include "preview/rtsp/CRtspClient.h"
+#include "preview/rtsp/DecoderPlayEngine.h"
+
+namespace {
+
+using StartResult = CRtspClient::StartResult;
+using namespace std::chrono_literals;
+
+zyr::SecretText secret(const char* text) { return zyr::SecretText(std::string(text)); }
+
+// Counts the decoded pictures of a client's playback port.
+struct PictureCount {
+  explicit PictureCount(CRtspClient& client) {
+    client.parser().player().setPictureHandler(
+        [this](const MEDIA_PLAY_PICTURE&, const MEDIA_PLAY_FRAME_INFO&) { ++pictures; });
+  }
+  std::atomic<int> pictures{0};
+};
+
+// Stands in for the preview view that owns a window.
+struct CountingTarget : VideoPresentTarget {
+  void presentFrame(const QImage& picture, const PresentInfo&) override {
+    if (picture.width() == 640 && picture.height() == 360) ++frames;
+  }
+  std::atomic<int> frames{0};
+};
+
+class RtspClientServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory()); }
+  void TearDown() override { MEDIA_PLAY_SetEngineFactory(nullptr); }
+};
+
+TEST_F(RtspClientServerTest, DigestH264AndPcmaWithItsSessionTimeout) {
+  RtspTestServer server("admin", "s3cret", {.codec = "h264", .audio = true, .sessionTimeout = 20});
+  ASSERT_NE(server.port, 0) << server.error;
+  constexpr std::uintptr_t kWindow = 0x5150;
+  CountingTarget view;
+  VideoWindowRegistry::attach(kWindow, &view);
+  CRtspClient client;
+  PictureCount count(client);
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", server.port, kWindow);
+  client.setTimeouts({1000, 10000, 500});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  EXPECT_EQ(client.keepAlivePeriod(), 10000ms);
+  // The pictures reach the view that holds the window.
+  EXPECT_TRUE(testsupport::waitFor([&] { return view.frames.load() >= 5; }, 20s)) << view.frames.load();
+  EXPECT_EQ(client.sessionId().find(';'), std::string::npos);
+  EXPECT_TRUE(testsupport::waitFor([&] { return count.pictures.load() >= 10; }, 20s)) << count.pictures.load();
+  EXPECT_TRUE(testsupport::waitFor([&] { return client.parser().stats().audioFrames >= 5; }, 10s));
+  EXPECT_EQ(client.parser().stats().droppedUnits, 0u);
+  EXPECT_EQ(client.Stop(), 0);
+  client.Close();
+  VideoWindowRegistry::detach(kWindow, &view);
+}
+
+TEST_F(RtspClientServerTest, WrongPasswordIsRefusedAfterOneRetry) {
+  RtspTestServer server("admin", "s3cret", {});
+  ASSERT_NE(server.port, 0) << server.error;
+  CRtspClient client;
+  client.Connect("admin", secret("wrong"), "127.0.0.1", server.port, 0);
+  client.setTimeouts({1000, 10000, 500});
+  EXPECT_EQ(client.Start(1), StartResult::kAuthFailed);
+  client.Stop();
+  client.Close();
+}
+
+TEST_F(RtspClientServerTest, H265IsDecoded) {
+  RtspTestServer server("", "", {.codec = "h265", .sessionTimeout = 30});
+  ASSERT_NE(server.port, 0) << server.error;
+  CRtspClient client;
+  PictureCount count(client);
+  client.Connect("admin", secret("x"), "127.0.0.1", server.port, 0);
+  client.setTimeouts({1000, 10000, 500});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  EXPECT_EQ(client.keepAlivePeriod(), 15000ms);
+  EXPECT_TRUE(testsupport::waitFor([&] { return count.pictures.load() >= 10; }, 20s)) << count.pictures.load();
+  MEDIA_PLAY_STATS stats{};
+  MEDIA_PLAY_GetStats(client.parser().player().port(), &stats);
+  EXPECT_EQ(stats.lastFourCc, ShflFraming::kFourCcHevc);
+  client.Stop();
+  client.Close();
+}
+
+TEST_F(RtspClientServerTest, KeepAlivesKeepAShortSessionPlaying) {
+  RtspTestServer server("", "", {.sessionTimeout = 2});
+  ASSERT_NE(server.port, 0) << server.error;
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", server.port, 0);
+  client.setTimeouts({1000, 10000, 500});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  EXPECT_EQ(client.keepAlivePeriod(), 1000ms);
+  EXPECT_TRUE(testsupport::waitFor([&] { return client.keepAlivesSent() >= 3; }, 10s));
+  const auto units = client.parser().stats().videoUnits;
+  EXPECT_TRUE(testsupport::waitFor([&] { return client.parser().stats().videoUnits > units + 10; }, 10s));
+  client.Stop();
+  client.Close();
+}
+
+TEST(RtspClient, ConnectFailureIsReported) {
+  // Port 1 of the loopback: nothing listens there.
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", 1, 0);
+  client.setTimeouts({300, 500, 100});
+  EXPECT_EQ(client.Start(1), StartResult::kConnectFailed);
+}
+
+const std::string kSdpVideo =
+    "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=x\r\nt=0 0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+    "a=control:track1\r\n";
+const std::string kSdpVideoAudio = kSdpVideo + "m=audio 0 RTP/AVP 8\r\na=control:track2\r\n";
+
+std::string okReply(const std::string& extra = "") { return "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\n" + extra + "\r\n"; }
+std::string describeReply(const std::string& sdp) {
+  return "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Type: application/sdp\r\nContent-Length: " +
+         std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+}
+std::string setupReply(const std::string& session, const std::string& channels) {
+  return okReply("Session: " + session + "\r\nTransport: RTP/AVP/TCP;unicast;interleaved=" + channels + "\r\n");
+}
+const std::string kChallenge =
+    "RTSP/1.0 401 Unauthorized\r\nCSeq: {CSEQ}\r\nWWW-Authenticate: Digest realm=\"cam, \\\"x\\\"\", "
+    "qop=\"auth,auth-int\", nonce=\"n0nce\"\r\n\r\n";
+
+struct PeerRow {
+  const char* name;
+  std::vector<std::string> replies;
+  std::size_t chunk;
+  StartResult result;
+  // Checks on the requests the peer saw.
+  std::function<void(const std::vector<std::string>&)> check;
+};
+
+std::vector<PeerRow> peerRows() {
+  return {
+      {"SplitRepliesStart",
+       {okReply(), describeReply(kSdpVideo), setupReply("ABC;timeout=8", "0-1"), okReply()},
+       1,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 4u);
+         EXPECT_NE(r[2].find("SETUP rtsp://127.0.0.1:"), std::string::npos);
+         EXPECT_NE(r[2].find("/profile1/track1 RTSP/1.0"), std::string::npos);
+         EXPECT_NE(r[3].find("Session: ABC\r\n"), std::string::npos);  // without its parameters
+       }},
+      {"SetupsOneAfterTheOther",
+       {okReply(), describeReply(kSdpVideoAudio), setupReply("S1", "0-1"), setupReply("S1", "2-3"), okReply()},
+       7,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 5u);
+         EXPECT_NE(r[2].find("interleaved=0-1"), std::string::npos);
+         EXPECT_EQ(r[2].find("Session:"), std::string::npos);
+         EXPECT_NE(r[3].find("interleaved=2-3"), std::string::npos);
+         EXPECT_NE(r[3].find("Session: S1\r\n"), std::string::npos);
+         EXPECT_EQ(r[4].rfind("PLAY ", 0), 0u);
+       }},
+      {"OneRetryAfter401ThenRefused",
+       {okReply(), kChallenge, kChallenge},
+       5,
+       StartResult::kAuthFailed,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 3u);
+         EXPECT_EQ(r[1].find("Authorization"), std::string::npos);
+         EXPECT_NE(r[2].find("realm=\"cam, \\\"x\\\"\""), std::string::npos) << r[2];
+         EXPECT_NE(r[2].find("nonce=\"n0nce\""), std::string::npos);
+         EXPECT_NE(r[2].find("qop=auth, nc=00000001"), std::string::npos);
+         EXPECT_EQ(r[2].find("s3cret"), std::string::npos);
+       }},
+      {"ChallengeWithoutNonce",
+       {okReply(), "RTSP/1.0 401 Unauthorized\r\nCSeq: {CSEQ}\r\nWWW-Authenticate: Digest realm=\"x\"\r\n\r\n"},
+       3,
+       StartResult::kAuthFailed,
+       nullptr},
+      {"HugeHeaderIsDropped",
+       {okReply("X-Fill: " + std::string(30000, 'a') + "\r\n")},
+       4096,
+       StartResult::kHandshakeTimeout,
+       nullptr},
+      {"BodyPastTheData",
+       {okReply(), describeReply(kSdpVideo).substr(0, 120)},
+       50,
+       StartResult::kHandshakeTimeout,
+       nullptr},
+      {"PeerCloses", {okReply(), "<close>"}, 10, StartResult::kRefused, nullptr},
+      {"SilentPeer", {"<silent>"}, 1, StartResult::kHandshakeTimeout, nullptr},
+      {"ErrorStatus",
+       {okReply(), "RTSP/1.0 404 Not Found\r\nCSeq: {CSEQ}\r\n\r\n"},
+       100,
+       StartResult::kRefused,
+       nullptr},
+      {"SetupWithoutInterleaved",
+       {okReply(), describeReply(kSdpVideo), okReply("Session: Q\r\nTransport: RTP/AVP;unicast\r\n")},
+       100,
+       StartResult::kRefused,
+       nullptr},
+  };
+}
+
+class RtspClientPeerTable : public ::testing::TestWithParam<PeerRow> {};
+
+TEST_P(RtspClientPeerTable, HandlesThePeersBytes) {
+  const PeerRow& row = GetParam();
+  ScriptedRtspPeer peer(row.replies, row.chunk);
+  ASSERT_NE(peer.port(), 0);
+  CRtspClient client;
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 1500, 200});
+  EXPECT_EQ(client.Start(1), row.result);
+  if (row.check) row.check(peer.requests());
+  client.Stop();
+  client.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, RtspClientPeerTable, ::testing::ValuesIn(peerRows()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RtspClient, CancelEndsAStartAtOnce) {
+  ScriptedRtspPeer peer({"<silent>"}, 1);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 30000, 200});
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(200ms);
+    client.cancel();
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Start(1), StartResult::kCancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+  canceller.join();
+  client.Stop();
+  client.Close();
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "LogCapture.h"
+#include "TestSupport.h"
+#include "preview/session/CDeviceManager.h"
+#include "rtsp/RtspTestServer.h"
+#include "rtsp/ScriptedRtspPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps every record the manager tells, in order.
+class RecordingObserver : public CObserver<MOVANTA::CFG_BLOCK_DATA> {
+ public:
+  void Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>*) override {
+    std::lock_guard lock(mutex_);
+    records_.push_back(data);
+  }
+  // kind:value pairs, value -1 for a record without one.
+  std::vector<std::pair<int, int>> kinds() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<int, int>> out;
+    for (const auto& r : records_) out.emplace_back(r.kind, r.dataLength ? r.value : -1);
+    return out;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<MOVANTA::CFG_BLOCK_DATA> records_;
+};
+
+MOVANTA::DEVICE_LOGIN_INFO camera(const char* password) {
+  MOVANTA::DEVICE_LOGIN_INFO info;
+  info.mac = "00:11:22:33:44:55";
+  info.ip = "127.0.0.1";
+  info.ip2 = "127.0.0.1";
+  info.user = "admin";
+  info.password = zyr::SecretText(std::string(password));
+  return info;
+}
+
+class CDeviceManagerPreview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager_ = CDeviceManager::GetInstance();
+    manager_->setOperations(nullptr);
+    manager_->Attach(&observer_);
+  }
+  void TearDown() override {
+    manager_->StopPreview();
+    manager_->Detach(&observer_);
+    manager_->setRtspPort(CDeviceManager::kDefaultRtspPort);
+  }
+  CDeviceManager* manager_ = nullptr;
+  RecordingObserver observer_;
+};
+
+using Kinds = std::vector<std::pair<int, int>>;
+
+struct PreviewRow {
+  const char* name;
+  const char* password;
+  bool serve;  // false: nothing listens
+  Kinds expected;
+};
+
+class CDeviceManagerPreviewTable : public CDeviceManagerPreview, public ::testing::WithParamInterface<PreviewRow> {};
+
+TEST_P(CDeviceManagerPreviewTable, TellsTheOutcome) {
+  const PreviewRow& row = GetParam();
+  std::unique_ptr<RtspTestServer> server;
+  std::uint16_t port = 1;
+  if (row.serve) {
+    server = std::make_unique<RtspTestServer>("admin", "Pa55word", SimRtspServer::Options{});
+    ASSERT_NE(server->port, 0) << server->error;
+    port = server->port;
+  }
+  manager_->setRtspPort(port);
+  testsupport::LogCapture log;
+  manager_->StartPreview(camera(row.password), true);
+  EXPECT_EQ(observer_.kinds(), row.expected);
+  manager_->StopPreview();
+  EXPECT_EQ(observer_.kinds().back(), std::make_pair(1, -1));
+  EXPECT_FALSE(log.contains(row.password));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CDeviceManagerPreviewTable,
+                         ::testing::Values(PreviewRow{"Started", "Pa55word", true, {{6, -1}, {0, 1}}},
+                                           PreviewRow{"WrongPassword", "Wr0ngword", true, {{6, -1}, {0, 6}}},
+                                           PreviewRow{"NothingListens", "Pa55word", false, {{6, -1}, {0, 9}}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(CDeviceManagerPreview, FramedPathWithoutDeviceLoginCannotConnect) {
+  manager_->StartPreview(camera("x"), false);
+  EXPECT_EQ(observer_.kinds(), (Kinds{{6, -1}, {0, 5}}));
+}
+
+TEST_F(CDeviceManagerPreview, StopWithNothingRunningStillTells) {
+  manager_->StopPreview();
+  EXPECT_EQ(observer_.kinds(), (Kinds{{1, -1}}));
+}
+
+TEST_F(CDeviceManagerPreview, StopDuringAHandshakeDoesNotWaitForIt) {
+  ScriptedRtspPeer silent({"<silent>"}, 1);
+  manager_->setRtspPort(static_cast<std::uint16_t>(silent.port()));
+  std::thread worker([&] { manager_->StartPreview(camera("x"), true); });
+  ASSERT_TRUE(testsupport::waitFor([&] { return !silent.requests().empty(); }, 5s));
+  const auto begin = std::chrono::steady_clock::now();
+  manager_->StopPreview();
+  const auto took = std::chrono::steady_clock::now() - begin;
+  worker.join();
+  // Well below the handshake's time-out of 3 s.
+  EXPECT_LT(took, 1500ms);
+  const Kinds kinds = observer_.kinds();
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds[0], std::make_pair(6, -1));
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), std::make_pair(0, 9)), kinds.end());
+  EXPECT_EQ(kinds.back(), std::make_pair(1, -1));
+}
+
+}  // namespace
