@@ -24,6 +24,7 @@
 #include "app/filter/DeviceNameFilterMenu.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
+#include "widgets/Skin.h"
 #include "widgets/VistaTreeWidget.h"
 #include "widgets/ZYRButton.h"
 #include "widgets/ZYRCheckBox.h"
@@ -217,6 +218,8 @@ Phases bareRun(const BareLook& look, const std::array<int, 3>& ourPaints) {
 int runInNamespace(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The style, font and sheet the program runs with; the bare tree has them as well.
+  zyr::applySkin(app);
   QTemporaryDir dir;
   const SimDiscoveryConfig discovery = testsupport::testDiscovery();
   testsupport::useSearchProfile(dir, discovery);
