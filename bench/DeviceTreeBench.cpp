@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -166,50 +167,46 @@ Phases bareRun(const BareLook& look, const std::array<int, 3>& ourPaints) {
   PaintCounter paints(tree.viewport());
   paints.take();
   StallProbe probe;
-  QElapsedTimer clock;
+  // Times one phase: its work and as many paints as ours had in it.
+  const auto phase = [&](std::size_t p, const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    probe.start();
+    work();
+    paintLikeOurs(tree.viewport(), paints, ourPaints[p]);
+    bare.stall[p] = probe.stop();
+    bare.ms[p] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    bare.paints[p] = paints.take();
+  };
 
-  clock.start();
-  probe.start();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(look.rows.size()));
-  for (const std::vector<QString>& texts : look.rows) {
-    auto* item = new QTreeWidgetItem;
-    item->setCheckState(0, Qt::Unchecked);
-    for (int c = 1; c < static_cast<int>(texts.size()); ++c)
-      if (!texts[static_cast<std::size_t>(c)].isEmpty()) item->setText(c, texts[static_cast<std::size_t>(c)]);
-    items.push_back(item);
-  }
-  tree.addTopLevelItems(items);
-  paintLikeOurs(tree.viewport(), paints, ourPaints[0]);
-  bare.stall[0] = probe.stop();
-  bare.ms[0] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  bare.paints[0] = paints.take();
-
-  clock.restart();
-  probe.start();
-  const QString name = QStringLiteral("cam");
-  QList<QTreeWidgetItem*> kept;
-  for (QTreeWidgetItem* item : tree.invisibleRootItem()->takeChildren()) {
-    if (item->text(1).contains(name, Qt::CaseSensitive))
-      kept.push_back(item);
-    else
-      outside.push_back(item);
-  }
-  tree.addTopLevelItems(kept);
-  paintLikeOurs(tree.viewport(), paints, ourPaints[1]);
-  bare.stall[1] = probe.stop();
-  bare.ms[1] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  bare.paints[1] = paints.take();
-
-  clock.restart();
-  probe.start();
-  // Every row in the tree is a shown one.
-  for (int i = 0; i < tree.topLevelItemCount(); ++i) tree.topLevelItem(i)->setCheckState(0, Qt::Checked);
-  bare.shown = tree.topLevelItemCount();
-  paintLikeOurs(tree.viewport(), paints, ourPaints[2]);
-  bare.stall[2] = probe.stop();
-  bare.ms[2] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  bare.paints[2] = paints.take();
+  phase(0, [&] {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(look.rows.size()));
+    for (const std::vector<QString>& texts : look.rows) {
+      auto* item = new QTreeWidgetItem;
+      item->setCheckState(0, Qt::Unchecked);
+      for (int c = 1; c < static_cast<int>(texts.size()); ++c)
+        if (!texts[static_cast<std::size_t>(c)].isEmpty()) item->setText(c, texts[static_cast<std::size_t>(c)]);
+      items.push_back(item);
+    }
+    tree.addTopLevelItems(items);
+  });
+  phase(1, [&] {
+    const QString name = QStringLiteral("cam");
+    QList<QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* item : tree.invisibleRootItem()->takeChildren()) {
+      if (item->text(1).contains(name, Qt::CaseSensitive))
+        kept.push_back(item);
+      else
+        outside.push_back(item);
+    }
+    tree.addTopLevelItems(kept);
+  });
+  phase(2, [&] {
+    // Every row in the tree is a shown one.
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) tree.topLevelItem(i)->setCheckState(0, Qt::Checked);
+    bare.shown = tree.topLevelItemCount();
+  });
   bare.repaintMs = repaintTime(tree.viewport());
   qDeleteAll(outside);
   return bare;
