@@ -37,6 +37,7 @@ constexpr int kDevices = 5000;
 constexpr int kStallProbeMs = 2;
 constexpr qint64 kPhaseLimitMs = 120000;
 constexpr int kRepaints = 20;
+constexpr int kSettleMs = 200;
 
 DeviceSearchRecordPtr record(int i) {
   auto r = std::make_shared<_device_s_info_>();
@@ -87,6 +88,14 @@ bool runUntil(const std::function<bool()>& done) {
   // Let the window paint what changed.
   QCoreApplication::processEvents();
   return true;
+}
+
+// A window just shown lays itself out and paints over several passes of the event loop; the
+// phases start once that is over, so that none of it is counted.
+void settle() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kSettleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, kSettleMs);
 }
 
 // Counts the paints of a tree's viewport.
@@ -163,7 +172,7 @@ Phases bareRun(const BareLook& look, const std::array<int, 3>& ourPaints) {
   tree.header()->setStretchLastSection(look.stretchLast);
   tree.show();
   tree.resize(tree.size() + look.viewport - tree.viewport()->size());
-  QCoreApplication::processEvents();
+  settle();
   PaintCounter paints(tree.viewport());
   paints.take();
   StallProbe probe;
@@ -231,7 +240,7 @@ int runInNamespace(int argc, char** argv) {
   Movanta window;
   window.resize(1400, 900);
   window.show();
-  QCoreApplication::processEvents();
+  settle();
   VistaTreeWidget* tree = window.deviceTree();
   PaintCounter ourPaints(tree->viewport());
   StallProbe probe;
