@@ -417,6 +417,10 @@ class Movanta : public QDialog,
   // The rows the filters hide, out of the tree so that the view spends nothing on them; owned here.
   std::vector<QTreeWidgetItem*> filteredRows_;
   std::uint64_t rowArrivals_ = 0;
+  // New shown rows of the search pass being applied, oldest first, owned here until the pass puts
+  // them into the tree at once: one insertion for the view instead of one per row.
+  std::vector<QTreeWidgetItem*> newRows_;
+  void insertNewRows();
   // The GUI thread's index of devices_ by macKey, kept in step with it, so that a lookup per row
   // or per event does not walk the whole list.
   QHash<QString, OnliveDeviceInfoPtr> recordsByMac_;

@@ -177,12 +177,15 @@ QString Movanta::pageDeviceMac(QTreeWidgetItem* clicked) const {
 
 void Movanta::slot_btnAllClicked() {
   setShownChecks(tree_, Qt::Checked);
-  setSameModelShared(checkSameModel());
+  // One walk over the ticked rows answers both whether they share a model and which camera is the
+  // first of them.
+  QString firstMac;
+  const bool same = checkSameModel([&firstMac](const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem*) {
+    if (firstMac.isEmpty()) firstMac = device.mac;
+  });
+  setSameModelShared(same);
   // The video page shows the first ticked camera unless it already shows one.
-  if (videoPage_->mac().isEmpty()) {
-    const QString mac = pageDeviceMac(nullptr);
-    if (!mac.isEmpty()) videoPage_->loadConfig(mac);
-  }
+  if (same && !firstMac.isEmpty() && videoPage_->mac().isEmpty()) videoPage_->loadConfig(firstMac);
   checkedRows_ = totalRows_;
   updateCountLabels();
 }

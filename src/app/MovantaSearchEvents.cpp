@@ -82,6 +82,7 @@ void Movanta::drainSearchEvents() {
   struct CountsAtEnd {
     Movanta& window;
     ~CountsAtEnd() {
+      window.insertNewRows();
       window.drainingSearch_ = false;
       window.updateCountLabels();
     }
@@ -153,8 +154,10 @@ void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDev
       devices_.push(record);
       recordsByMac_.insert(record->mac, record);
       addOrUpdateItem(record);
-      if (checkNetInfoConfigSucceed(record->dhcpSwitch, record->mac, record->ip, record->mask, record->route))
+      if (checkNetInfoConfigSucceed(record->dhcpSwitch, record->mac, record->ip, record->mask, record->route)) {
+        insertNewRows();
         slot_configNetInfoResult(record->mac, NetworkConfigBatch::kConfigSeen);
+      }
       // Only a device with an upgrade task needs the upgrade manager to see its new record.
       if (UpgradeManager::instance().hasTask(searchKey)) {
         if (const zyr::DeviceInfoPtr device = CDrelixManage::Instance().FindDeviceInfo(searchKey))
@@ -175,6 +178,8 @@ void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDev
 }
 
 void Movanta::removeItem(const QString& mac) {
+  // The new rows of this pass are in the tree before any row leaves it.
+  insertNewRows();
   if (QTreeWidgetItem* row = rowsByMac_.take(mac)) {
     if (!previewedMac_.isEmpty() && macKey(previewedMac_) == mac) {
       stopPreview();

@@ -238,6 +238,7 @@ void Movanta::slot_filterCleared(int filterType) {
 
 void Movanta::refilter() {
   if (!tree_) return;
+  insertNewRows();
   const QSignalBlocker blocker(tree_);
   QTreeWidgetItem* current = tree_->currentItem();
   // Taken out and put back whole: one change of the tree instead of one per row.
@@ -295,6 +296,8 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   if (tree_->isSortingEnabled()) tree_->setSortingEnabled(false);
   QTreeWidgetItem* row = rowsByMac_.value(key, nullptr);
   if (row) {
+    // The new rows of this pass are in the tree before any row moves.
+    insertNewRows();
     updateItem(row, *record);
     if (static_cast<VistaTreeWidgetItem*>(row)->markShown(!hidden)) {
       const QSignalBlocker blocker(tree_);
@@ -320,6 +323,8 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   newRow->markShown(!hidden);
   if (hidden) {
     filteredRows_.push_back(row);
+  } else if (drainingSearch_) {
+    newRows_.push_back(row);
   } else {
     const QSignalBlocker blocker(tree_);
     tree_->insertTopLevelItem(0, row);
@@ -333,6 +338,15 @@ QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
   }
   if (!record->deviceType.isEmpty()) typeMenu_->addType(record->deviceType);
   return row;
+}
+
+void Movanta::insertNewRows() {
+  if (newRows_.empty() || !tree_) return;
+  // Newest at the top, as if each had been put there when it came.
+  QList<QTreeWidgetItem*> rows(newRows_.rbegin(), newRows_.rend());
+  newRows_.clear();
+  const QSignalBlocker blocker(tree_);
+  tree_->insertTopLevelItems(0, rows);
 }
 
 void Movanta::updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device) {
@@ -362,6 +376,7 @@ void Movanta::clearDevices(bool updateCounts) {
   if (!tree_) return;
   // No picture of a device that is no longer listed.
   stopPreview();
+  insertNewRows();
   {
     const QSignalBlocker blocker(tree_);
     tree_->clear();
@@ -377,6 +392,7 @@ void Movanta::clearDevices(bool updateCounts) {
 }
 
 void Movanta::recountRows() {
+  insertNewRows();
   int total = 0;
   int checked = 0;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {

@@ -26,6 +26,7 @@
 #include "core/text/StringUtil.h"
 #include "device/manager/WebPageOpener.h"
 #include "device/search/CDrelixManage.h"
+#include "pages/DeviceVideoConfigPage.h"
 #include "preview/session/CDeviceManager.h"
 #include "preview/session/SessionOperations.h"
 #include "widgets/MacAddrEdit.h"
@@ -323,6 +324,36 @@ TEST_F(MovantaRowCommandsTest, SameTicksTheCommonModelOfMixedDevices) {
   button("clearButton")->click();
   EXPECT_EQ(window_->checkedRows(), 0);
   EXPECT_FALSE(same->isEnabled());
+}
+
+// All shows the topmost ticked camera on an empty video page when the ticked devices share a
+// model, and leaves a page that shows a camera as it is.
+TEST_F(MovantaRowCommandsTest, AllLoadsTheFirstTickedCameraIntoAnEmptyVideoPage) {
+  const Found a = device(macOf(1), "a", "127.0.0.2", "IPC", "M1", "5.2.0");
+  const Found b = device(macOf(2), "b", "127.0.0.3", "IPC", "M1", "5.3.1");
+  const Found c = device(macOf(3), "c", "127.0.0.4", "IPC", "M2", "5.2.0");
+  const Found nvr = device(macOf(5), "e", "127.0.0.6", "NVR", "M1", "5.2.0");
+  struct Case {
+    const char* what;
+    std::vector<Found> devices;  // found in this order: the last is on top
+    std::string shownBefore;     // ticked and clicked before All; empty: the page is empty
+    std::string shown;           // the camera the page shows afterwards; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"one model: the top row", {a, b}, "", b.mac},
+      {"two models: none", {a, c}, "", ""},
+      {"a recorder among them: none", {a, nvr}, "", ""},
+      {"a camera already shown stays", {a, b}, a.mac, a.mac},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    makeWindow();
+    found(k.devices);
+    if (!k.shownBefore.empty()) clickBox(k.shownBefore, Qt::Checked);
+    button("allButton")->click();
+    EXPECT_EQ(window_->videoPage()->mac().toStdString(), k.shown);
+    window_.reset();
+  }
 }
 
 // ---- preview ----

@@ -144,6 +144,45 @@ TEST_F(MovantaTreeTest, SearchEventsBecomeRows) {
   EXPECT_NE(window_->findDeviceByMac(QString::fromStdString(kA.mac)), nullptr) << "the upgrading device stays listed";
 }
 
+// The window takes a burst that came in at once in one pass; it must end as if the events had
+// come one by one.
+struct BurstCase {
+  const char* what;
+  std::vector<std::pair<int, Device>> events;
+  QStringList rows;  // names top to bottom afterwards
+};
+
+TEST_F(MovantaTreeTest, ABurstEndsAsItsEventsOneByOne) {
+  Device renamed = kA;
+  renamed.name = "Cam-A2";
+  const std::vector<BurstCase> cases = {
+      {"new rows newest on top",
+       {{SEARCH_INFO::kFound, kA}, {SEARCH_INFO::kFound, kB}, {SEARCH_INFO::kFound, kD}},
+       {"Cam-D", "mycam", "Cam-A"}},
+      {"a new row changes in place",
+       {{SEARCH_INFO::kFound, kA}, {SEARCH_INFO::kFound, kB}, {SEARCH_INFO::kChanged, renamed}},
+       {"mycam", "Cam-A2"}},
+      {"a new row goes",
+       {{SEARCH_INFO::kFound, kA}, {SEARCH_INFO::kFound, kB}, {SEARCH_INFO::kRemoved, kA}},
+       {"mycam"}},
+      {"found after a removal",
+       {{SEARCH_INFO::kFound, kA}, {SEARCH_INFO::kRemoved, kA}, {SEARCH_INFO::kFound, kD}, {SEARCH_INFO::kFound, kA}},
+       {"Cam-A", "Cam-D"}},
+  };
+  for (const BurstCase& burst : cases) {
+    SCOPED_TRACE(burst.what);
+    makeWindow();
+    feed(burst.events);
+    EXPECT_EQ(namesInOrder(), burst.rows);
+    EXPECT_EQ(window_->totalRows(), burst.rows.size());
+    for (int i = 0; i < window_->deviceTree()->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = window_->deviceTree()->topLevelItem(i);
+      EXPECT_EQ(window_->findItemByMac(row->data(dc::kCheck, Qt::UserRole).toString()), row);
+    }
+    window_.reset();
+  }
+}
+
 TEST_F(MovantaTreeTest, RowsAreFoundByMacInAnyCaseAndForm) {
   makeWindow();
   found({{"aa:bb:cc:dd:ee:0f", "lower", "10.1.1.1"}});

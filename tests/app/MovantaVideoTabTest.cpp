@@ -193,8 +193,10 @@ TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommo
   messages_.clear();
   emit window_->imagePage()->setConfiguration();
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  // The two answers may come in either order.
   ASSERT_TRUE(processUntil([&] { return row(2)->text(dc::kResult) == text("IDCS_SUCCESS_SET"); }, kWaitMs));
-  EXPECT_EQ(row(0)->text(dc::kResult), text("IDCS_SUCCESS_SET"));
+  EXPECT_TRUE(processUntil([&] { return row(0)->text(dc::kResult) == text("IDCS_SUCCESS_SET"); }, kWaitMs))
+      << row(0)->text(dc::kResult).toStdString();
   EXPECT_TRUE(row(5)->text(dc::kResult).isEmpty()) << "a recorder is not in the batch";
   EXPECT_TRUE(devices_[5]->requests("SetImageConfig/1").empty());
   tick(2, false);
