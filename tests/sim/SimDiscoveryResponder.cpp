@@ -238,9 +238,16 @@ bool SimDiscoveryResponder::start(const SimDiscoveryConfig& config, DeviceList d
   if (setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via) != 0) return fail("multicast interface");
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
   stopping_ = false;
-  thread_ = std::thread([this] { loop(); });
   stores_.assign(kSenderThreads, AnswerStore());
-  for (std::size_t i = 0; i < kSenderThreads; ++i) senders_.emplace_back([this, i] { senderLoop(i); });
+  std::uint64_t answered = 0;
+  {
+    std::lock_guard guard(passMutex_);
+    answered = passNumber_;  // passes of an earlier start are not answered again
+  }
+  for (std::size_t i = 0; i < kSenderThreads; ++i)
+    senders_.emplace_back([this, i, answered] { senderLoop(i, answered); });
+  // The senders know which pass they have seen before the first request can come in.
+  thread_ = std::thread([this] { loop(); });
   return true;
 }
 
@@ -349,12 +356,7 @@ void SimDiscoveryResponder::loop() {
   }
 }
 
-void SimDiscoveryResponder::senderLoop(std::size_t index) {
-  std::uint64_t answered = 0;
-  {
-    std::lock_guard guard(passMutex_);
-    answered = passNumber_;  // passes of an earlier start are not answered again
-  }
+void SimDiscoveryResponder::senderLoop(std::size_t index, std::uint64_t answered) {
   for (;;) {
     std::shared_ptr<const std::vector<std::shared_ptr<SimDevice>>> devices;
     Clock::time_point askedAt;

@@ -65,7 +65,7 @@ class SimDiscoveryResponder {
   void loop();
   std::string answerInputs(const SimDevice& device);
   std::string prebuiltAnswer(AnswerStore& store, const SimDevice& device);
-  void senderLoop(std::size_t index);
+  void senderLoop(std::size_t index, std::uint64_t answered);
   void answerPass(std::size_t index, const std::vector<std::shared_ptr<SimDevice>>& devices,
                   std::chrono::steady_clock::time_point askedAt);
   void handle(const std::string& datagram);
