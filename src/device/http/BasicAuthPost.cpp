@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kStatusOk = 200;
+constexpr int kHttpOk = 200;
 
 // The status of one exchange, -1 when none took place.
 int exchange(const std::string& host, std::uint16_t port, const std::string& user, const std::string& password,
@@ -33,7 +33,7 @@ int BasicAuthPost::post(const std::string& host, std::uint16_t port, const std::
                         const std::string& password, const std::string& path, const std::string& body,
                         std::string& reply, const HttpOptions& options) {
   reply.clear();
-  if (exchange(host, port, user, password, path, body, reply, options) == kStatusOk) return kReplyRead;
+  if (exchange(host, port, user, password, path, body, reply, options) == kHttpOk) return kReplyRead;
   reply.clear();
   return kReplyFailed;
 }
@@ -42,7 +42,7 @@ int BasicAuthPost::postStatus(const std::string& host, std::uint16_t port, const
                               const std::string& password, const std::string& path, const std::string& body,
                               const HttpOptions& options) {
   std::string reply;
-  return exchange(host, port, user, password, path, body, reply, options) == kStatusOk ? kStatusOk : kStatusFailed;
+  return exchange(host, port, user, password, path, body, reply, options) == kHttpOk ? kStatusOk : kStatusFailed;
 }
 
 std::string BasicAuthPost::basicAuthBase64(const std::string& userColonPassword) {
