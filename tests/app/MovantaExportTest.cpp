@@ -15,6 +15,7 @@
 namespace {
 
 using windowtest::MovantaWindowTest;
+using windowtest::processUntil;
 namespace dc = devicecolumns;
 
 constexpr const char* kExportPassword = "Export#Pass1";
@@ -102,6 +103,19 @@ TEST_F(MovantaExportTest, AFileThatCannotBeWrittenIsReportedAsAFailure) {
   EXPECT_FALSE(exportWith(QLatin1String(kExportPassword), QMessageBox::Yes));
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("Error:"))) << messages_.front().toStdString();
+}
+
+// The list the search filled, as a user exports it.
+TEST_F(MovantaExportTest, TheSearchedListExportsWhole) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  startDevices(5);
+  ASSERT_TRUE(processUntil([&] { return window_->totalRows() == 8; }, 20000)) << window_->totalRows();
+  ASSERT_TRUE(exportWith(QLatin1String(kExportPassword), QMessageBox::Yes));
+  const QStringList names = namesInFile();
+  ASSERT_EQ(names.size(), 1 + 8);
+  for (const auto& device : devices_)
+    EXPECT_TRUE(names.contains(QStringLiteral("'%1'").arg(QString::fromStdString(device->config().name))))
+        << device->config().name;
 }
 
 }  // namespace
