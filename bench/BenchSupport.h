@@ -60,6 +60,17 @@ inline std::vector<double> interleave(const std::vector<std::function<double()>>
   return medians;
 }
 
+// One round of two contenders, in the order that alternates from round to round.
+inline void alternate(int round, const std::function<void()>& first, const std::function<void()>& second) {
+  if (round % 2) {
+    second();
+    first();
+  } else {
+    first();
+    second();
+  }
+}
+
 class CaptureReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context&) override { return true; }

@@ -217,13 +217,7 @@ bool compare(int devices) {
       if (ours.cpuMs >= 0) oursCpu.push_back(ours.cpuMs);
       pause();
     };
-    if (round % 2) {
-      runOurs();
-      runBare();
-    } else {
-      runBare();
-      runOurs();
-    }
+    benchsupport::alternate(round, runBare, runOurs);
   }
   simulator.stop();
 

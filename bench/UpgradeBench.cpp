@@ -354,13 +354,7 @@ int main() {
         failures += tally.failed();
         bench.waitOnline(chosen);
       };
-      if (round % 2) {
-        runOurs();
-        runBare();
-      } else {
-        runBare();
-        runOurs();
-      }
+      benchsupport::alternate(round, runBare, runOurs);
     }
     const double stopMs = bench.stopTime(chosen);
     bench.waitOnline(chosen);
