@@ -14,7 +14,6 @@
 #include "app/model/DeviceCsvWriter.h"
 #include "app/model/ExportPassword.h"
 #include "app/model/StoredPasswordCipher.h"
-#include "core/crypto/PasswordRules.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
@@ -29,8 +28,6 @@ namespace dc = devicecolumns;
 
 namespace {
 
-constexpr int kExportPasswordMin = 8;
-constexpr int kExportPasswordMax = 16;
 constexpr int kFirstExportColumn = dc::kName;
 constexpr int kLastExportColumn = dc::kActivated;
 
@@ -125,25 +122,28 @@ void Movanta::changeExportPassword() {
   QString fresh;
   QString confirm;
   dialog.getPasswords(current, fresh, confirm);
-  const zyr::SecretText freshBytes = narrow(fresh);
-  const auto error = [this](const char* key) {
-    showMessage(this, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), text(key));
-  };
-  if (!zyr::checkPasswordStrong(freshBytes.get(), kExportPasswordMin, kExportPasswordMax)) {
-    error("IDCS_PWD_NOT_ERROR");
-    return;
+  const ExportPassword exportPassword(zyr::appIniFile(), zyr::userIniFile());
+  const ExportPassword::Change outcome =
+      exportPassword.change(narrow(current).get(), narrow(fresh).get(), narrow(confirm).get());
+  const char* failure = nullptr;
+  switch (outcome) {
+    case ExportPassword::Change::kTooWeak:
+      failure = "IDCS_PWD_NOT_ERROR";
+      break;
+    case ExportPassword::Change::kConfirmDiffers:
+      failure = "IDCS_PWD_NOT_EQUAL";
+      break;
+    case ExportPassword::Change::kWrongCurrent:
+      failure = "IDCS_PWD_ERROR";
+      break;
+    case ExportPassword::Change::kNotStored:
+      failure = "IDCS_EXPORT_PWD_FAIL";
+      break;
+    case ExportPassword::Change::kChanged:
+      break;
   }
-  if (fresh != confirm) {
-    error("IDCS_PWD_NOT_EQUAL");
-    return;
-  }
-  const ExportPassword check(zyr::appIniFile(), zyr::userIniFile());
-  if (!check.matches(narrow(current).get())) {
-    error("IDCS_PWD_ERROR");
-    return;
-  }
-  if (!check.store(freshBytes.get())) {
-    error("IDCS_EXPORT_PWD_FAIL");
+  if (failure) {
+    showMessage(this, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), text(failure));
     return;
   }
   showMessage(this, QLatin1String(kSuccessIconPath), text("IDCS_TIPS"), text("IDCS_EXPORT_PWD_SUC"));

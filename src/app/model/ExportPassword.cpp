@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "core/crypto/Digest.h"
+#include "core/crypto/PasswordRules.h"
 #include "core/text/IniFile.h"
 
 namespace {
@@ -31,4 +32,12 @@ bool ExportPassword::matches(const std::string& password) const {
 bool ExportPassword::store(const std::string& password) const {
   const std::string digest = digestOf(password);
   return !digest.empty() && userProfile_.writeStringA("ExportPassword", digest, kConfigSection);
+}
+
+ExportPassword::Change ExportPassword::change(const std::string& current, const std::string& fresh,
+                                              const std::string& confirm) const {
+  if (!zyr::checkPasswordStrong(fresh, kMinLength, kMaxLength)) return Change::kTooWeak;
+  if (fresh != confirm) return Change::kConfirmDiffers;
+  if (!matches(current)) return Change::kWrongCurrent;
+  return store(fresh) ? Change::kChanged : Change::kNotStored;
 }

@@ -22,6 +22,15 @@ class ExportPassword {
   // Stores the digest of a new password; false when the profile could not be written.
   bool store(const std::string& password) const;
 
+  // What a change of the export password came to, checked in this order.
+  enum class Change { kTooWeak, kConfirmDiffers, kWrongCurrent, kNotStored, kChanged };
+  static constexpr int kMinLength = 8;
+  static constexpr int kMaxLength = 16;
+  // The new password must be strong (8 to 16 characters with an upper-case and a lower-case
+  // letter, a digit and a special character) and equal its confirmation, and the current one
+  // must match, before the new digest is stored.
+  Change change(const std::string& current, const std::string& fresh, const std::string& confirm) const;
+
  private:
   const zyr::IniFile& appProfile_;
   const zyr::IniFile& userProfile_;

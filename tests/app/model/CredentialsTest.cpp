@@ -172,6 +172,40 @@ INSTANTIATE_TEST_SUITE_P(
         ExportRow{"NoDigestConfiguredOpensNothing", "", "", "", false}),
     [](const ::testing::TestParamInfo<ExportRow>& row) { return std::string(row.param.name); });
 
+struct ChangeRow {
+  const char* name;
+  std::string current;
+  std::string fresh;
+  std::string confirm;
+  ExportPassword::Change outcome;
+};
+
+class ExportPasswordChange : public CredentialsTest, public ::testing::WithParamInterface<ChangeRow> {};
+
+// The checks run in order: a weak new password is refused before the current one is looked at.
+TEST_P(ExportPasswordChange, ChecksStrengthThenConfirmationThenTheCurrentOne) {
+  const ChangeRow& row = GetParam();
+  write(app_, "DefaultExportPassword", ExportPassword::digestOf("Factory#1"));
+  const ExportPassword check(app_, user_);
+  EXPECT_EQ(check.change(row.current, row.fresh, row.confirm), row.outcome);
+  const bool changed = row.outcome == ExportPassword::Change::kChanged;
+  EXPECT_EQ(check.matches(row.fresh), changed);
+  EXPECT_EQ(check.matches("Factory#1"), !changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportPasswordChange,
+    ::testing::Values(
+        ChangeRow{"SevenCharacters", "wrong", "Ab#4567", "Ab#4567", ExportPassword::Change::kTooWeak},
+        ChangeRow{"NoSpecialCharacter", "wrong", "Abcd45678", "Abcd45678", ExportPassword::Change::kTooWeak},
+        ChangeRow{"SeventeenCharacters", "Factory#1", "Abcdefgh#12345678", "Abcdefgh#12345678",
+                  ExportPassword::Change::kTooWeak},
+        ChangeRow{"ConfirmationDiffers", "Factory#1", "New#Pass22", "New#Pass23",
+                  ExportPassword::Change::kConfirmDiffers},
+        ChangeRow{"WrongCurrent", "factory#1", "New#Pass22", "New#Pass22", ExportPassword::Change::kWrongCurrent},
+        ChangeRow{"Changed", "Factory#1", "New#Pass22", "New#Pass22", ExportPassword::Change::kChanged}),
+    [](const ::testing::TestParamInfo<ChangeRow>& row) { return std::string(row.param.name); });
+
 TEST(ExportPasswordDigest, IsUpperCaseMd5OfTheUtf8Bytes) {
   EXPECT_EQ(ExportPassword::digestOf("abc"), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(ExportPassword::digestOf("\xE5\xAF\x86\xE7\xA0\x81"), "A8105204604A0B11E916F3879AAE3B0B");
