@@ -34,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDeviceCounts[] = {100, 1000, 5000};
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 constexpr int kBufferBytes = 8 * 1024 * 1024;
 constexpr const char* kGroup = "239.255.77.9";
 constexpr std::uint16_t kSearchPort = 46601;
