@@ -124,6 +124,15 @@ TEST_F(CredentialsTest, AStoredPasswordOfAnotherKeyIsRefusedAndTheEarlierOneStay
   EXPECT_TRUE(password.empty());
 }
 
+TEST_F(CredentialsTest, AUserNameAloneIsStoredWithoutAPasswordOrAKey) {
+  const std::string keyFile = path("ZYR/password-key.pem");
+  StoredPasswordCipher cipher(keyFile);
+  ASSERT_TRUE(BatchCredentials::save(user_, cipher, "operator", ""));
+  EXPECT_EQ(user_.readStringA("Username", "", "CONFIG"), "operator");
+  EXPECT_EQ(user_.readStringA("Password", "absent", "CONFIG"), "absent");
+  EXPECT_FALSE(std::filesystem::exists(keyFile));
+}
+
 TEST_F(CredentialsTest, TheKeyFileIsASettingOfTheAppProfile) {
   EXPECT_EQ(StoredPasswordCipher::configuredKeyPath(app_, user_), path("ZYR/password-key.pem"));
   write(app_, "PasswordKeyFile", path("keys/batch.pem"));
