@@ -2,10 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // Every benchmark program prints its figures one a line as "name: value unit" and each
 // goal as "name ratio: X" (ours over the baseline measured in the same run).
@@ -25,6 +28,47 @@ inline void figure(const std::string& name, double value, const char* unit) {
 
 inline void ratio(const std::string& name, double ours, double baseline) {
   std::printf("%s ratio: %.4f\n", name.c_str(), baseline != 0 ? ours / baseline : 0.0);
+}
+
+// The one-minute load average of the machine, printed beside the figures: other work on a
+// shared machine moves every absolute figure, so only ratios measured side by side count.
+inline void printLoad(const char* when) {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  if (in >> load) std::printf("load average %s: %.2f runnable\n", when, load);
+}
+
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs each contender once per block, in an order that rotates from block to block, so that
+// a change of machine load falls on all of them alike; returns each one's median. A block
+// returns the contender's figure for that run (a rate, or a time).
+inline std::vector<double> interleave(const std::vector<std::function<double()>>& contenders, int blocks) {
+  std::vector<std::vector<double>> figures(contenders.size());
+  for (int block = 0; block < blocks; ++block)
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+      const std::size_t which = (i + static_cast<std::size_t>(block)) % contenders.size();
+      figures[which].push_back(contenders[which]());
+    }
+  std::vector<double> medians;
+  for (auto& runs : figures) medians.push_back(median(runs));
+  return medians;
+}
+
+// One round of two contenders, in the order that alternates from round to round.
+inline void alternate(int round, const std::function<void()>& first, const std::function<void()>& second) {
+  if (round % 2) {
+    second();
+    first();
+  } else {
+    first();
+    second();
+  }
 }
 
 class CaptureReporter : public benchmark::BenchmarkReporter {

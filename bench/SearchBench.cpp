@@ -1,7 +1,9 @@
-// 1000 simulated devices answer a search pass inside a private network namespace: the time from
-// DRELIX_SEARCH_Manual until every device was reported found (and until the end of the pass),
-// events lost and the library thread's CPU time, against a bare UDP socket that sends the same
-// request and receives the same 1000 answers. Rounds alternate so that machine load falls on both.
+// Simulated devices (100, 1000 and 5000) answer a search pass inside a private network namespace:
+// the time from DRELIX_SEARCH_Manual until every device was reported found (and until the end of
+// the pass), events lost and the library thread's CPU time, against a bare UDP socket that sends
+// the same request and receives the same answers. The library is shut while the bare socket
+// listens, so each pass has the answers to itself; passes alternate so that machine load falls on
+// both.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -31,8 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDevices = 1000;
-constexpr int kRounds = 7;
+constexpr int kDeviceCounts[] = {100, 1000, 5000};
+constexpr int kRounds = 11;
 constexpr int kBufferBytes = 8 * 1024 * 1024;
 constexpr const char* kGroup = "239.255.77.9";
 constexpr std::uint16_t kSearchPort = 46601;
@@ -46,17 +48,14 @@ double threadCpuMs() {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 struct Recorder {
+  std::size_t expected = 0;
   std::mutex mutex;
   std::condition_variable changed;
   std::set<std::string> found;
   int foundEvents = 0;
   bool ended = false;
+  Clock::time_point firstFoundAt;
   Clock::time_point allFoundAt;
   Clock::time_point endAt;
   double cpuAtEndMs = 0;
@@ -67,7 +66,8 @@ struct Recorder {
     if (code == kDrelixDeviceFound) {
       ++self->foundEvents;
       self->found.insert(mac);
-      if (self->found.size() == kDevices) self->allFoundAt = Clock::now();
+      if (self->found.size() == 1) self->firstFoundAt = Clock::now();
+      if (self->found.size() == self->expected) self->allFoundAt = Clock::now();
     } else if (code == kDrelixPassEnd) {
       self->ended = true;
       self->endAt = Clock::now();
@@ -79,11 +79,12 @@ struct Recorder {
 
 struct BareResult {
   double allReceivedMs = -1;
+  double firstReceivedMs = -1;
   double cpuMs = 0;
   int distinct = 0;
 };
 
-BareResult bareSocketPass() {
+BareResult bareSocketPass(int devices) {
   BareResult result;
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
   const int on = 1;
@@ -111,7 +112,7 @@ BareResult bareSocketPass() {
   const double cpuStart = threadCpuMs();
   const auto start = Clock::now();
   ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
-  while (static_cast<int>(macs.size()) < kDevices && Clock::now() - start < std::chrono::seconds(5)) {
+  while (static_cast<int>(macs.size()) < devices && Clock::now() - start < std::chrono::seconds(5)) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;
     for (;;) {
@@ -120,13 +121,125 @@ BareResult bareSocketPass() {
       const std::string_view datagram(buffer.data(), static_cast<std::size_t>(n));
       const std::size_t at = datagram.find("Mac: ");
       if (at != std::string_view::npos) macs.insert(std::string(datagram.substr(at + 5, 17)));
+      if (macs.size() == 1 && result.firstReceivedMs < 0) result.firstReceivedMs = ms(Clock::now() - start);
     }
   }
-  if (static_cast<int>(macs.size()) == kDevices) result.allReceivedMs = ms(Clock::now() - start);
+  if (static_cast<int>(macs.size()) == devices) result.allReceivedMs = ms(Clock::now() - start);
   result.cpuMs = threadCpuMs() - cpuStart;
   result.distinct = static_cast<int>(macs.size());
   ::close(fd);
   return result;
+}
+
+struct OursResult {
+  double allFoundMs = -1;
+  double firstFoundMs = -1;
+  double endMs = -1;
+  double cpuMs = 0;
+  int lost = 0;
+};
+
+// One pass of the library, started before it and shut after it, so that its socket is closed
+// while the bare socket listens.
+OursResult libraryPass(Recorder& recorder, int devices) {
+  OursResult result;
+  {
+    std::lock_guard guard(recorder.mutex);
+    recorder.expected = static_cast<std::size_t>(devices);
+    recorder.found.clear();
+    recorder.foundEvents = 0;
+    recorder.ended = false;
+    recorder.cpuAtEndMs = -1;
+  }
+  if (DRELIX_SEARCH_Initial(&Recorder::callback, &recorder, 0) != kDrelixOk) return result;
+  // The program starts the library long before the user asks for a pass: its thread is up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto start = Clock::now();
+  DRELIX_SEARCH_Manual();
+  {
+    std::unique_lock lock(recorder.mutex);
+    recorder.changed.wait_for(lock, std::chrono::seconds(6), [&] { return recorder.ended; });
+    const int missing = devices - static_cast<int>(recorder.found.size());
+    result.lost = missing + (recorder.foundEvents - static_cast<int>(recorder.found.size()));
+    if (missing == 0) result.allFoundMs = ms(recorder.allFoundAt - start);
+    if (!recorder.found.empty()) result.firstFoundMs = ms(recorder.firstFoundAt - start);
+    if (recorder.ended) result.endMs = ms(recorder.endAt - start);
+    result.cpuMs = recorder.cpuAtEndMs;  // the thread is new, so its CPU time is this pass's
+  }
+  DRELIX_SEARCH_Quit();
+  return result;
+}
+
+bool compare(int devices) {
+  DeviceSimulator simulator;
+  for (int i = 0; i < devices; ++i) {
+    SimDeviceConfig c;
+    c.address = DeviceSimulator::loopbackAddress(i);
+    c.mac = DeviceSimulator::macAddress(i);
+    c.name = "IPC-" + std::to_string(i + 1);
+    if (!simulator.addDevice(c)) {
+      std::printf("search bench: device %d did not start\n", i);
+      return false;
+    }
+  }
+  SimDiscoveryConfig discovery;
+  discovery.group = kGroup;
+  discovery.searchPort = kSearchPort;
+  discovery.replyPort = kReplyPort;
+  std::string error;
+  if (!simulator.startDiscovery(discovery, &error)) {
+    std::printf("search bench: %s\n", error.c_str());
+    return false;
+  }
+
+  Recorder recorder;
+  std::vector<double> oursFound, oursFirst, oursEnd, oursCpu, bareFound, bareFirst, bareCpu;
+  int lost = 0;
+  int bareComplete = 0;
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); };
+  for (int round = 0; round < kRounds; ++round) {
+    const auto runBare = [&] {
+      const BareResult bare = bareSocketPass(devices);
+      if (bare.firstReceivedMs >= 0) bareFirst.push_back(bare.firstReceivedMs);
+      if (bare.allReceivedMs >= 0) {
+        bareFound.push_back(bare.allReceivedMs);
+        ++bareComplete;
+      }
+      bareCpu.push_back(bare.cpuMs);
+      pause();
+    };
+    const auto runOurs = [&] {
+      const OursResult ours = libraryPass(recorder, devices);
+      lost += ours.lost;
+      if (ours.allFoundMs >= 0) oursFound.push_back(ours.allFoundMs);
+      if (ours.firstFoundMs >= 0) oursFirst.push_back(ours.firstFoundMs);
+      if (ours.endMs >= 0) oursEnd.push_back(ours.endMs);
+      if (ours.cpuMs >= 0) oursCpu.push_back(ours.cpuMs);
+      pause();
+    };
+    benchsupport::alternate(round, runBare, runOurs);
+  }
+  simulator.stop();
+
+  using benchsupport::median;
+  const std::string name = "search " + std::to_string(devices) + " devices";
+  const std::string bareName = "bare socket " + std::to_string(devices) + " answers";
+  benchsupport::figure(name + " first found", median(oursFirst), "ms");
+  benchsupport::figure(name + " all found", median(oursFound), "ms");
+  benchsupport::figure(name + " end of pass", median(oursEnd), "ms");
+  benchsupport::figure(name + " events lost", lost, "events");
+  benchsupport::figure(name + " library thread cpu", median(oursCpu), "ms");
+  benchsupport::figure(name + " rounds complete", static_cast<double>(oursFound.size()), "rounds");
+  benchsupport::figure(bareName + " first received", median(bareFirst), "ms");
+  benchsupport::figure(bareName + " received", median(bareFound), "ms");
+  benchsupport::figure(bareName + " cpu", median(bareCpu), "ms");
+  benchsupport::figure(bareName + " rounds complete", bareComplete, "rounds");
+  // A round in which a device went missing counts as failed, not as fast.
+  if (oursFound.size() == static_cast<std::size_t>(kRounds))
+    benchsupport::ratio(name + " all found", median(oursFound), median(bareFound));
+  else
+    benchsupport::ratio(name + " all found (devices missed)", 0, 1);
+  return true;
 }
 
 int runInNamespace() {
@@ -137,70 +250,10 @@ int runInNamespace() {
     std::fclose(f);
   }
   zyr::setAppIniFile(std::wstring(profile.begin(), profile.end()));
-
-  DeviceSimulator simulator;
-  for (int i = 0; i < kDevices; ++i) {
-    SimDeviceConfig c;
-    c.address = DeviceSimulator::loopbackAddress(i);
-    c.mac = DeviceSimulator::macAddress(i);
-    c.name = "IPC-" + std::to_string(i + 1);
-    if (!simulator.addDevice(c)) {
-      std::printf("search bench: device %d did not start\n", i);
-      return 1;
-    }
-  }
-  SimDiscoveryConfig discovery;
-  discovery.group = kGroup;
-  discovery.searchPort = kSearchPort;
-  discovery.replyPort = kReplyPort;
-  std::string error;
-  if (!simulator.startDiscovery(discovery, &error)) {
-    std::printf("search bench: %s\n", error.c_str());
-    return 1;
-  }
-
-  Recorder recorder;
-  if (DRELIX_SEARCH_Initial(&Recorder::callback, &recorder, 0) != kDrelixOk) return 1;
-  std::vector<double> oursFound, oursEnd, oursCpu, bareFound, bareCpu;
-  int lost = 0;
-  double lastCpu = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    const BareResult bare = bareSocketPass();
-    if (bare.allReceivedMs >= 0) bareFound.push_back(bare.allReceivedMs);
-    bareCpu.push_back(bare.cpuMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    {
-      std::lock_guard guard(recorder.mutex);
-      recorder.found.clear();
-      recorder.foundEvents = 0;
-      recorder.ended = false;
-    }
-    DRELIX_SEARCH_ClearDeviceInfo();
-    const auto start = Clock::now();
-    DRELIX_SEARCH_Manual();
-    std::unique_lock lock(recorder.mutex);
-    recorder.changed.wait_for(lock, std::chrono::seconds(6), [&] { return recorder.ended; });
-    const int missing = kDevices - static_cast<int>(recorder.found.size());
-    lost += missing + (recorder.foundEvents - static_cast<int>(recorder.found.size()));
-    if (missing == 0) oursFound.push_back(ms(recorder.allFoundAt - start));
-    if (recorder.ended) oursEnd.push_back(ms(recorder.endAt - start));
-    if (round > 0) oursCpu.push_back(recorder.cpuAtEndMs - lastCpu);
-    lastCpu = recorder.cpuAtEndMs;
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-  DRELIX_SEARCH_Quit();
-  simulator.stop();
-
-  benchsupport::figure("search 1000 devices all found", median(oursFound), "ms");
-  benchsupport::figure("search 1000 devices end of pass", median(oursEnd), "ms");
-  benchsupport::figure("search 1000 devices events lost", lost, "events");
-  benchsupport::figure("search 1000 devices library thread cpu", median(oursCpu), "ms");
-  benchsupport::figure("bare socket 1000 answers received", median(bareFound), "ms");
-  benchsupport::figure("bare socket 1000 answers cpu", median(bareCpu), "ms");
-  benchsupport::figure("search rounds complete", static_cast<double>(oursFound.size()), "of 7");
-  benchsupport::ratio("search 1000 devices all found", median(oursFound), median(bareFound));
+  benchsupport::printLoad("before");
+  for (int devices : kDeviceCounts)
+    if (!compare(devices)) return 1;
+  benchsupport::printLoad("after");
   return 0;
 }
 

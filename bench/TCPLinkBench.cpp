@@ -1,5 +1,6 @@
-// Media-sized messages through SWL_TCPLink on loopback against a bare socket read loop, and
-// what 32 idle links cost between their heartbeats.
+// Media-sized messages through SWL_TCPLink on loopback against a bare socket read loop (in
+// alternating blocks of a second each, the median of each), and what 32 idle links cost
+// between their heartbeats.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -69,7 +70,27 @@ struct Counter {
   }
 };
 
-void LinkThroughput(benchmark::State& state) {
+constexpr int kBlocks = 5;
+constexpr auto kBlockTime = 1s;
+using Clock = std::chrono::steady_clock;
+
+// Sends batches through `sendBatch` for at least kBlockTime, waiting for the receiver after
+// each batch; returns payload bytes per second.
+template <typename SendBatch>
+double timeBlock(Counter& counter, std::uint64_t wireBytesPerBatch, SendBatch sendBatch) {
+  const auto began = Clock::now();
+  std::uint64_t total = counter.bytes.load();
+  std::uint64_t payload = 0;
+  while (Clock::now() - began < kBlockTime) {
+    if (!sendBatch()) return 0;
+    total += wireBytesPerBatch;
+    payload += kBatch * kMessageSize;
+    counter.waitFor(total);
+  }
+  return payload / std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+double linkBlock() {
   const Pair pair = loopbackPair();
   SWL_TCPLink* sender = SWL_TCPLink::Create(pair.client, 0, 0);
   SWL_TCPLink* receiver = SWL_TCPLink::Create(pair.server, 0, 0);
@@ -78,25 +99,18 @@ void LinkThroughput(benchmark::State& state) {
                             SWL_TCPLink::kHeartbeatMode);
   receiver->StartRecvThread();
   const std::string message(kMessageSize, 'm');
-  uint64_t total = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) {
-      if (sender->SendMessage(message.data(), static_cast<int>(message.size())) != 0) {
-        state.SkipWithError("send failed");
-        break;
-      }
-    }
-    total += kBatch * kMessageSize;
-    counter.waitFor(total);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(total));
+  const double rate = timeBlock(counter, kBatch * kMessageSize, [&] {
+    for (int i = 0; i < kBatch; ++i)
+      if (sender->SendMessage(message.data(), static_cast<int>(message.size())) != 0) return false;
+    return true;
+  });
   SWL_TCPLink::Destroy(sender);
   SWL_TCPLink::Destroy(receiver);
+  return rate;
 }
-BENCHMARK(LinkThroughput)->UseRealTime();
 
 // The same bytes on the wire, sent with writev and counted by a plain blocking read loop.
-void BareThroughput(benchmark::State& state) {
+double bareBlock() {
   Pair pair = loopbackPair();
   Counter counter;
   std::thread reader([&] {
@@ -110,8 +124,7 @@ void BareThroughput(benchmark::State& state) {
   const std::string message(kMessageSize, 'm');
   unsigned char header[LINK_HEADER::kSize];
   SWL_EncodeLinkHeader(static_cast<int32_t>(kMessageSize), header);
-  uint64_t total = 0;
-  for (auto _ : state) {
+  const double rate = timeBlock(counter, kBatch * (kMessageSize + LINK_HEADER::kSize), [&] {
     for (int i = 0; i < kBatch; ++i) {
       iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(message.data()), message.size()}};
       size_t left = sizeof header + message.size();
@@ -119,7 +132,7 @@ void BareThroughput(benchmark::State& state) {
       int count = 2;
       while (left > 0) {
         const ssize_t n = writev(pair.client, part, count);
-        if (n <= 0) throw std::runtime_error("writev");
+        if (n <= 0) return false;
         left -= static_cast<size_t>(n);
         auto done = static_cast<size_t>(n);
         while (count > 0 && done >= part->iov_len) {
@@ -133,16 +146,14 @@ void BareThroughput(benchmark::State& state) {
         }
       }
     }
-    total += kBatch * (kMessageSize + LINK_HEADER::kSize);
-    counter.waitFor(total);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(kBatch * kMessageSize * state.iterations()));
+    return true;
+  });
   shutdown(pair.client, SHUT_RDWR);
   reader.join();
   close(pair.client);
   close(pair.server);
+  return rate;
 }
-BENCHMARK(BareThroughput)->UseRealTime();
 
 struct Usage {
   double cpuSeconds;
@@ -226,6 +237,11 @@ BENCHMARK(IdlePollingLoops)->Iterations(1)->UseRealTime()->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchsupport::printLoad("before");
+  const std::vector<double> rates = benchsupport::interleave({linkBlock, bareBlock}, kBlocks);
+  benchsupport::figure("tcplink 64KiB messages", rates[0] / 1e6, "MB/s");
+  benchsupport::figure("bare socket read loop", rates[1] / 1e6, "MB/s");
+  benchsupport::ratio("tcplink 64KiB messages", rates[0], rates[1]);
   return benchsupport::runAndSummarize(argc, argv, [](const benchsupport::Runs& runs) {
     const auto find = [&](const std::string& prefix) -> const benchsupport::Result& {
       for (const auto& [name, result] : runs)
@@ -233,12 +249,6 @@ int main(int argc, char** argv) {
       static const benchsupport::Result none;
       return none;
     };
-    const double ours = find("LinkThroughput").bytesPerSecond / 1e6;
-    const double bare = find("BareThroughput").bytesPerSecond / 1e6;
-    benchsupport::figure("tcplink 64KiB messages", ours, "MB/s");
-    benchsupport::figure("bare socket read loop", bare, "MB/s");
-    benchsupport::ratio("tcplink 64KiB messages", ours, bare);
-
     const auto& beats = find("IdleLinksWithHeartbeats").counters;
     const auto& quiet = find("IdleLinksBetweenHeartbeats").counters;
     const auto& polling = find("IdlePollingLoops").counters;

@@ -1,13 +1,16 @@
-// Closures per second through the message thread and the thread pool, each beside a minimal
-// mutex-and-condition-variable queue with the same number of consumers, and the pool beside
-// QThreadPool, all on the same work.
+// Tasks per second through the thread pool beside QThreadPool and beside a minimal pool that
+// wakes a worker only when one sleeps, at 1, 4 and 15 workers, for tiny closures and for
+// 10 µs tasks; and the message thread beside the minimal pool with one worker. The
+// contenders run in alternating blocks in one process, and each figure is the median.
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,10 +20,12 @@
 
 namespace {
 
-constexpr int kClosuresPerRound = 20000;
-constexpr int kPoolThreads = 4;
+using Clock = std::chrono::steady_clock;
 
-// The round is over when the last closure has run.
+constexpr int kBlocks = 21;
+constexpr int kWorkerCounts[] = {1, 4, 15};
+
+// The round is over when the last task has run.
 class Done {
  public:
   void arm(int expected) {
@@ -30,7 +35,7 @@ class Done {
     finished_ = false;
   }
   void one() {
-    if (counted_.fetch_add(1, std::memory_order_acq_rel) + 1 != target_) return;
+    if (counted_.fetch_add(1, std::memory_order_acq_rel) + 1 != target_.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(mutex_);
     finished_ = true;
     wake_.notify_all();
@@ -48,13 +53,14 @@ class Done {
   bool finished_ = false;
 };
 
-// The smallest sound queue: one mutex, one condition variable, a deque of closures.
-class MinimalQueue {
+// The smallest sound pool: one mutex, one condition variable, a deque of tasks; a push
+// notifies only when a worker waits.
+class MinimalPool {
  public:
-  explicit MinimalQueue(int consumers) {
-    for (int i = 0; i < consumers; ++i) threads_.emplace_back([this] { consume(); });
+  explicit MinimalPool(int workers) {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { consume(); });
   }
-  ~MinimalQueue() {
+  ~MinimalPool() {
     {
       std::lock_guard lock(mutex_);
       quit_ = true;
@@ -63,31 +69,38 @@ class MinimalQueue {
     for (auto& thread : threads_) thread.join();
   }
   void push(std::function<void()> task) {
+    bool someoneWaits;
     {
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
+      someoneWaits = waiting_ > 0;
     }
-    wake_.notify_one();
+    if (someoneWaits) wake_.notify_one();
   }
 
  private:
   void consume() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
+      if (tasks_.empty() && !quit_) {
+        ++waiting_;
         wake_.wait(lock, [this] { return quit_ || !tasks_.empty(); });
-        if (quit_) return;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
+        --waiting_;
       }
+      if (quit_) return;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
       task();
+      task = nullptr;
+      lock.lock();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+  int waiting_ = 0;
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };
@@ -95,75 +108,104 @@ class MinimalQueue {
 Done done;
 std::atomic<long> sink{0};
 
-// The work of one closure: a little arithmetic, then the count.
-void work(int i) {
+// A closure: a little arithmetic, then the count.
+void tinyWork(int i) {
   long x = i;
   for (int k = 0; k < 16; ++k) x = x * 31 + k;
   sink.fetch_add(x & 1, std::memory_order_relaxed);
   done.one();
 }
 
+// A task of about 10 µs of computing, then the count.
+void tenMicrosecondWork(int i) {
+  const auto until = Clock::now() + std::chrono::microseconds(10);
+  long x = i;
+  while (Clock::now() < until) x = x * 31 + 7;
+  sink.fetch_add(x & 1, std::memory_order_relaxed);
+  done.one();
+}
+
+struct Workload {
+  const char* name;
+  void (*work)(int);
+  int tasksPerRound;
+};
+const Workload kWorkloads[] = {{"closures", tinyWork, 20000}, {"10us tasks", tenMicrosecondWork, 4000}};
+
+// One round: posts the tasks, waits for the last; returns tasks per second.
 template <typename Post>
-void runRounds(benchmark::State& state, Post post) {
-  for (auto _ : state) {
-    done.arm(kClosuresPerRound);
-    for (int i = 0; i < kClosuresPerRound; ++i) post([i] { work(i); });
-    done.wait();
-  }
-  state.SetItemsProcessed(state.iterations() * kClosuresPerRound);
+double timedRound(const Workload& load, Post post) {
+  done.arm(load.tasksPerRound);
+  const auto begin = Clock::now();
+  for (int i = 0; i < load.tasksPerRound; ++i) post([i, work = load.work] { work(i); });
+  done.wait();
+  const std::chrono::duration<double> seconds = Clock::now() - begin;
+  return load.tasksPerRound / seconds.count();
 }
 
-void MessageThreadClosures(benchmark::State& state) {
-  zyr::MessageThread worker;
-  worker.start(500);
-  runRounds(state, [&](Closure task) { worker.postTask(task, false); });
+// Every block makes its pools anew, so that where the scheduler happens to put one pool's
+// threads beside the producer does not favour that pool for the whole comparison.
+void comparePools(int workers, const Workload& load) {
+  const auto timeOurs = [&] {
+    zyr::ThreadPool pool(workers, workers, 60000, true);
+    const auto post = [&](Closure task) { pool.addTask(std::move(task)); };
+    timedRound(load, post);  // starts every worker
+    return timedRound(load, post);
+  };
+  const auto timeQt = [&] {
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    pool.setExpiryTimeout(60000);
+    const auto post = [&](std::function<void()> task) { pool.start(std::move(task)); };
+    timedRound(load, post);
+    const double rate = timedRound(load, post);
+    pool.waitForDone();
+    return rate;
+  };
+  const auto timeMinimal = [&] {
+    MinimalPool pool(workers);
+    const auto post = [&](std::function<void()> task) { pool.push(std::move(task)); };
+    timedRound(load, post);
+    return timedRound(load, post);
+  };
+  const std::vector<double> rates = benchsupport::interleave({timeOurs, timeQt, timeMinimal}, kBlocks);
+  const std::string where = std::string(load.name) + ", " + std::to_string(workers) + " workers";
+  benchsupport::figure("thread pool " + where, rates[0], "tasks/s");
+  benchsupport::figure("QThreadPool " + where, rates[1], "tasks/s");
+  benchsupport::figure("minimal pool " + where, rates[2], "tasks/s");
+  benchsupport::ratio("thread pool vs QThreadPool, " + where, rates[0], rates[1]);
+  benchsupport::ratio("thread pool vs minimal pool, " + where, rates[0], rates[2]);
 }
-BENCHMARK(MessageThreadClosures)->UseRealTime();
 
-void MinimalQueueOneConsumer(benchmark::State& state) {
-  MinimalQueue queue(1);
-  runRounds(state, [&](std::function<void()> task) { queue.push(std::move(task)); });
+void compareMessageThread() {
+  const Workload& load = kWorkloads[0];
+  const auto timeOurs = [&] {
+    zyr::MessageThread worker;
+    worker.start(500);
+    const auto post = [&](Closure task) { worker.postTask(std::move(task), false); };
+    timedRound(load, post);
+    return timedRound(load, post);
+  };
+  const auto timeMinimal = [&] {
+    MinimalPool pool(1);
+    const auto post = [&](std::function<void()> task) { pool.push(std::move(task)); };
+    timedRound(load, post);
+    return timedRound(load, post);
+  };
+  const std::vector<double> rates = benchsupport::interleave({timeOurs, timeMinimal}, kBlocks);
+  benchsupport::figure("message thread closures", rates[0], "closures/s");
+  benchsupport::figure("minimal pool closures, 1 worker", rates[1], "closures/s");
+  benchsupport::ratio("message thread vs minimal pool", rates[0], rates[1]);
 }
-BENCHMARK(MinimalQueueOneConsumer)->UseRealTime();
-
-void ThreadPoolClosures(benchmark::State& state) {
-  zyr::ThreadPool pool(kPoolThreads, kPoolThreads, 60000, true);
-  runRounds(state, [&](Closure task) { pool.addTask(task); });
-}
-BENCHMARK(ThreadPoolClosures)->UseRealTime();
-
-void MinimalQueuePoolConsumers(benchmark::State& state) {
-  MinimalQueue queue(kPoolThreads);
-  runRounds(state, [&](std::function<void()> task) { queue.push(std::move(task)); });
-}
-BENCHMARK(MinimalQueuePoolConsumers)->UseRealTime();
-
-void QThreadPoolClosures(benchmark::State& state) {
-  QThreadPool pool;
-  pool.setMaxThreadCount(kPoolThreads);
-  pool.setExpiryTimeout(60000);
-  runRounds(state, [&](std::function<void()> task) { pool.start(std::move(task)); });
-  pool.waitForDone();
-}
-BENCHMARK(QThreadPoolClosures)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  return benchsupport::runAndSummarize(argc, argv, [](const benchsupport::Runs& runs) {
-    const double messageThread = runs.at("MessageThreadClosures/real_time").itemsPerSecond;
-    const double minimalOne = runs.at("MinimalQueueOneConsumer/real_time").itemsPerSecond;
-    const double pool = runs.at("ThreadPoolClosures/real_time").itemsPerSecond;
-    const double minimalPool = runs.at("MinimalQueuePoolConsumers/real_time").itemsPerSecond;
-    const double qtPool = runs.at("QThreadPoolClosures/real_time").itemsPerSecond;
-    benchsupport::figure("message thread closures", messageThread, "closures/s");
-    benchsupport::figure("minimal queue, 1 consumer", minimalOne, "closures/s");
-    benchsupport::figure("thread pool closures", pool, "closures/s");
-    benchsupport::figure("minimal queue, 4 consumers", minimalPool, "closures/s");
-    benchsupport::figure("QThreadPool closures", qtPool, "closures/s");
-    benchsupport::ratio("message thread vs minimal queue", messageThread, minimalOne);
-    benchsupport::ratio("thread pool vs minimal queue", pool, minimalPool);
-    benchsupport::ratio("thread pool vs QThreadPool", pool, qtPool);
-  });
+  benchsupport::printLoad("before");
+  for (const Workload& load : kWorkloads)
+    for (int workers : kWorkerCounts) comparePools(workers, load);
+  compareMessageThread();
+  benchsupport::printLoad("after");
+  return 0;
 }

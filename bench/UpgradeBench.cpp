@@ -1,9 +1,10 @@
-// 32 simultaneous firmware upgrades of a 32 MiB package to simulated cameras on loopback: the
-// time until every device confirmed its last block and until every upgrade ended, CPU time and
-// peak memory, beside a bare client that hands the simulator the same blocks in the same
-// exchanges (the time the simulator alone needs to take the bytes in); then the time from a
-// stop to every pool worker ended while all 32 upgrades wait for their devices. Rounds
-// alternate so that machine load falls on both.
+// 8, 32 and 64 firmware upgrades of a 32 MiB package to simulated cameras on loopback (at most
+// 32 at once: 64 run in two waves), with the program's log threshold: the time until every
+// device confirmed its last block and until every upgrade ended, CPU time and peak memory,
+// beside a bare client that hands the simulator the same blocks in the same exchanges, as many
+// at once (the time the simulator alone needs to take the bytes in); then, at each size, the
+// time from a stop to every pool worker ended while the running upgrades wait for their
+// devices. Rounds alternate so that machine load falls on both.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,18 +37,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDevices = 32;
+constexpr int kDeviceCounts[] = {8, 32, 64};
+constexpr int kMaxDevices = 64;
+constexpr int kAtOnce = static_cast<int>(UpgradeManager::kMaxParallelUpgrades);
 constexpr std::size_t kPackageBytes = 32u << 20;
 constexpr std::uint32_t kProductType = 0x3240;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 constexpr std::size_t kTrailer = UpgradePackageTrailer::kSoftwareSize;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double processCpuMs() {
   rusage usage{};
@@ -88,25 +87,28 @@ zyr::DeviceInfoPtr recordOf(const SimDevice& device) {
 // Counts the devices that confirmed their last block and the upgrades that ended.
 class Tally : public UpgradeListener {
  public:
-  void reset() {
+  void reset(int expected) {
     std::lock_guard<std::mutex> lock(mutex_);
+    expected_ = expected;
     done_ = finished_ = failed_ = 0;
-    percent_.assign(kDevices, 0);
+    percent_.clear();
   }
   void onUpgradeProgress(const std::string& mac, int percent) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    int& seen = percent_[index(mac)];
+    int& seen = percent_[mac];
     seen = std::max(seen, percent);
-    if (percent == 100 && ++done_ == kDevices) doneAt_ = Clock::now();
+    if (percent == 100 && ++done_ == expected_) doneAt_ = Clock::now();
   }
   void onUpgradeFinished(const std::string&, int status) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (status != 0) ++failed_;
-    if (++finished_ == kDevices) finishedAt_ = Clock::now();
+    if (++finished_ == expected_) finishedAt_ = Clock::now();
   }
-  bool allAtLeast(int percent) const {
+  // Devices that reported at least this percent.
+  int atLeast(int percent) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::all_of(percent_.begin(), percent_.end(), [percent](int p) { return p >= percent; });
+    return static_cast<int>(
+        std::count_if(percent_.begin(), percent_.end(), [percent](const auto& p) { return p.second >= percent; }));
   }
   int done() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -130,11 +132,9 @@ class Tally : public UpgradeListener {
   }
 
  private:
-  static std::size_t index(const std::string& mac) {
-    return std::stoul(mac.substr(mac.size() - 2), nullptr, 16) % kDevices;  // the simulator counts from :01
-  }
   mutable std::mutex mutex_;
-  std::vector<int> percent_ = std::vector<int>(kDevices, 0);
+  std::map<std::string, int> percent_;
+  int expected_ = 0;
   int done_ = 0;
   int finished_ = 0;
   int failed_ = 0;
@@ -216,6 +216,67 @@ bool bareUpgrade(const SimDevice& device, const std::string& package) {
   return ok;
 }
 
+struct Bench {
+  UpgradeManager& manager;
+  Tally& tally;
+  const std::vector<std::shared_ptr<SimDevice>>& all;
+  UpgradePackagePtr package;
+
+  std::vector<std::shared_ptr<SimDevice>> first(int count) const { return {all.begin(), all.begin() + count}; }
+
+  void waitOnline(const std::vector<std::shared_ptr<SimDevice>>& devices) const {
+    waitUntil([&] { return std::all_of(devices.begin(), devices.end(), [](const auto& d) { return d->online(); }); },
+              std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+
+  // As many bare clients at once as the program runs upgrades; true when all succeeded.
+  bool bare(const std::vector<std::shared_ptr<SimDevice>>& devices) const {
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> ok{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < std::min<int>(kAtOnce, static_cast<int>(devices.size())); ++c)
+      clients.emplace_back([&] {
+        for (std::size_t i = next++; i < devices.size(); i = next++) ok += bareUpgrade(*devices[i], *package) ? 1 : 0;
+      });
+    for (auto& t : clients) t.join();
+    return ok == static_cast<int>(devices.size());
+  }
+
+  void addTasks(const std::vector<std::shared_ptr<SimDevice>>& devices) const {
+    for (const auto& device : devices) manager.addTask(recordOf(*device), "admin", SimDeviceConfig().password, 0, 0);
+  }
+
+  // Stops while the running upgrades wait for their devices to confirm block 50; -1 when they
+  // did not get there or a worker outlived the stop.
+  double stopTime(const std::vector<std::shared_ptr<SimDevice>>& devices) const {
+    for (const auto& device : devices) {
+      SimUpgrade u = device->upgrade();
+      u.silentFromBlock = 50;
+      device->setUpgrade(u);
+    }
+    tally.reset(static_cast<int>(devices.size()));
+    addTasks(devices);
+    manager.start();
+    double stopMs = -1;
+    const int running = std::min<int>(kAtOnce, static_cast<int>(devices.size()));
+    if (waitUntil([&] { return tally.atLeast(49) >= running; }, std::chrono::seconds(60))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const auto start = Clock::now();
+      manager.stop();
+      stopMs = ms(Clock::now() - start);
+      if (manager.workerCount() != 0) stopMs = -1;
+    }
+    manager.stopAndWait();
+    for (const auto& device : devices) {
+      SimUpgrade u = device->upgrade();
+      u.silentFromBlock = 0;
+      device->setUpgrade(u);
+    }
+    return stopMs;
+  }
+};
+
 }  // namespace
 
 int main() {
@@ -228,7 +289,7 @@ int main() {
   }
   DeviceSimulator simulator;
   std::vector<std::shared_ptr<SimDevice>> devices;
-  for (int i = 0; i < kDevices; ++i) {
+  for (int i = 0; i < kMaxDevices; ++i) {
     SimDeviceConfig c;
     c.address = DeviceSimulator::loopbackAddress(i, "127.0.91.2");
     c.mac = DeviceSimulator::macAddress(i);
@@ -238,7 +299,7 @@ int main() {
       return 1;
     }
     SimUpgrade u;
-    u.keepFirmware = false;  // only a digest: 32 copies would dwarf the program's own memory
+    u.keepFirmware = false;  // only a digest: 64 copies would dwarf the program's own memory
     u.rebootDownMs = 50;
     device->setUpgrade(u);
     devices.push_back(device);
@@ -258,83 +319,69 @@ int main() {
     manager.notifyDeviceOnline(device->mac());
   });
   if (manager.setPackageFile(QString::fromStdString(path).toStdWString()) != 0) return 1;
-  const UpgradePackagePtr package = manager.package();
+  Bench bench{manager, tally, devices, manager.package()};
+  benchsupport::printLoad("before");
 
-  std::vector<double> oursDone, oursFinished, oursCpu, oursPeak, bareDone, bareCpu, barePeak;
-  int failures = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    // The bare client.
-    resetPeakMemory();
-    std::atomic<int> bareOk{0};
-    double cpu = processCpuMs();
-    auto start = Clock::now();
-    {
-      std::vector<std::thread> clients;
-      for (const auto& device : devices)
-        clients.emplace_back([&, device] { bareOk += bareUpgrade(*device, *package) ? 1 : 0; });
-      for (auto& t : clients) t.join();
+  const double mib = static_cast<double>(kPackageBytes) / (1 << 20);
+  for (int count : kDeviceCounts) {
+    const auto chosen = bench.first(count);
+    std::vector<double> oursDone, oursFinished, oursCpu, oursPeak, bareDone, bareCpu, barePeak;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      const auto runBare = [&] {
+        resetPeakMemory();
+        const double cpu = processCpuMs();
+        const auto start = Clock::now();
+        if (!bench.bare(chosen)) ++failures;
+        bareDone.push_back(ms(Clock::now() - start));
+        bareCpu.push_back(processCpuMs() - cpu);
+        barePeak.push_back(peakMemoryMiB());
+        // Every device restarts after its last block; let them come back.
+        bench.waitOnline(chosen);
+      };
+      const auto runOurs = [&] {
+        tally.reset(count);
+        resetPeakMemory();
+        bench.addTasks(chosen);
+        const double cpu = processCpuMs();
+        const auto start = Clock::now();
+        manager.start();
+        if (!waitUntil([&] { return tally.finished() == count; }, std::chrono::seconds(240))) ++failures;
+        oursCpu.push_back(processCpuMs() - cpu);
+        oursPeak.push_back(peakMemoryMiB());
+        if (tally.done() == count) oursDone.push_back(ms(tally.doneAt() - start));
+        if (tally.finished() == count) oursFinished.push_back(ms(tally.finishedAt() - start));
+        failures += tally.failed();
+        bench.waitOnline(chosen);
+      };
+      benchsupport::alternate(round, runBare, runOurs);
     }
-    bareDone.push_back(ms(Clock::now() - start));
-    bareCpu.push_back(processCpuMs() - cpu);
-    barePeak.push_back(peakMemoryMiB());
-    if (bareOk != kDevices) ++failures;
-    // Every device restarts after its last block; let them come back.
-    waitUntil([&] { return std::all_of(devices.begin(), devices.end(), [](const auto& d) { return d->online(); }); },
-              std::chrono::seconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double stopMs = bench.stopTime(chosen);
+    bench.waitOnline(chosen);
 
-    // The program.
-    tally.reset();
-    resetPeakMemory();
-    for (const auto& device : devices) manager.addTask(recordOf(*device), "admin", SimDeviceConfig().password, 0, 0);
-    cpu = processCpuMs();
-    start = Clock::now();
-    manager.start();
-    if (!waitUntil([&] { return tally.finished() == kDevices; }, std::chrono::seconds(120))) ++failures;
-    oursCpu.push_back(processCpuMs() - cpu);
-    oursPeak.push_back(peakMemoryMiB());
-    if (tally.done() == kDevices) oursDone.push_back(ms(tally.doneAt() - start));
-    if (tally.finished() == kDevices) oursFinished.push_back(ms(tally.finishedAt() - start));
-    failures += tally.failed();
-    waitUntil([&] { return std::all_of(devices.begin(), devices.end(), [](const auto& d) { return d->online(); }); },
-              std::chrono::seconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-
-  // Stop while every upgrade waits for its device to confirm block 50.
-  for (const auto& device : devices) {
-    SimUpgrade u = device->upgrade();
-    u.silentFromBlock = 50;
-    device->setUpgrade(u);
-  }
-  tally.reset();
-  for (const auto& device : devices) manager.addTask(recordOf(*device), "admin", SimDeviceConfig().password, 0, 0);
-  manager.start();
-  double stopMs = -1;
-  if (waitUntil([&] { return tally.allAtLeast(49); }, std::chrono::seconds(60))) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto start = Clock::now();
-    manager.stop();
-    stopMs = ms(Clock::now() - start);
-    if (manager.workerCount() != 0) stopMs = -1;
+    using benchsupport::median;
+    const std::string name = "upgrade " + std::to_string(count) + "x32MiB";
+    const std::string bareName = "bare client " + std::to_string(count) + "x32MiB";
+    benchsupport::figure(name + " all blocks confirmed", median(oursDone), "ms");
+    benchsupport::figure(name + " all upgrades ended", median(oursFinished), "ms");
+    benchsupport::figure(name + " cpu", median(oursCpu), "ms");
+    benchsupport::figure(name + " peak memory", median(oursPeak), "MiB");
+    benchsupport::figure(name + " throughput", count * mib / (median(oursDone) / 1e3), "MiB/s");
+    benchsupport::figure(bareName + " all blocks confirmed", median(bareDone), "ms");
+    benchsupport::figure(bareName + " cpu", median(bareCpu), "ms");
+    benchsupport::figure(bareName + " peak memory", median(barePeak), "MiB");
+    benchsupport::figure(name + " rounds failed", failures, "count");
+    benchsupport::figure(name + " stop to every worker ended", stopMs, "ms");
+    if (oursDone.size() == static_cast<std::size_t>(kRounds))
+      benchsupport::ratio(name + " all blocks confirmed", median(oursDone), median(bareDone));
+    else
+      benchsupport::ratio(name + " all blocks confirmed (upgrades failed)", 0, 1);
+    // The goal of a stop is one second.
+    benchsupport::ratio(name + " stop to every worker ended", stopMs, 1000.0);
   }
   manager.stopAndWait();
   simulator.setPresenceListener(nullptr);
   simulator.stop();
-
-  const double mib = static_cast<double>(kPackageBytes) / (1 << 20);
-  benchsupport::figure("upgrade 32x32MiB all blocks confirmed", median(oursDone), "ms");
-  benchsupport::figure("upgrade 32x32MiB all upgrades ended", median(oursFinished), "ms");
-  benchsupport::figure("upgrade 32x32MiB cpu", median(oursCpu), "ms");
-  benchsupport::figure("upgrade 32x32MiB peak memory", median(oursPeak), "MiB");
-  benchsupport::figure("upgrade 32x32MiB throughput", kDevices * mib / (median(oursDone) / 1e3), "MiB/s");
-  benchsupport::figure("bare client 32x32MiB all blocks confirmed", median(bareDone), "ms");
-  benchsupport::figure("bare client 32x32MiB cpu", median(bareCpu), "ms");
-  benchsupport::figure("bare client 32x32MiB peak memory", median(barePeak), "MiB");
-  benchsupport::figure("upgrade rounds failed", failures, "count");
-  benchsupport::figure("upgrade stop to every worker ended", stopMs, "ms");
-  benchsupport::ratio("upgrade 32x32MiB all blocks confirmed", median(oursDone), median(bareDone));
-  // The goal of a stop is one second.
-  benchsupport::ratio("upgrade stop to every worker ended", stopMs, 1000.0);
+  benchsupport::printLoad("after");
   return 0;
 }

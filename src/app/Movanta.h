@@ -288,6 +288,29 @@ class Movanta : public QDialog,
   // The generation of the newest preview job; results of older ones are dropped.
   std::uint64_t previewGeneration() const;
 
+  // ---- help menu, batch login and CSV export (MovantaHelpAndExport.cpp) ----
+  // The export behind the export password: the file dialog, all or only the ticked rows, the
+  // outcome shown. True when a file was written.
+  bool exportDeviceList(const QString& exportPassword);
+  // Every row in tree order, or the ticked shown ones (false with a message when none is);
+  // false with a message when the file could not be written whole.
+  bool exportAllDevices(const QString& path);
+  bool exportCheckedDevices(const QString& path);
+  // Tests answer the file dialog and the all-or-ticked question (QMessageBox::Yes, No or Cancel).
+  void setExportChoices(std::function<QString()> chooser, int exportAllAnswer);
+ private slots:
+  void slot_helpMenuTriggered(QAction* action);
+
+ private:
+  void loadBatchCredentials();
+  void changeBatchLogin();
+  void changeExportPassword();
+  QString chooseExportPath();
+  int askExportAll();
+  std::function<QString()> exportPathChooser_;
+  int exportAllAnswer_ = 0;
+
+ public:
  signals:
   void sig_executeClosure(Closure* closure);
 
@@ -327,6 +350,7 @@ class Movanta : public QDialog,
   void slot_itemDoubleClicked(QTreeWidgetItem* item, int column);
   void slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void slot_btnRestoreClicked();
+  void slot_btnExportClicked();
   void slot_networkAdapterChanged(const QString& adapter);
   void slot_pwdParamConfig(int mode);
   void slot_btnActivatedClicked();

@@ -52,7 +52,6 @@ constexpr const char* kConfigSection = "CONFIG";
 constexpr const char* kMainDlgSection = "MainDlg";
 constexpr int kDefaultMinWidth = 800;
 constexpr int kDefaultMinHeight = 600;
-constexpr const char* kDefaultUser = "admin";
 
 constexpr int kTickMs = 1000;
 constexpr int kDeviceTimeMs = 5000;
@@ -206,6 +205,7 @@ void Movanta::buildTitleBar() {
   helpMenu->addSeparator();
   addHelp("IDCS_CLOSED");
   helpButton_->setMenu(helpMenu);
+  connect(helpGroup, &QActionGroup::triggered, this, &Movanta::slot_helpMenuTriggered);
 
   bodyFrame_ = new QFrame(this);
   bodyFrame_->setObjectName(QStringLiteral("bodyFrame"));
@@ -360,13 +360,7 @@ void Movanta::connectWindow() {
 
 void Movanta::loadCredentials() {
   // The devices' factory password is a setting of app.ini; a stored password replaces it.
-  userName_ = QString::fromLatin1(kDefaultUser);
-  zyr::SecretText password(zyr::appIniFile().readStringA("DefaultPassword", "", kConfigSection));
-  password_ = QString::fromStdString(password.get());
-  for (zyr::IniFile* profile : {&zyr::appIniFile(), &zyr::userIniFile()}) {
-    const std::string user = profile->readStringA("Username", userName_.toStdString(), kConfigSection);
-    if (!user.empty()) userName_ = QString::fromStdString(user);
-  }
+  loadBatchCredentials();
 }
 
 void Movanta::startSearch(int periodSeconds) {

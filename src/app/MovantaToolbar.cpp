@@ -23,6 +23,7 @@ void Movanta::buildSideToolbar() {
   videoView_ = sideToolbar_->videoView();
   connect(sideToolbar_, &SideToolbar::sig_factoryRecovery, this, &Movanta::slot_btnRestoreClicked);
   connect(sideToolbar_, &SideToolbar::sig_networkAdapterChanged, this, &Movanta::slot_networkAdapterChanged);
+  connect(sideToolbar_, &SideToolbar::sig_exportDeviceInfo, this, &Movanta::slot_btnExportClicked);
 }
 
 void Movanta::slot_btnRestoreClicked() {
@@ -79,4 +80,10 @@ void Movanta::slot_networkAdapterChanged(const QString& adapter) {
   // The search forgot its devices with the old adapter; rows of devices it no longer knows could
   // not be operated, so the list starts again with what answers on the new one.
   clearAndSearchAgain();
+}
+
+void Movanta::slot_btnExportClicked() {
+  const QString password = sideToolbar_->exportPassword();
+  sideToolbar_->clearExportPassword();
+  exportDeviceList(password);
 }

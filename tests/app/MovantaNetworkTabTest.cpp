@@ -147,13 +147,18 @@ TEST_F(MovantaNetworkTabTest, TheConfirmationWaitsForTheNextSearchAndSettlesWhat
   devices_[2]->setFaults(stubborn);
   showWindow(3);
   tick({0, 1, 2});
+  // The addresses go in the order of the rows, which is the order the search answers came in.
+  VistaTreeWidget* tree = window_->deviceTree();
+  int above = 0;
+  for (int other : {0, 2}) above += tree->indexOfTopLevelItem(row(other)) < tree->indexOfTopLevelItem(row(1));
+  const std::string expected = "10.2.0." + std::to_string(10 + above);
   fillRange("10.2.0.10", "10.2.0.40", "255.255.0.0", "10.2.0.1");
   pressSet();
   // The first device shows itself at once; the batch still waits for the other two.
   ASSERT_TRUE(processUntil([&] { return resultOf(0) == text("IDCS_SUCCESS_SET"); }, kBatchLimitMs));
   EXPECT_TRUE(window_->isBusy());
   ASSERT_TRUE(waitForBatchEnd());
-  EXPECT_EQ(networkOf(1).ip, "10.2.0.11");
+  EXPECT_EQ(networkOf(1).ip, expected);
   EXPECT_EQ(resultOf(1), text("IDCS_SUCCESS_SET")) << "applied, seen a search period later";
   EXPECT_EQ(networkOf(2).ip, devices_[2]->address());
   EXPECT_EQ(resultOf(2), text("IDCS_CONFIG_SET_FAIL"));

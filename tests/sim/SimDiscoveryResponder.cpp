@@ -25,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxDatagram = 65507;
+constexpr std::size_t kSenderThreads = 4;
 constexpr std::size_t kMaxRemembered = 4096;
 // ACK statuses.
 constexpr int kAckOk = 0;
@@ -154,8 +155,7 @@ SimDiscoveryResponder::~SimDiscoveryResponder() { stop(); }
 
 std::string SimDiscoveryResponder::searchResult(const SimDevice& device) {
   const SimDeviceConfig& c = device.config();
-  const SimDeviceState state = device.state();
-  const SimNetwork& n = state.network;
+  const SimNetwork n = device.network();
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("multicastSearchResult");
   pugi::xml_node tcpIp = root.append_child("tcpIp");
@@ -190,7 +190,7 @@ std::string SimDiscoveryResponder::searchResult(const SimDevice& device) {
   text(info, "Manufacturery", "ZYR");
   text(info, "build", std::to_string(device.softwareBuild()));
   // The device's own convention: 1 means "not activated yet".
-  text(info, "deviceActivated", state.activated ? "0" : "1");
+  text(info, "deviceActivated", device.activated() ? "0" : "1");
   text(info, "passwordLevel", std::to_string(c.passwordLevel));
   StringWriter writer;
   writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
@@ -238,15 +238,31 @@ bool SimDiscoveryResponder::start(const SimDiscoveryConfig& config, DeviceList d
   if (setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via) != 0) return fail("multicast interface");
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
   stopping_ = false;
+  stores_.assign(kSenderThreads, AnswerStore());
+  std::uint64_t answered = 0;
+  {
+    std::lock_guard guard(passMutex_);
+    answered = passNumber_;  // passes of an earlier start are not answered again
+  }
+  for (std::size_t i = 0; i < kSenderThreads; ++i)
+    senders_.emplace_back([this, i, answered] { senderLoop(i, answered); });
+  // The senders know which pass they have seen before the first request can come in.
   thread_ = std::thread([this] { loop(); });
   return true;
 }
 
 void SimDiscoveryResponder::stop() {
   if (!thread_.joinable()) return;
-  stopping_ = true;
+  {
+    std::lock_guard guard(passMutex_);
+    stopping_ = true;
+  }
+  passWake_.notify_all();
   [[maybe_unused]] const ssize_t n = ::write(wake_[1], "x", 1);
   thread_.join();
+  for (std::thread& sender : senders_) sender.join();
+  senders_.clear();
+  passDevices_.reset();
   ::close(fd_);
   ::close(wake_[0]);
   ::close(wake_[1]);
@@ -340,27 +356,89 @@ void SimDiscoveryResponder::loop() {
   }
 }
 
+void SimDiscoveryResponder::senderLoop(std::size_t index, std::uint64_t answered) {
+  for (;;) {
+    std::shared_ptr<const std::vector<std::shared_ptr<SimDevice>>> devices;
+    Clock::time_point askedAt;
+    {
+      std::unique_lock lock(passMutex_);
+      passWake_.wait(lock, [&] { return stopping_ || passNumber_ != answered; });
+      if (stopping_) return;
+      answered = passNumber_;
+      devices = passDevices_;
+      askedAt = passAskedAt_;
+    }
+    if (devices) answerPass(index, *devices, askedAt);
+  }
+}
+
+// What an answer is made of besides the running time; the same inputs give the same answer.
+std::string SimDiscoveryResponder::answerInputs(const SimDevice& device) {
+  const SimNetwork n = device.network();
+  std::string key = n.ip + "|" + n.mask + "|" + n.gateway + "|" + n.ip2 + "|" + n.mask2 + "|" + n.dns1 + "|" + n.dns2 +
+                    "|" + (n.dhcp ? "1" : "0") + (device.activated() ? "1" : "0") + "|" + device.softwareVersion() +
+                    "|" + std::to_string(device.softwareBuild()) + "|" + std::to_string(device.httpPort()) + "|" +
+                    std::to_string(device.dataPort()) + "|" + nonceOf(device.mac());
+  return key;
+}
+
+// The device's RESULT datagram, from the sender's store unless its inputs changed: only the
+// running time is filled in anew.
+std::string SimDiscoveryResponder::prebuiltAnswer(AnswerStore& store, const SimDevice& device) {
+  std::string inputs = answerInputs(device);
+  PrebuiltAnswer& answer = store[device.mac()];
+  if (answer.inputs != inputs || answer.before.empty()) {
+    const std::string whole = resultOf(device);
+    const std::string open = "<runningTime>";
+    const std::size_t at = whole.find(open);
+    const std::size_t end = at == std::string::npos ? at : whole.find('<', at + open.size());
+    if (end == std::string::npos) return whole;
+    answer.inputs = std::move(inputs);
+    answer.before = whole.substr(0, at + open.size());
+    answer.after = whole.substr(end);
+  }
+  return answer.before + std::to_string(device.runningSeconds()) + answer.after;
+}
+
+void SimDiscoveryResponder::answerPass(std::size_t index, const std::vector<std::shared_ptr<SimDevice>>& devices,
+                                       Clock::time_point askedAt) {
+  AnswerStore& store = stores_[index];
+  std::vector<std::string> now;
+  for (std::size_t i = index; i < devices.size(); i += kSenderThreads) {
+    const auto& device = devices[i];
+    // A restarting device answers nothing.
+    if (device->faults().searchSilent || !device->online()) continue;
+    SimRequest request;
+    request.protocol = "search";
+    request.method = "SEARCH";
+    request.command = "SEARCH";
+    device->record(request);
+    std::string answer = prebuiltAnswer(store, *device);
+    const int delay = spreadOf(device->mac(), config_.replySpreadMs);
+    if (delay == 0)
+      now.push_back(std::move(answer));
+    else
+      queue(askedAt + std::chrono::milliseconds(delay), std::move(answer));
+  }
+  for (const std::string& answer : now) {
+    if (stopping_) return;
+    send(answer);
+  }
+}
+
 void SimDiscoveryResponder::handle(const std::string& data) {
   Message message;
   if (!parse(data, message)) return;
   const auto now = Clock::now();
   if (message.kind == "SEARCH") {
     ++searches_;
-    for (const auto& device : devices_()) {
-      // A restarting device answers nothing.
-      if (device->faults().searchSilent || !device->online()) continue;
-      SimRequest request;
-      request.protocol = "search";
-      request.method = "SEARCH";
-      request.command = "SEARCH";
-      device->record(request);
-      std::string answer = resultOf(*device);
-      const int delay = spreadOf(device->mac(), config_.replySpreadMs);
-      if (delay == 0)
-        send(answer);
-      else
-        queue(now + std::chrono::milliseconds(delay), std::move(answer));
+    {
+      std::lock_guard guard(passMutex_);
+      ++passNumber_;
+      passDevices_ = std::make_shared<const std::vector<std::shared_ptr<SimDevice>>>(devices_());
+      passAskedAt_ = now;
     }
+    passWake_.notify_all();
     return;
   }
   if (message.kind != "SETIP" && message.kind != "RESTORE") return;

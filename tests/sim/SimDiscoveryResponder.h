@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "SimDevice.h"
@@ -24,7 +26,9 @@ struct SimDiscoveryConfig {
 
 // The discovery front end of the simulator (docs/search-protocol.md): answers every search pass
 // for all devices, applies "searchSetIP" when the password matches and announces the change,
-// restores defaults. One thread, one socket for all devices.
+// restores defaults. One thread reads the socket; a search pass is answered by several sender
+// threads, each of which builds the answers of its share of the devices before it sends them,
+// so that answering is never slower than a searcher reads.
 class SimDiscoveryResponder {
  public:
   using DeviceList = std::function<std::vector<std::shared_ptr<SimDevice>>()>;
@@ -51,7 +55,19 @@ class SimDiscoveryResponder {
     std::string datagram;
   };
 
+  struct PrebuiltAnswer {
+    std::string inputs;
+    std::string before;  // up to the running time
+    std::string after;
+  };
+  using AnswerStore = std::unordered_map<std::string, PrebuiltAnswer>;  // by MAC
+
   void loop();
+  std::string answerInputs(const SimDevice& device);
+  std::string prebuiltAnswer(AnswerStore& store, const SimDevice& device);
+  void senderLoop(std::size_t index, std::uint64_t answered);
+  void answerPass(std::size_t index, const std::vector<std::shared_ptr<SimDevice>>& devices,
+                  std::chrono::steady_clock::time_point askedAt);
   void handle(const std::string& datagram);
   void send(const std::string& datagram);
   void queue(std::chrono::steady_clock::time_point due, std::string datagram);
@@ -74,4 +90,13 @@ class SimDiscoveryResponder {
   std::mutex nonceMutex_;
   std::map<std::string, std::string> nonces_;  // upper-case MAC -> nonce; guarded by nonceMutex_
   std::thread thread_;
+
+  // The pass the senders answer: a new number hands them a new device list.
+  std::mutex passMutex_;
+  std::condition_variable passWake_;
+  std::uint64_t passNumber_ = 0;                                                // guarded by passMutex_
+  std::shared_ptr<const std::vector<std::shared_ptr<SimDevice>>> passDevices_;  // guarded by passMutex_
+  std::chrono::steady_clock::time_point passAskedAt_;                           // guarded by passMutex_
+  std::vector<std::thread> senders_;
+  std::vector<AnswerStore> stores_;  // one per sender, used by that sender only
 };

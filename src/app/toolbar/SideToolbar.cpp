@@ -207,6 +207,11 @@ void SideToolbar::setFactoryRecoveryEnabled(bool enabled) { btnFactoryRecovery_-
 
 QString SideToolbar::exportPassword() const { return editPWD_->text(); }
 
+void SideToolbar::clearExportPassword() {
+  // setText("") also drops the field's undo history, which would still hold the password.
+  editPWD_->setText(QString());
+}
+
 void SideToolbar::on_btnFactoryRecovery_clicked() { emit sig_factoryRecovery(); }
 
 void SideToolbar::on_btnExportDeviceInfo_clicked() { emit sig_exportDeviceInfo(); }

@@ -42,6 +42,8 @@ class SideToolbar : public QWidget {
   void setFactoryRecoveryEnabled(bool enabled);
   // The password typed for the export; never shown in the clear.
   QString exportPassword() const;
+  // Empties the export password field once the export has used it.
+  void clearExportPassword();
 
   VideoView* videoView() const { return video_; }
   QComboBox* adapterList() const { return cbNIC_; }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <list>
 #include <system_error>
-#include <vector>
+#include <utility>
 
+#include "core/sync/Lockable.h"
 #include "core/sync/ScopedLock.h"
 #include "core/system/CrashDump.h"
 #include "platform/log/LogObject.h"
@@ -13,6 +13,38 @@
 namespace zyr {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr std::chrono::microseconds kLookBeforeSleep{30};
+constexpr int kLooksPerClockRead = 64;
+constexpr int kMaxLookers = 1;
+// The thread that adds a task tries for the queue mutex a while before it sleeps on it: the
+// mutex is held for a few instructions at a time, and a producer asleep stalls every worker
+// waiting for its tasks. Workers sleep on it at once, so that they do not crowd it out.
+constexpr int kLockTries = 100;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+}  // namespace
+
+void ThreadPool::acquire(Guard& lock) {
+  for (int i = 0; i < kLockTries; ++i) {
+    if (lock.try_lock()) return;
+    relax();
+  }
+  lock.lock();
+}
+
+ThreadPool::Guard ThreadPool::lockQueue() const {
+  Guard lock(mutex_, std::defer_lock);
+  acquire(lock);
+  return lock;
+}
 
 ThreadPool::ThreadPool(unsigned minThreads, unsigned maxThreads, unsigned idleTimeoutMs, bool autoStart)
     : minThreads_(minThreads), maxThreads_(maxThreads), idleTimeoutMs_(idleTimeoutMs) {
@@ -24,55 +56,88 @@ ThreadPool::~ThreadPool() { stop(); }
 bool ThreadPool::start() {
   ScopedLock guard(lock_);
   if (running_) return true;
-  running_ = true;
-  std::size_t wanted = tasks_.size();
-  wanted = wanted <= minThreads_ ? minThreads_ : std::min<std::size_t>(wanted, maxThreads_);
-  // The workers made here are wanted even if an earlier one is already idle.
-  for (std::size_t i = 0; i < wanted; ++i)
-    if (!spawn(true)) break;
+  std::vector<std::thread> ended;
+  {
+    Guard lock(mutex_);
+    running_ = true;
+    std::size_t wanted = tasks_.size();
+    wanted = wanted <= minThreads_ ? minThreads_ : std::min<std::size_t>(wanted, maxThreads_);
+    // The workers made here are wanted even if an earlier one is already idle.
+    for (std::size_t i = 0; i < wanted; ++i)
+      if (!spawnLocked(ended)) break;
+  }
+  for (std::thread& thread : ended) thread.join();
   return true;
 }
 
 void ThreadPool::stop() {
-  {
-    ScopedLock guard(lock_);
-    running_ = false;
-    wakeAllWorkers();
-  }
-  // No spawn adds a worker after this: spawn checks the flag under the list's lock.
   std::list<std::shared_ptr<ThreadData>> records;
   {
-    std::lock_guard guard(workers_);
-    records.swap(workers_.container());
+    ScopedLock guard(lock_);
+    std::vector<std::shared_ptr<ThreadData>> woken;
+    {
+      Guard lock(mutex_);
+      running_ = false;
+      // No spawn adds a worker after this: spawns check the flag under this mutex.
+      records.swap(workers_);
+      for (const auto& record : records) record->stopRequested = true;
+      wakeAllLocked(woken);
+    }
+    for (const auto& record : woken) record->wake.notify_one();
   }
-  for (const auto& record : records) record->stopRequested = true;
-  wakeAllWorkers();
   const std::thread::id self = std::this_thread::get_id();
   for (auto it = records.begin(); it != records.end();) {
     ThreadData& record = **it;
     if (record.thread.joinable() && record.thread.get_id() == self) {
       // Stopped from one of its own tasks: this worker ends after the task; keep its record
       // so that a later stop or spawn collects the thread.
-      workers_.pushBack(*it);
+      Guard lock(mutex_);
+      workers_.push_back(*it);
       it = records.erase(it);
       continue;
     }
     if (record.thread.joinable()) record.thread.join();
     ++it;
   }
-  tasks_.clear();
+  std::deque<Closure> dropped;  // destroyed outside the mutex: a task's captures may lock
+  {
+    Guard lock(mutex_);
+    dropped.swap(tasks_);
+    queued_ = 0;
+  }
 }
 
-void ThreadPool::addTask(const Closure& task, int priority) {
-  if (priority == kFrontPriority) {
-    tasks_.pushFront(task);
-  } else {
-    tasks_.pushBack(task);
+void ThreadPool::addTask(const Closure& task, int priority) { enqueue(task, priority); }
+
+void ThreadPool::addTask(Closure&& task, int priority) { enqueue(std::move(task), priority); }
+
+template <typename Task>
+void ThreadPool::enqueue(Task&& task, int priority) {
+  std::shared_ptr<ThreadData> sleeper;
+  std::vector<std::thread> ended;
+  {
+    Guard lock = lockQueue();
+    if (priority == kFrontPriority) {
+      tasks_.push_front(std::forward<Task>(task));
+    } else {
+      tasks_.push_back(std::forward<Task>(task));
+    }
+    queued_.store(tasks_.size(), std::memory_order_relaxed);
+    // Idle workers that are awake take the queued tasks without a wake; only a task beyond
+    // them wakes a sleeper, and only a task beyond every idle worker makes a new one.
+    const std::size_t awake = idle_ - sleeping_.size();
+    if (tasks_.size() > awake) {
+      if (!sleeping_.empty()) {
+        sleeper = takeSleeperLocked();
+      } else if (running_ && tasks_.size() > idle_ &&
+                 static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) {
+        spawnLocked(ended);
+      }
+    }
   }
-  wakeWorker();
-  // With every worker there, none can be added: skip the list walk. A worker that is about to
-  // end lowers the count before its last look at the queue (retireIfIdle).
-  if (running_ && static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) spawn(false);
+  if (sleeper) sleeper->wake.notify_one();
+  // Workers that have ended only return from their function; collecting them is short.
+  for (std::thread& thread : ended) thread.join();
 }
 
 bool ThreadPool::isRunning() const {
@@ -80,158 +145,145 @@ bool ThreadPool::isRunning() const {
   return running_;
 }
 
+std::size_t ThreadPool::queuedTaskCount() const {
+  Guard lock(mutex_);
+  return tasks_.size();
+}
+
+std::size_t ThreadPool::workerRecordCount() const {
+  Guard lock(mutex_);
+  return workers_.size();
+}
+
 std::size_t ThreadPool::idleWorkerCount() const {
-  std::size_t idle = 0;
-  std::lock_guard guard(workers_);
-  for (const auto& record : workers_.container())
-    if (record->state == ThreadData::kIdle) ++idle;
-  return idle;
+  Guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(workers_.begin(), workers_.end(),
+                                                [](const auto& record) { return record->state == ThreadData::kIdle; }));
 }
 
-void ThreadPool::wakeWorker() {
-  ++wakeGeneration_;
-  // A worker joins the sleepers before it checks the generation, and this reads the count
-  // after raising the generation: either the worker sees the new generation or this sees it.
-  if (sleepers_.load() == 0) return;
-  std::shared_ptr<ThreadData> sleeper;
-  {
-    std::lock_guard lock(wakeMutex_);
-    if (sleeping_.empty()) return;
-    sleeper = std::move(sleeping_.back());
-    sleeping_.pop_back();
-    --sleepers_;
-    sleeper->wakeRequested = true;
-  }
-  sleeper->wake.notify_one();
+std::shared_ptr<ThreadPool::ThreadData> ThreadPool::takeSleeperLocked() {
+  // The latest sleeper first: its stack and caches are the warmest, and the others keep
+  // sleeping towards their idle time-out.
+  std::shared_ptr<ThreadData> sleeper = std::move(sleeping_.back());
+  sleeping_.pop_back();
+  sleeper->wakeRequested = true;
+  return sleeper;
 }
 
-void ThreadPool::wakeAllWorkers() {
-  ++wakeGeneration_;
-  std::vector<std::shared_ptr<ThreadData>> sleepers;
-  {
-    std::lock_guard lock(wakeMutex_);
-    sleepers.swap(sleeping_);
-    sleepers_ = 0;
-    for (const auto& sleeper : sleepers) sleeper->wakeRequested = true;
-  }
-  for (const auto& sleeper : sleepers) sleeper->wake.notify_one();
+void ThreadPool::wakeAllLocked(std::vector<std::shared_ptr<ThreadData>>& woken) {
+  for (auto& sleeper : sleeping_) sleeper->wakeRequested = true;
+  woken.swap(sleeping_);
+  sleeping_.clear();
 }
 
-void ThreadPool::sleep(const std::shared_ptr<ThreadData>& self, std::uint64_t seen, bool withoutLimit) {
-  std::unique_lock lock(wakeMutex_);
-  self->wakeRequested = false;
-  sleeping_.push_back(self);
-  ++sleepers_;
-  const auto woken = [&] {
-    return self->wakeRequested || wakeGeneration_.load() != seen || !running_ || self->stopRequested;
-  };
-  if (withoutLimit) {
-    self->wake.wait(lock, woken);
-  } else {
-    self->wake.wait_for(lock, std::chrono::milliseconds(idleTimeoutMs_), woken);
-  }
-  if (!self->wakeRequested) {
-    // Woken by the time-out or by a task that came before it slept: leave the list itself.
-    auto it = std::find(sleeping_.begin(), sleeping_.end(), self);
-    if (it != sleeping_.end()) {
-      sleeping_.erase(it);
-      --sleepers_;
+bool ThreadPool::spawnLocked(std::vector<std::thread>& ended) {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if ((*it)->state == ThreadData::kExited) {
+      if ((*it)->thread.joinable()) ended.push_back(std::move((*it)->thread));
+      it = workers_.erase(it);
+    } else {
+      ++it;
     }
   }
-}
-
-bool ThreadPool::spawn(bool evenWithIdleWorker) {
-  std::vector<std::thread> ended;
-  bool created = false;
-  {
-    std::lock_guard guard(workers_);
-    workers_.removeIf([](const std::shared_ptr<ThreadData>& record) { return record->state == ThreadData::kExited; },
-                      [&ended](std::shared_ptr<ThreadData>& record) {
-                        if (record->thread.joinable()) ended.push_back(std::move(record->thread));
-                      });
-    // An idle worker takes one queued task, so a new worker is needed only when the tasks
-    // outnumber the idle workers. Worker exits and this count share the list's lock: a worker
-    // still counted idle here re-checks the queue before it leaves, so no task is stranded.
-    bool enoughIdle = false;
-    if (!evenWithIdleWorker) {
-      std::size_t idle = 0;
-      for (const auto& record : workers_.container())
-        if (record->state == ThreadData::kIdle) ++idle;
-      // No task left queued (a woken worker already took it) needs no new worker either.
-      enoughIdle = idle >= tasks_.size();
-    }
-    if (running_ && !enoughIdle) {
-      if (static_cast<unsigned>(workerCount_.increment()) > maxThreads_) {
-        workerCount_.decrement();
-      } else {
-        auto record = std::make_shared<ThreadData>();
-        try {
-          record->thread = std::thread(&ThreadPool::workerLoop, this, record);
-          record->id = record->thread.get_id();
-          workers_.pushBack(record);
-          created = true;
-        } catch (const std::system_error& error) {
-          workerCount_.decrement();
-          ZYR_LOG(3, "cannot create a pool worker: %s", error.what());
-        }
-      }
-    }
-  }
-  // Workers that have ended only return from their function; collecting them is short.
-  for (std::thread& thread : ended) thread.join();
-  return created;
-}
-
-bool ThreadPool::retireIfIdle(ThreadData& self) {
-  std::lock_guard guard(workers_);
-  if (static_cast<unsigned>(workerCount_.exchangeAdd(0)) <= minThreads_) return false;
-  // Leave the count first, then look at the queue: addTask queues first, then reads the
-  // count, so either this sees its task or addTask sees the lower count and spawns (which
-  // waits for this lock).
-  workerCount_.decrement();
-  if (!tasks_.empty()) {
-    workerCount_.increment();
+  if (!running_) return false;
+  if (static_cast<unsigned>(workerCount_.increment()) > maxThreads_) {
+    workerCount_.decrement();
     return false;
   }
-  self.state = ThreadData::kExited;
+  auto record = std::make_shared<ThreadData>();
+  try {
+    // The record is in the list before the worker can look for it: the worker needs this
+    // mutex first.
+    record->thread = std::thread(&ThreadPool::workerLoop, this, record);
+  } catch (const std::system_error& error) {
+    workerCount_.decrement();
+    ZYR_LOG(3, "cannot create a pool worker: %s", error.what());
+    return false;
+  }
+  record->id = record->thread.get_id();
+  workers_.push_back(std::move(record));
+  ++idle_;
   return true;
+}
+
+// A producer that queues tasks one after the other leaves short gaps; a worker that looks
+// again for a few microseconds before it sleeps spares both sides a sleep and a wake. The
+// worker counts as awake meanwhile, so no task is handed to a sleeper on its account.
+bool ThreadPool::taskComesSoon(Guard& lock) {
+  if (lookers_.load(std::memory_order_relaxed) >= kMaxLookers) return false;
+  lookers_.fetch_add(1, std::memory_order_relaxed);
+  lock.unlock();
+  const auto until = Clock::now() + kLookBeforeSleep;
+  bool seen = false;
+  for (int round = 1; !seen; ++round) {
+    if ((queued_.load(std::memory_order_relaxed) != 0 && lock.try_lock()) || !running_) {
+      seen = true;
+    } else if (round % kLooksPerClockRead == 0) {
+      if (Clock::now() > until) break;
+      std::this_thread::yield();
+    } else {
+      relax();
+    }
+  }
+  lookers_.fetch_sub(1, std::memory_order_relaxed);
+  if (!lock.owns_lock()) lock.lock();
+  return !tasks_.empty() || !running_;
+}
+
+// Under the mutex, with the queue empty: sleeps until a task is handed over, the pool stops
+// or the idle time-out passes. False when the worker is to end.
+bool ThreadPool::waitForTask(Guard& lock, const std::shared_ptr<ThreadData>& self) {
+  const auto aboveMinimum = [this] { return static_cast<unsigned>(workerCount_.exchangeAdd(0)) > minThreads_; };
+  // With a time-out of 0 a worker above the minimum ends as soon as the queue runs dry; one
+  // the minimum keeps sleeps until there is work, instead of polling.
+  if (idleTimeoutMs_ == 0 && aboveMinimum()) return false;
+  if (taskComesSoon(lock)) return true;
+  self->state = ThreadData::kIdle;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(idleTimeoutMs_);
+  for (;;) {
+    self->wakeRequested = false;
+    sleeping_.push_back(self);
+    const auto woken = [&] { return self->wakeRequested || !running_ || self->stopRequested; };
+    bool handedOver;
+    if (idleTimeoutMs_ == 0 || !aboveMinimum()) {
+      self->wake.wait(lock, woken);
+      handedOver = true;
+    } else {
+      handedOver = self->wake.wait_until(lock, deadline, woken);
+    }
+    if (!self->wakeRequested) {
+      // Not taken off the list by a waker: leave it itself.
+      auto it = std::find(sleeping_.begin(), sleeping_.end(), self);
+      if (it != sleeping_.end()) sleeping_.erase(it);
+    }
+    if (handedOver || !tasks_.empty()) return true;
+    // The time-out passed with nothing to do. The count and the queue share this mutex with
+    // addTask, so a task that comes later finds this worker gone and makes another.
+    if (aboveMinimum()) return false;
+  }
 }
 
 void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
   prepareCrashDumpThread();
-  self->state = ThreadData::kStarted;
-  const auto idleTimeout = std::chrono::milliseconds(idleTimeoutMs_);
-  bool idle = false;
-  Clock::time_point idleSince;
+  Guard lock(mutex_);
   while (running_ && !self->stopRequested) {
-    const std::uint64_t seen = wakeGeneration_.load();
-    {
-      // Busy before taking a task: a worker that holds a task must never be counted idle,
-      // or a spawn would leave the next task to it.
-      if (idle) self->state = ThreadData::kBusy;
-      Closure task;
-      if (tasks_.popFront(task)) {
-        self->state = ThreadData::kBusy;
-        idle = false;
-        if (task) detail::guardedStep("ThreadPool worker", task);
-        continue;
-      }
+    if (!tasks_.empty()) {
+      Closure task = std::move(tasks_.front());
+      tasks_.pop_front();
+      queued_.store(tasks_.size(), std::memory_order_relaxed);
+      // Busy before the mutex is left: a worker that holds a task is never counted idle.
+      --idle_;
+      self->state = ThreadData::kBusy;
+      lock.unlock();
+      if (task) detail::guardedStep("ThreadPool worker", task);
+      task = nullptr;  // its captures go before the mutex is taken again
+      lock.lock();
+      ++idle_;
+      continue;
     }
-    self->state = ThreadData::kIdle;
-    bool mayRetire = true;
-    if (!idle) {
-      idle = true;
-      idleSince = Clock::now();
-    } else if (Clock::now() - idleSince > idleTimeout) {
-      if (retireIfIdle(*self)) return;
-      mayRetire = false;
-    }
-    if (idleTimeoutMs_ == 0 && mayRetire) continue;  // polls once more, then ends
-    // Polling would spin with a time-out of 0: a worker the minimum keeps sleeps until there
-    // is work.
-    sleep(self, seen, idleTimeoutMs_ == 0);
+    if (!waitForTask(lock, self)) break;
   }
-  std::lock_guard guard(workers_);
+  --idle_;
   self->state = ThreadData::kExited;
   workerCount_.decrement();
 }

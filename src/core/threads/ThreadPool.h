@@ -3,7 +3,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -11,7 +12,6 @@
 
 #include "core/sync/AtomicCounter.h"
 #include "core/sync/Lock.h"
-#include "core/sync/LockedList.h"
 #include "core/threads/Closure.h"
 
 namespace zyr {
@@ -27,16 +27,16 @@ class ThreadPool {
 
   struct ThreadData {
     enum State : int { kStarted = 1, kIdle = 2, kBusy = 3, kExited = 4 };
-    std::thread thread;  // guarded by the worker list's lock
+    std::thread thread;  // guarded by the pool's queue mutex
     std::thread::id id;
     std::atomic<int> state{kStarted};
     // Set by the stop that collects this worker; a start that overlaps the stop cannot keep
-    // the worker alive.
-    std::atomic<bool> stopRequested{false};
+    // the worker alive. Guarded by the queue mutex.
+    bool stopRequested = false;
     // Sleeping for want of tasks: each worker has its own wake, so that one task wakes one
     // worker once instead of every added task notifying whoever sleeps.
     std::condition_variable wake;
-    bool wakeRequested = false;  // guarded by the pool's wake mutex
+    bool wakeRequested = false;  // guarded by the queue mutex
   };
 
   ThreadPool(unsigned minThreads, unsigned maxThreads, unsigned idleTimeoutMs, bool autoStart);
@@ -54,13 +54,14 @@ class ThreadPool {
   // Priority kFrontPriority puts the task before every queued one, anything else after them.
   // A stopped pool only queues.
   void addTask(const Closure& task, int priority = 0);
+  void addTask(Closure&& task, int priority = 0);
   bool isRunning() const;
 
   // Worker threads created and not yet ended.
   int workerCount() const { return workerCount_.exchangeAdd(0); }
-  std::size_t queuedTaskCount() const { return tasks_.size(); }
+  std::size_t queuedTaskCount() const;
   // Worker records held, ended workers not yet collected included.
-  std::size_t workerRecordCount() const { return workers_.size(); }
+  std::size_t workerRecordCount() const;
   // Workers waiting for a task.
   std::size_t idleWorkerCount() const;
 
@@ -69,12 +70,17 @@ class ThreadPool {
   unsigned idleTimeoutMs() const { return idleTimeoutMs_; }
 
  private:
-  bool spawn(bool evenWithIdleWorker);
+  using Guard = std::unique_lock<std::mutex>;
+  Guard lockQueue() const;
+  template <typename Task>
+  void enqueue(Task&& task, int priority);
+  bool spawnLocked(std::vector<std::thread>& ended);
   void workerLoop(const std::shared_ptr<ThreadData>& self);
-  bool retireIfIdle(ThreadData& self);
-  void wakeWorker();
-  void wakeAllWorkers();
-  void sleep(const std::shared_ptr<ThreadData>& self, std::uint64_t seen, bool withoutLimit);
+  bool waitForTask(Guard& lock, const std::shared_ptr<ThreadData>& self);
+  bool taskComesSoon(Guard& lock);
+  static void acquire(Guard& lock);
+  std::shared_ptr<ThreadData> takeSleeperLocked();
+  void wakeAllLocked(std::vector<std::shared_ptr<ThreadData>>& woken);
 
   std::unique_ptr<Lock> lock_ = std::make_unique<Lock>();  // start, stop and isRunning
   const unsigned minThreads_;
@@ -82,17 +88,23 @@ class ThreadPool {
   const unsigned idleTimeoutMs_;
   std::atomic<bool> running_{false};
   mutable AtomicCounter workerCount_{0};
-  LockedList<std::shared_ptr<ThreadData>> workers_{true};
-  LockedList<Closure> tasks_{true};
 
-  // Wakes idle workers: a worker notes the generation before it finds the queue empty, then
-  // joins the sleepers and sleeps only while the generation is unchanged, so a task added in
-  // between is never missed. Adding a task takes the mutex only when a worker sleeps, and
-  // wakes one sleeper, which leaves the list at once.
-  std::mutex wakeMutex_;
-  std::vector<std::shared_ptr<ThreadData>> sleeping_;  // guarded by wakeMutex_
-  std::atomic<unsigned> sleepers_{0};                  // the size of sleeping_
-  std::atomic<std::uint64_t> wakeGeneration_{0};
+  // One mutex for the queue, the workers and the sleepers: a task is queued, counted against
+  // the idle workers and handed to a sleeper in a single step, so no wake is ever missed or
+  // spent on a worker that is already awake.
+  mutable std::mutex mutex_;
+  std::deque<Closure> tasks_;                          // guarded by mutex_
+  std::list<std::shared_ptr<ThreadData>> workers_;     // guarded by mutex_
+  std::vector<std::shared_ptr<ThreadData>> sleeping_;  // guarded by mutex_
+  // Workers not running a task (starting, looking at the queue, woken or sleeping); guarded
+  // by mutex_. Those of them not in sleeping_ take a queued task without being woken.
+  std::size_t idle_ = 0;
+  // The queue's length, readable without the mutex by a worker that looks for work before
+  // it sleeps.
+  std::atomic<std::size_t> queued_{0};
+  // Workers looking at queued_: one is enough to take the next task, and more would only
+  // fight over the mutex when it comes.
+  std::atomic<int> lookers_{0};
 };
 
 }  // namespace zyr

@@ -92,14 +92,23 @@ SWL_MessageReader::Event SWL_MessageReader::feed(const char* data, size_t size, 
   return event;
 }
 
-std::unique_ptr<char[]> SWL_MessageReader::takeMessage(uint32_t* length) {
+std::unique_ptr<char[]> SWL_MessageReader::takeMessage(uint32_t* length, uint32_t* capacity) {
   if (state_ == State::Payload || !message_) {
     if (length) *length = 0;
+    if (capacity) *capacity = 0;
     return nullptr;
   }
   if (length) *length = messageLength_;
+  if (capacity) *capacity = messageCapacity_;
   messageLength_ = 0;
+  messageCapacity_ = 0;
   return std::move(message_);
+}
+
+void SWL_MessageReader::recycle(std::unique_ptr<char[]> block, uint32_t capacity) {
+  if (!block || capacity > kMaxKeptBytes || capacity <= spareCapacity_) return;
+  spare_ = std::move(block);
+  spareCapacity_ = capacity;
 }
 
 const char* SWL_MessageReader::errorText(Error error) {
@@ -128,6 +137,8 @@ SWL_MessageReader::Event SWL_MessageReader::fail(Error error) {
   error_ = error;
   state_ = State::Failed;
   message_.reset();
+  spare_.reset();
+  spareCapacity_ = 0;
   for (Slot& slot : slots_) slot = Slot{};
   return Event::Failed;
 }
@@ -150,7 +161,14 @@ SWL_MessageReader::Event SWL_MessageReader::onLinkHeader() {
   if (header.length < 0) return fail(Error::BadLength);
   const auto length = static_cast<uint32_t>(header.length);
   if (length > maxMessageSize_) return fail(Error::TooLarge);
-  message_ = allocate(length);
+  if (spare_ && spareCapacity_ >= length) {
+    message_ = std::move(spare_);
+    messageCapacity_ = spareCapacity_;
+    spareCapacity_ = 0;
+  } else {
+    message_ = allocate(length);
+    messageCapacity_ = length == 0 ? 1 : length;
+  }
   if (!message_) return fail(Error::OutOfMemory);
   messageLength_ = length;
   payloadFilled_ = 0;
@@ -198,6 +216,7 @@ SWL_MessageReader::Event SWL_MessageReader::onChunkComplete() {
   if (slot.filled != slot.totalSize) return fail(Error::IncompleteMessage);
   message_ = std::move(slot.buffer);
   messageLength_ = slot.totalSize;
+  messageCapacity_ = slot.totalSize == 0 ? 1 : slot.totalSize;
   slot = Slot{};
   return Event::Message;
 }

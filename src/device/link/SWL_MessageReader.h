@@ -44,8 +44,13 @@ class SWL_MessageReader {
 
   // True when no unit has begun: nothing read of the next link header.
   bool atBoundary() const { return state_ == State::LinkHeader && headerFilled_ == 0; }
-  // The message of the last Message event, and its length; empty afterwards.
-  std::unique_ptr<char[]> takeMessage(uint32_t* length);
+  // The message of the last Message event, and its length; empty afterwards. *capacity (when
+  // asked) is the size of the block, which may exceed the length.
+  std::unique_ptr<char[]> takeMessage(uint32_t* length, uint32_t* capacity = nullptr);
+  // Hands back a block taken with takeMessage, for a later message to reuse instead of
+  // allocating its own; a block above kMaxKeptBytes is freed.
+  void recycle(std::unique_ptr<char[]> block, uint32_t capacity);
+  static constexpr uint32_t kMaxKeptBytes = 4u << 20;
 
   Error error() const { return error_; }
   uint32_t maxMessageSize() const { return maxMessageSize_; }
@@ -78,6 +83,9 @@ class SWL_MessageReader {
 
   std::unique_ptr<char[]> message_;  // a plain payload being read, or the message ready
   uint32_t messageLength_ = 0;
+  uint32_t messageCapacity_ = 0;
+  std::unique_ptr<char[]> spare_;  // a recycled block for the next plain payload
+  uint32_t spareCapacity_ = 0;
   uint32_t payloadFilled_ = 0;
 
   std::array<Slot, CHUNK_HEADER::kSlotCount> slots_;

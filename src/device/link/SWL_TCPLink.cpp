@@ -537,15 +537,34 @@ void SWL_TCPLink::runThread(void (SWL_TCPLink::*body)()) {
   if (deleteOnThreadExit_) delete this;
 }
 
+int SWL_TCPLink::receiveBlock(std::unique_ptr<char[]>& block, uint32_t& length, uint32_t& capacity) {
+  std::lock_guard<std::mutex> lock(recvMutex_);
+  switch (readUnit(std::nullopt)) {
+    case Unit::Message:
+      block = reader_.takeMessage(&length, &capacity);
+      return kRecvOk;
+    case Unit::Closed:
+      return kRecvClosed;
+    case Unit::Error:
+      return kRecvError;
+    default:
+      return kRecvNothing;
+  }
+}
+
 void SWL_TCPLink::receiveLoop() {
   while (recvRunning_ && !destroying_) {
-    char* data = nullptr;
-    int length = 0;
-    const int result = RecvMessage(&data, &length, false, 0);
+    std::unique_ptr<char[]> block;
+    uint32_t length = 0;
+    uint32_t capacity = 0;
+    const int result = receiveBlock(block, length, capacity);
     if (result == kRecvOk) {
-      std::unique_ptr<char[]> owned(data);
-      invoke(data, length);
+      invoke(block.get(), static_cast<int>(length));
       if (deleteOnThreadExit_) return;
+      // The next message of a stream of media frames lands in the same block: no allocation
+      // (and no fresh pages) per message.
+      std::lock_guard<std::mutex> lock(recvMutex_);
+      reader_.recycle(std::move(block), capacity);
       continue;
     }
     if (result != kRecvNothing) return;  // the link has stopped; the heartbeat or watchdog tells the owner

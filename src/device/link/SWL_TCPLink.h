@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -123,6 +124,8 @@ class SWL_TCPLink {
 
   void runThread(void (SWL_TCPLink::*body)());
   void receiveLoop();
+  // One unit from the socket without waiting; kRecvOk with the message's block.
+  int receiveBlock(std::unique_ptr<char[]>& block, uint32_t& length, uint32_t& capacity);
   void heartbeatLoop();
   void watchdogLoop();
 

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <utility>
 
+#include "core/crypto/Digest.h"
+#include "core/threads/ThreadPool.h"
 #include "device/framed/NetProtocol.h"
 
 namespace {
 
 constexpr std::size_t kSlice = 64 * 1024;
+constexpr int kMaxBlockWorkers = 8;
+constexpr std::size_t kAllIndex = UpgradeBlocks::kCount;
 
 struct Key {
   const void* bytes;
@@ -20,6 +25,25 @@ struct Key {
 
 std::mutex g_mutex;
 std::map<Key, std::weak_ptr<UpgradeBlockDigests>> g_digests;  // guarded by g_mutex
+
+int blockWorkers() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp(static_cast<int>(cores) - 1, 1, kMaxBlockWorkers);
+}
+
+// Apart from the upgrade pool: its workers are all taken by upgrades waiting for these digests.
+zyr::ThreadPool& digestPool() {
+  static zyr::ThreadPool pool(0, static_cast<unsigned>(blockWorkers() + 1), 0, true);
+  return pool;
+}
+
+void feed(zyr::Md5Context& context, int number, std::span<const std::uint8_t> bytes) {
+  std::uint8_t head[4];
+  netStore32(head, static_cast<std::uint32_t>(number));
+  zyr::md5Update(context, head, sizeof head);
+  for (std::size_t at = 0; at < bytes.size(); at += kSlice)
+    zyr::md5Update(context, bytes.data() + at, std::min(kSlice, bytes.size() - at));
+}
 
 }  // namespace
 
@@ -43,41 +67,62 @@ std::shared_ptr<UpgradeBlockDigests> UpgradeBlockDigests::forPackage(const Upgra
 
 UpgradeBlockDigests::UpgradeBlockDigests(UpgradePackagePtr package, std::size_t sendSize)
     : package_(std::move(package)),
-      blocks_({reinterpret_cast<const std::uint8_t*>(package_->data()), std::min(sendSize, package_->size())}) {
-  zyr::md5Init(running_);
+      blocks_({reinterpret_cast<const std::uint8_t*>(package_->data()), std::min(sendSize, package_->size())}) {}
+
+void UpgradeBlockDigests::prepare() {
+  std::call_once(started_, [this] {
+    // The digest over everything is one sequential pass; the block digests share the other
+    // threads. The jobs hold the object until they end.
+    const std::shared_ptr<UpgradeBlockDigests> self = shared_from_this();
+    zyr::ThreadPool& pool = digestPool();
+    pool.addTask([self] { self->computeAll(); }, zyr::ThreadPool::kFrontPriority);
+    const int workers = blockWorkers();
+    for (int first = 1; first <= workers; ++first)
+      pool.addTask([self, first, workers] { self->computeBlocks(first, workers); });
+  });
 }
 
-void UpgradeBlockDigests::compute(int number) {
-  const std::span<const std::uint8_t> bytes = blocks_.block(number);
-  std::uint8_t head[4];
-  netStore32(head, static_cast<std::uint32_t>(number));
-  zyr::Md5Context one;
-  zyr::md5Init(one);
-  zyr::md5Update(one, head, sizeof head);
-  zyr::md5Update(running_, head, sizeof head);
-  // One pass over the bytes feeds both digests.
-  for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
-    const std::size_t n = std::min(kSlice, bytes.size() - at);
-    zyr::md5Update(one, bytes.data() + at, n);
-    zyr::md5Update(running_, bytes.data() + at, n);
+void UpgradeBlockDigests::computeBlocks(int first, int step) {
+  for (int number = first; number <= UpgradeBlocks::kCount; number += step) {
+    zyr::Md5Context one;
+    zyr::md5Init(one);
+    feed(one, number, blocks_.block(number));
+    zyr::md5Final(one);
+    digests_[static_cast<std::size_t>(number - 1)] = zyr::md5DigestToHex(one.digest, false);
+    markReady(number - 1);
   }
-  zyr::md5Final(one);
-  digests_[static_cast<std::size_t>(number - 1)] = zyr::md5DigestToHex(one.digest, false);
+}
+
+void UpgradeBlockDigests::computeAll() {
+  zyr::Md5Context running;
+  zyr::md5Init(running);
+  for (int number = 1; number <= UpgradeBlocks::kCount; ++number) feed(running, number, blocks_.block(number));
+  zyr::md5Final(running);
+  all_ = zyr::md5DigestToHex(running.digest, false);
+  markReady(static_cast<int>(kAllIndex));
+}
+
+void UpgradeBlockDigests::markReady(int index) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[static_cast<std::size_t>(index)] = true;
+  }
+  ready_.notify_all();
 }
 
 const std::string& UpgradeBlockDigests::block(int number) {
   static const std::string none;
   if (number < 1 || number > UpgradeBlocks::kCount) return none;
-  // The running digest takes the blocks in order: every block before this one first.
-  for (int n = 1; n <= number; ++n) std::call_once(once_[static_cast<std::size_t>(n - 1)], [this, n] { compute(n); });
-  return digests_[static_cast<std::size_t>(number - 1)];
+  prepare();
+  const auto index = static_cast<std::size_t>(number - 1);
+  std::unique_lock<std::mutex> lock(mutex_);
+  ready_.wait(lock, [&] { return done_[index]; });
+  return digests_[index];
 }
 
 const std::string& UpgradeBlockDigests::all() {
-  block(UpgradeBlocks::kCount);
-  std::call_once(allOnce_, [this] {
-    zyr::md5Final(running_);
-    all_ = zyr::md5DigestToHex(running_.digest, false);
-  });
+  prepare();
+  std::unique_lock<std::mutex> lock(mutex_);
+  ready_.wait(lock, [&] { return done_[kAllIndex]; });
   return all_;
 }

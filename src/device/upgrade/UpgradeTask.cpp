@@ -587,6 +587,11 @@ int UpgradeTask::upgrade(const zyr::DeviceInfo& device, const std::string& addre
   const UpgradePackageCheck check = CheckUpgradePackage(bytes, facts);
   if (check.status != 0) return kUpgradeInvalidPackage;
   const UpgradeBlocks blocks(bytes.first(check.sendSize));
+  // The digests are only for the log; the upgrades of a batch share them, and they are worked
+  // out while the device switches to upgrade mode.
+  const std::shared_ptr<UpgradeBlockDigests> digests =
+      GetLogInstance()->admits(1) ? UpgradeBlockDigests::forPackage(package, blocks.totalSize()) : nullptr;
+  if (digests) digests->prepare();
   ZYR_LOG(1, "mac: %s, totalSize: %d, blockSize: %d, firstBlockSize: %d, numberOfBlock: %d", mac.c_str(),
           static_cast<int>(blocks.totalSize()), static_cast<int>(blocks.blockSize()),
           static_cast<int>(blocks.firstBlockSize()), UpgradeBlocks::kCount);
@@ -596,11 +601,11 @@ int UpgradeTask::upgrade(const zyr::DeviceInfo& device, const std::string& addre
     ZYR_LOG(2, "start upgrade failed %d, mac: %s", started, mac.c_str());
     return kUpgradeFailed;
   }
-  return sendBlocks(*net, package, blocks, !gzip && !newFormat, lastPercent);
+  return sendBlocks(*net, digests, blocks, !gzip && !newFormat, lastPercent);
 }
 
-int UpgradeTask::sendBlocks(CNetDVSDevice& net, const UpgradePackagePtr& package, const UpgradeBlocks& blocks,
-                            bool plainPackage, int& lastPercent) {
+int UpgradeTask::sendBlocks(CNetDVSDevice& net, const std::shared_ptr<UpgradeBlockDigests>& digests,
+                            const UpgradeBlocks& blocks, bool plainPackage, int& lastPercent) {
   const UpgradeSettings& s = settings_;
   const std::string& mac = net.Mac();
   const int kind = type();
@@ -609,9 +614,6 @@ int UpgradeTask::sendBlocks(CNetDVSDevice& net, const UpgradePackagePtr& package
     std::lock_guard<std::mutex> lock(mutex_);
     mode = mode_;
   }
-  // The digests are only for the log; the upgrades of a batch share them.
-  const std::shared_ptr<UpgradeBlockDigests> digests =
-      GetLogInstance()->admits(1) ? UpgradeBlockDigests::forPackage(package, blocks.totalSize()) : nullptr;
   const auto send = [&](int number) {
     const std::span<const std::uint8_t> bytes = blocks.block(number);
     const int sent =

@@ -27,6 +27,7 @@
 
 class CNetDVSDevice;
 class UpgradeCoordinator;
+class UpgradeBlockDigests;
 class UpgradeListener;
 
 class UpgradeTask {
@@ -109,8 +110,8 @@ class UpgradeTask {
   // 19 cancelled.
   int waitDeviceReboot(const zyr::DeviceInfo& earlier);
   // The transfer of blocks 1 to 100 after the start command.
-  int sendBlocks(CNetDVSDevice& net, const UpgradePackagePtr& package, const UpgradeBlocks& blocks, bool plainPackage,
-                 int& lastPercent);
+  int sendBlocks(CNetDVSDevice& net, const std::shared_ptr<UpgradeBlockDigests>& digests, const UpgradeBlocks& blocks,
+                 bool plainPackage, int& lastPercent);
   int sendDvrBlocks(CNetDVSDevice& net, const UpgradeBlocks& blocks, int& lastPercent);
   // The device a try talks to, so that cancel() can end its waits.
   void holdDevice(const std::shared_ptr<CNetDVSDevice>& net);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 #include "core/crypto/Wiped.h"
 #include "core/system/MacAddress.h"
@@ -42,12 +43,36 @@ std::string signatureOf(const std::string& document) {
   return signature;
 }
 
-bool isSearchResult(const std::string& document) {
-  CMarkupSTL doc;
-  if (!doc.SetDoc(document)) return false;
-  doc.ResetPos();
-  return doc.FindElem("multicastSearchResult");
+// The name of the document's first element, read without parsing the rest: the receiver of the
+// event parses the whole document anyway, and a burst of answers must not cost two parses each.
+std::string_view rootElementName(std::string_view document) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (document.substr(0, kByteOrderMark.size()) == kByteOrderMark) document.remove_prefix(kByteOrderMark.size());
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (;;) {
+    while (!document.empty() && isSpace(document.front())) document.remove_prefix(1);
+    if (document.size() < 2 || document.front() != '<') return {};
+    // A declaration, processing instruction, comment or doctype comes before the root.
+    std::string_view closing;
+    if (document.substr(0, 2) == "<?")
+      closing = "?>";
+    else if (document.substr(0, 4) == "<!--")
+      closing = "-->";
+    else if (document[1] == '!')
+      closing = ">";
+    if (closing.empty()) break;
+    const std::size_t end = document.find(closing, 2);
+    if (end == std::string_view::npos) return {};
+    document.remove_prefix(end + closing.size());
+  }
+  document.remove_prefix(1);
+  std::size_t length = 0;
+  while (length < document.size() && !isSpace(document[length]) && document[length] != '>' && document[length] != '/')
+    ++length;
+  return length < document.size() ? document.substr(0, length) : std::string_view();
 }
+
+bool isSearchResult(const std::string& document) { return rootElementName(document) == "multicastSearchResult"; }
 
 std::string newRequestId() {
   static std::mutex mutex;
@@ -105,7 +130,6 @@ int DrelixSearchEngine::initial(DRELIX_SEARCH_CALLBACK callback, void* user) {
   callback_ = callback;
   user_ = user;
   autoPeriodMs_ = 0;
-  manualPending_ = false;
   pass_ = Pass{};
   devices_.clear();
   stop_ = false;
@@ -177,7 +201,10 @@ int DrelixSearchEngine::clearDevices() {
 int DrelixSearchEngine::manual() {
   std::lock_guard lock(mutex_);
   if (!initialised_) return kDrelixNotInitialised;
-  manualPending_ = true;
+  // The request leaves from the caller's thread: the pass starts at once, not when the library
+  // thread is next scheduled; that thread is woken only to time the pass's end. A pass under
+  // way is replaced: it ends unannounced and counts no misses.
+  startPassLocked(Clock::now());
   wake();
   return kDrelixOk;
 }
@@ -267,11 +294,7 @@ int DrelixSearchEngine::runTimersLocked(Clock::time_point now, std::vector<Event
                                   quietSince + std::chrono::milliseconds(settings_.passQuietMs));
     if (now >= hardEnd || now >= softEnd) endPassLocked(events);
   }
-  if (manualPending_) {
-    // A manual pass replaces one under way; that one ends unannounced and counts no misses.
-    manualPending_ = false;
-    startPassLocked(now);
-  } else if (!pass_.active && autoPeriodMs_ > 0 && now >= nextAutoPass_) {
+  if (!pass_.active && autoPeriodMs_ > 0 && now >= nextAutoPass_) {
     nextAutoPass_ = now + std::chrono::milliseconds(autoPeriodMs_);
     startPassLocked(now);
   }

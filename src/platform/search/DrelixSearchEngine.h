@@ -88,7 +88,6 @@ class DrelixSearchEngine {
   std::string adapter_;
   int autoPeriodMs_ = 0;  // 0: automatic search off
   Clock::time_point nextAutoPass_;
-  bool manualPending_ = false;
   Pass pass_;
   std::map<std::string, Device> devices_;
   DrelixMulticastSocket socket_;

@@ -127,6 +127,49 @@ INSTANTIATE_TEST_SUITE_P(
                   {stored(), failed(Error::ChunkOverrun)}}),
     [](const ::testing::TestParamInfo<ReaderRow>& row) { return std::string(row.param.name); });
 
+struct RecycleRow {
+  const char* name;
+  uint32_t first;   // size of the message whose block is handed back
+  uint32_t second;  // size of the next message
+  bool reused;      // the second lands in the first one's block
+};
+
+class MessageReaderRecycle : public ::testing::TestWithParam<RecycleRow> {};
+
+// A recycled block serves a later message that fits it, and only the message's own bytes are
+// ever asked for: the rest of the block is never offered as window.
+TEST_P(MessageReaderRecycle, ReusesABlockOnlyForAMessageThatFits) {
+  const RecycleRow& row = GetParam();
+  SWL_MessageReader reader(8u << 20);
+  const std::string first(row.first, 'a');
+  const std::string second(row.second, 'b');
+  const std::string bytes = frame(first) + frame(second);
+  size_t used = 0;
+  ASSERT_EQ(reader.feed(bytes.data(), bytes.size(), &used), Event::Message);
+  uint32_t length = 0;
+  uint32_t capacity = 0;
+  std::unique_ptr<char[]> block = reader.takeMessage(&length, &capacity);
+  ASSERT_EQ(length, row.first);
+  EXPECT_GE(capacity, row.first);
+  const char* firstBlock = block.get();
+  reader.recycle(std::move(block), capacity);
+  size_t rest = 0;
+  EXPECT_EQ(reader.feed(bytes.data() + used, LINK_HEADER::kSize, &rest), Event::NeedMore);
+  EXPECT_EQ(reader.window().size(), row.second);
+  ASSERT_EQ(reader.feed(bytes.data() + used + rest, bytes.size() - used - rest, &rest), Event::Message);
+  std::unique_ptr<char[]> next = reader.takeMessage(&length);
+  ASSERT_EQ(length, row.second);
+  EXPECT_EQ(std::string(next.get(), length), second);
+  EXPECT_EQ(next.get() == firstBlock, row.reused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MessageReaderRecycle,
+    ::testing::Values(RecycleRow{"SmallerFits", 64, 32, true}, RecycleRow{"SameSizeFits", 64, 64, true},
+                      RecycleRow{"LargerGetsItsOwn", 32, 64, false},
+                      RecycleRow{"HugeBlockIsNotKept", SWL_MessageReader::kMaxKeptBytes + 1, 16, false}),
+    [](const ::testing::TestParamInfo<RecycleRow>& row) { return std::string(row.param.name); });
+
 TEST(MessageReaderTest, TakesNothingAfterAProtocolError) {
   SWL_MessageReader reader(kCap);
   const std::string bytes = linkHeader("1111", -7) + frame("later");
