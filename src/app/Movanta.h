@@ -280,6 +280,10 @@ class Movanta : public QDialog,
   // Walks the ticked devices the window knows, in tree order: true when they are all cameras of
   // one model and one major version (false when none is ticked). perDevice sees each one that
   // passed so far. Keeps the common model.
+  // The walk behind both: false at the first ticked device that is no camera or differs from
+  // the first one; model receives the first one's model, anyTicked whether any was ticked.
+  bool walkTickedModels(const std::function<void(const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem* row)>& perDevice,
+                        QString* model, bool* anyTicked) const;
   bool checkSameModel(
       const std::function<void(const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem* row)>& perDevice = nullptr);
   // Starts the current camera's preview on the preview worker: the session manager's stop, then

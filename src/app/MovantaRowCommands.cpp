@@ -97,12 +97,11 @@ void Movanta::setSameModelShared(bool shared) {
 
 // ---- selection ----
 
-bool Movanta::checkSameModel(
-    const std::function<void(const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem* row)>& perDevice) {
-  commonModel_.clear();
+bool Movanta::walkTickedModels(
+    const std::function<void(const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem* row)>& perDevice, QString* model,
+    bool* anyTicked) const {
   bool first = true;
-  bool same = false;
-  QString model;
+  bool same = true;
   int major = 0;
   DeviceTypeCode series = DeviceTypeCode::kUnknown;
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
@@ -113,50 +112,35 @@ bool Movanta::checkSameModel(
     const DeviceTypeCode type = device->typeCode;
     if (type == DeviceTypeCode::kDvr || type == DeviceTypeCode::kNvr || type == DeviceTypeCode::kOnvif) {
       same = false;
-      return false;
-    }
-    if (first) {
-      model = device->productModel;
+    } else if (first) {
+      *model = device->productModel;
       major = majorVersion(device->version);
       series = type;
       first = false;
-    } else if (type != series || device->productModel != model || majorVersion(device->version) != major) {
+    } else {
       // The model text alone may repeat across series (a camera and an encoder of one name).
-      same = false;
-      return false;
+      same = type == series && device->productModel == *model && majorVersion(device->version) == major;
     }
-    if (perDevice) perDevice(*device, row);
-    same = true;
-    return true;
+    if (same && perDevice) perDevice(*device, row);
+    return same;
   });
+  *anyTicked = !first || !same;
+  return same;
+}
+
+bool Movanta::checkSameModel(
+    const std::function<void(const _DEVICE_ONLIVE_INFO_& device, QTreeWidgetItem* row)>& perDevice) {
+  QString model;
+  bool anyTicked = false;
+  const bool same = walkTickedModels(perDevice, &model, &anyTicked) && anyTicked;
   commonModel_ = model;
   return same;
 }
 
 bool Movanta::checkedDevicesShareModel() const {
-  bool first = true;
   QString model;
-  int major = 0;
-  DeviceTypeCode series = DeviceTypeCode::kUnknown;
-  bool same = true;
-  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (!isTicked(row)) return true;
-    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
-    if (!device) return true;
-    const DeviceTypeCode type = device->typeCode;
-    if (type == DeviceTypeCode::kDvr || type == DeviceTypeCode::kNvr || type == DeviceTypeCode::kOnvif) {
-      same = false;
-    } else if (first) {
-      model = device->productModel;
-      major = majorVersion(device->version);
-      series = type;
-      first = false;
-    } else {
-      same = type == series && device->productModel == model && majorVersion(device->version) == major;
-    }
-    return same;
-  });
-  return same;
+  bool anyTicked = false;
+  return walkTickedModels(nullptr, &model, &anyTicked);
 }
 
 QString Movanta::pageDeviceMac(QTreeWidgetItem* clicked) const {
