@@ -21,6 +21,9 @@ class CObserver {
   virtual ~CObserver() = default;
   // Called on the notifying thread.
   virtual void Update(T /*payload*/, CObservable<T>* /*source*/) {}
+  // Called when a synchronised observable goes away while the observer is still listed, on the
+  // thread that destroys it; the observer is no longer listed then.
+  virtual void OnDetached(CObservable<T>* /*source*/) {}
 };
 
 // Attach, detach and notification may run on different threads at once, and an observer may
@@ -100,13 +103,17 @@ class CObservable {
 
 // The same list, with its lock held for the whole walk: an attach or detach on another thread
 // waits until the walk is over, so after Detach returns there, the observer is not called again.
-// Its destructor detaches every observer.
+// Its destructor detaches every observer in turn and tells each.
 template <typename T>
 class CSyncObservable : public CObservable<T> {
  public:
   ~CSyncObservable() override {
     std::lock_guard guard(this->mutex_);
-    this->observers_.clear();
+    while (!this->observers_.empty()) {
+      CObserver<T>* observer = this->observers_.front();
+      this->observers_.pop_front();
+      observer->OnDetached(this);
+    }
   }
 
   void NotifyObservers(T payload) {

@@ -165,6 +165,19 @@ void CVideoPlayProc::onDisplay(int, const MEDIA_PLAY_PICTURE* picture, const MED
     handler = self->pictureHandler_;
   }
   if (handler) handler(*picture, *info);
+  // Borrowed, not copied: the picture lives for this call only, and so does the record.
+  CDecodeFrameData frame(const_cast<std::uint8_t*>(picture->data), static_cast<std::uint32_t>(picture->length), false);
+  if (picture->flag != 0) {
+    frame.pictureType_ = CDecodeFrameData::kPictureFlagged;
+  } else {
+    frame.pictureType_ = CDecodeFrameData::kPictureDecoded;
+    frame.width_ = info->width;
+    frame.height_ = info->height;
+    frame.infoValue1_ = info->fourCc;
+    frame.infoValue2_ = info->frameNumber;
+    frame.time_ = info->fileTime;
+  }
+  self->CSyncObservable<CDecodeFrameData*>::NotifyObservers(&frame);
 }
 
 void CVideoPlayProc::onDraw(int, void*, void* user) {

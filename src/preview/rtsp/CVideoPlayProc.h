@@ -5,13 +5,27 @@
 #include <functional>
 #include <mutex>
 
+#include "core/media/CDecodeFrameData.h"
+#include "core/sync/Observer.h"
 #include "platform/mediaplay/MediaPlay.h"
 #include "platform/mediaplay/ShflFraming.h"
+
+namespace MV_INTERACTION_DEF {
+// An event of the playback port for its observers: which port and what happened. Nothing in the
+// program raises one yet; the record is what an observer of the port's events receives.
+struct event_notify_param {
+  int port = 0;
+  int event = 0;
+};
+}  // namespace MV_INTERACTION_DEF
 
 // One port of the media playback library: opens it on a window, feeds it frames in the SHFL
 // framing, and passes decoded pictures on. Frames are fed on the depacketizer's packet thread;
 // pictures arrive on the library's thread; the other calls come from the RTSP client's callers.
-class CVideoPlayProc {
+// Each decoded picture also goes, as a borrowed CDecodeFrameData that lives for the call, to the
+// observers of the first base, on the library's thread.
+class CVideoPlayProc : public CSyncObservable<CDecodeFrameData*>,
+                       public CObservable<MV_INTERACTION_DEF::event_notify_param> {
  public:
   enum AudioCodec : int { kAudioAlaw = 0, kAudioUlaw = 1 };
   static constexpr int kDisplayFrames = 12;

@@ -3,18 +3,18 @@
 #include <memory>
 #include <vector>
 
-#include "core/sync/CSyncObservable.h"
+#include "core/sync/Observer.h"
 
 namespace {
 
-struct Recorder : CSyncObserver<int> {
-  void Update(int value, CSyncObservable<int>* source) override {
+struct Recorder : CObserver<int> {
+  void Update(int value, CObservable<int>* source) override {
     values.push_back(value);
     if (detachOnUpdate) source->Detach(this);
   }
-  void OnDetached(CSyncObservable<int>* source) override { detachedFrom.push_back(source); }
+  void OnDetached(CObservable<int>* source) override { detachedFrom.push_back(source); }
   std::vector<int> values;
-  std::vector<CSyncObservable<int>*> detachedFrom;
+  std::vector<CObservable<int>*> detachedFrom;
   bool detachOnUpdate = false;
 };
 
@@ -23,7 +23,7 @@ TEST(CSyncObservableTest, NotifiesTheListedObserversAndTellsThemAtTheEnd) {
   Recorder second;
   Recorder leaving;
   leaving.detachOnUpdate = true;
-  CSyncObservable<int>* address = nullptr;
+  CObservable<int>* address = nullptr;
   {
     auto observable = std::make_unique<CSyncObservable<int>>();
     address = observable.get();
@@ -31,15 +31,15 @@ TEST(CSyncObservableTest, NotifiesTheListedObserversAndTellsThemAtTheEnd) {
     observable->Attach(&first);  // once only
     observable->Attach(&leaving);
     observable->Attach(&second);
-    observable->Notify(1);
+    observable->NotifyObservers(1);
     observable->Detach(&second);
-    observable->Notify(2);
+    observable->NotifyObservers(2);
     EXPECT_EQ(observable->ObserverCount(), 1u);
   }
   EXPECT_EQ(first.values, (std::vector<int>{1, 2}));
   EXPECT_EQ(leaving.values, (std::vector<int>{1}));
   EXPECT_EQ(second.values, (std::vector<int>{1}));
-  EXPECT_EQ(first.detachedFrom, (std::vector<CSyncObservable<int>*>{address}));
+  EXPECT_EQ(first.detachedFrom, (std::vector<CObservable<int>*>{address}));
   EXPECT_TRUE(leaving.detachedFrom.empty());
   EXPECT_TRUE(second.detachedFrom.empty());
 }

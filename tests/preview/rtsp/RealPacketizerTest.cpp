@@ -77,9 +77,21 @@ TEST_P(RealPacketizer, PacketsBecomeDecodedPictures) {
   MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory());
   std::atomic<int> pictures{0};
   std::atomic<int> wrongSize{0};
+  // An observer of the decoded frames sees each picture as the handler does.
+  struct FrameCounter : CObserver<CDecodeFrameData*> {
+    void Update(CDecodeFrameData* frame, CObservable<CDecodeFrameData*>*) override {
+      if (frame->pictureType_ == CDecodeFrameData::kPictureDecoded &&
+          frame->width_ == static_cast<std::uint32_t>(kWidth) &&
+          frame->height_ == static_cast<std::uint32_t>(kHeight) &&
+          frame->GetLength() == static_cast<std::uint32_t>(kWidth * kHeight * 2))
+        ++frames;
+    }
+    std::atomic<int> frames{0};
+  } counter;
   {
     CRtpStreamParser parser;
     ASSERT_TRUE(parser.player().OpenPort(0));
+    parser.player().CSyncObservable<CDecodeFrameData*>::Attach(&counter);
     parser.player().setPictureHandler([&](const MEDIA_PLAY_PICTURE& picture, const MEDIA_PLAY_FRAME_INFO&) {
       if (picture.width != kWidth || picture.height != kHeight ||
           picture.length != static_cast<std::int32_t>(kWidth * kHeight * 2))
@@ -115,6 +127,7 @@ TEST_P(RealPacketizer, PacketsBecomeDecodedPictures) {
     EXPECT_TRUE(testsupport::waitFor([&] { return pictures.load() >= kFrames - 1; }, std::chrono::seconds(20)))
         << pictures.load() << " pictures";
     parser.Stop();
+    EXPECT_GE(counter.frames.load(), kFrames - 1);
   }
   MEDIA_PLAY_SetEngineFactory(nullptr);
   EXPECT_EQ(wrongSize.load(), 0);
