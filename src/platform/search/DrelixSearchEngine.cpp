@@ -34,6 +34,7 @@ int msUntil(Clock::time_point now, Clock::time_point then) {
 }
 
 constexpr auto kRepeatedLogInterval = std::chrono::seconds(10);
+constexpr int kMaxDocumentDepth = 32;
 
 // The running time grows with every answer; it alone is no change of the device. Compared in
 // place, so no second copy of a body is made or kept.
@@ -77,9 +78,26 @@ std::string_view rootElementName(std::string_view document) {
   return length < document.size() ? document.substr(0, length) : std::string_view();
 }
 
+// Whether no element lies deeper than maxDepth: a device's document is a few levels deep, and one
+// nested thousands deep only costs every parser after us.
+bool nestedWithin(std::string_view document, int maxDepth) {
+  int depth = 0;
+  for (std::size_t open = document.find('<'); open != std::string_view::npos; open = document.find('<', open + 1)) {
+    const std::size_t close = document.find('>', open);
+    if (close == std::string_view::npos) return true;
+    const char kind = open + 1 < document.size() ? document[open + 1] : '\0';
+    if (kind == '/')
+      --depth;
+    else if (kind != '?' && kind != '!' && document[close - 1] != '/' && ++depth > maxDepth)
+      return false;
+    open = close;
+  }
+  return true;
+}
+
 // A truncated document is refused here, before it is stored and handed on: its end tag is missing.
 bool isSearchResult(std::string_view document) {
-  if (rootElementName(document) != "multicastSearchResult") return false;
+  if (rootElementName(document) != "multicastSearchResult" || !nestedWithin(document, kMaxDocumentDepth)) return false;
   while (!document.empty() && std::string_view(" \t\r\n").find(document.back()) != std::string_view::npos)
     document.remove_suffix(1);
   constexpr std::string_view kEnd = "</multicastSearchResult>";
@@ -148,8 +166,7 @@ int DrelixSearchEngine::initial(DRELIX_SEARCH_CALLBACK callback, void* user) {
   user_ = user;
   autoPeriodMs_ = 0;
   pass_ = Pass{};
-  devices_.clear();
-  documentBytes_ = 0;
+  clearDevicesLocked();
   stop_ = false;
   initialised_ = true;
   receiver_ = std::thread([this, socketFd = socket_.fd(), wakeFd = wakeFd_, stopFd = receiverStopFd_] {
@@ -201,8 +218,7 @@ void DrelixSearchEngine::releaseLocked() {
     receivedBytes_ = 0;
     droppedDatagrams_ = 0;
   }
-  devices_.clear();
-  documentBytes_ = 0;
+  clearDevicesLocked();
   pass_ = Pass{};
   callback_ = nullptr;
   user_ = nullptr;
@@ -230,8 +246,7 @@ int DrelixSearchEngine::stopAuto() {
 int DrelixSearchEngine::clearDevices() {
   std::lock_guard lock(mutex_);
   if (!initialised_) return kDrelixNotInitialised;
-  devices_.clear();
-  documentBytes_ = 0;
+  clearDevicesLocked();
   return kDrelixOk;
 }
 
@@ -419,6 +434,7 @@ void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {
       Device& device = it->second;
       if (!device.seenThisPass && ++device.missedPasses >= settings_.missedPassesForGone) {
         documentBytes_ -= device.document ? device.document->size() : 0;
+        heardOrder_.erase(device.heard);
         events.push_back({kDrelixDeviceGone, it->first, std::move(device.document)});
         it = devices_.erase(it);
       } else {
@@ -432,7 +448,6 @@ void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {
 void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::time_point now,
                                               std::vector<Event>& events) {
   static LogRateLimiter notResultLog(kRepeatedLogInterval);
-  static LogRateLimiter fullLog(kRepeatedLogInterval);
   DrelixWireMessage message;
   if (!DrelixWireMessage::parse(datagram, message)) return;
   if (message.kind != DrelixWireMessage::kResult || message.mac.empty()) return;
@@ -445,14 +460,14 @@ void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::
   auto it = devices_.find(message.mac);
   const bool added = it == devices_.end();
   const std::size_t oldBytes = added || !it->second.document ? 0 : it->second.document->size();
-  // Known devices always update; a new MAC must fit, so made-up MACs cannot grow memory for ever.
-  if (added && documentBytes_ + message.body.size() > static_cast<std::size_t>(settings_.deviceDocumentBytes)) {
-    if (fullLog.admit(held))
-      ZYR_LOG(2, "answer of new %s ignored: device documents at their limit (%zu more since the last line)",
-              message.mac.c_str(), held);
-    return;
+  // Documents stay under their limit, so made-up MACs cannot grow memory for ever: a device that
+  // answers regularly is heard again before a flood's one-off MACs, which go first.
+  if (!added) heardOrder_.splice(heardOrder_.end(), heardOrder_, it->second.heard);
+  if (message.body.size() > oldBytes && !makeRoomLocked(message.body.size() - oldBytes, message.mac, events)) return;
+  if (added) {
+    it = devices_.try_emplace(message.mac).first;
+    it->second.heard = heardOrder_.insert(heardOrder_.end(), message.mac);
   }
-  if (added) it = devices_.try_emplace(message.mac).first;
   Device& device = it->second;
   int code = 0;
   if (added || device.reportAgain || !device.document)
@@ -469,6 +484,32 @@ void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::
   if (!message.nonce.empty()) device.nonce = std::move(message.nonce);
   if (pass_.active) pass_.lastAnswer = now;
   if (code != 0) events.push_back({code, it->first, device.document});
+}
+
+void DrelixSearchEngine::clearDevicesLocked() {
+  devices_.clear();
+  heardOrder_.clear();
+  documentBytes_ = 0;
+}
+
+bool DrelixSearchEngine::makeRoomLocked(std::size_t bytes, const std::string& keep, std::vector<Event>& events) {
+  static LogRateLimiter fullLog(kRepeatedLogInterval);
+  const auto limit = static_cast<std::size_t>(settings_.deviceDocumentBytes);
+  if (bytes > limit) return false;
+  std::size_t dropped = 0;
+  while (documentBytes_ + bytes > limit && !heardOrder_.empty() && heardOrder_.front() != keep) {
+    const auto it = devices_.find(heardOrder_.front());
+    heardOrder_.pop_front();
+    if (it == devices_.end()) continue;
+    documentBytes_ -= it->second.document ? it->second.document->size() : 0;
+    events.push_back({kDrelixDeviceGone, it->first, std::move(it->second.document)});
+    devices_.erase(it);
+    ++dropped;
+  }
+  if (std::size_t held = 0; dropped > 0 && fullLog.admit(held))
+    ZYR_LOG(2, "device documents at their limit: %zu devices heard longest ago dropped (%zu such times before)",
+            dropped, held);
+  return documentBytes_ + bytes <= limit;
 }
 
 std::size_t DrelixSearchEngine::documentBytes() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,7 @@ class DrelixSearchEngine {
   struct Device {
     // Shared with the events that carry it, so a body is held once however often it is reported.
     std::shared_ptr<const std::string> document;
+    std::list<std::string>::iterator heard;  // its place in heardOrder_
     int missedPasses = 0;
     bool seenThisPass = false;
     bool reportAgain = false;  // the next answer is reported as found
@@ -81,6 +83,10 @@ class DrelixSearchEngine {
   void endPassLocked(std::vector<Event>& events);
   void handleDatagramLocked(std::string_view datagram, Clock::time_point now, std::vector<Event>& events);
   void deliver(std::vector<Event>& events);
+  void clearDevicesLocked();
+  // Makes room for bytes more of documents by dropping the devices heard longest ago (never
+  // keep), each reported gone; false when there is no such room.
+  bool makeRoomLocked(std::size_t bytes, const std::string& keep, std::vector<Event>& events);
   // The receive thread: reads the socket into received_, waking the library thread through
   // wakeFd, until stopFd is readable.
   void receive(int socketFd, int wakeFd, int stopFd);
@@ -109,7 +115,8 @@ class DrelixSearchEngine {
   std::size_t receivedBytes_ = 0;
   std::size_t queueLimitBytes_ = 0;
   std::size_t droppedDatagrams_ = 0;
-  std::size_t documentBytes_ = 0;  // under mutex_
+  std::size_t documentBytes_ = 0;      // under mutex_
+  std::list<std::string> heardOrder_;  // MACs of devices_, the one heard longest ago first
 
   int wakeFd_ = -1;
   int receiverStopFd_ = -1;
