@@ -420,7 +420,6 @@ void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
   DrelixWireMessage request;
   request.kind = DrelixWireMessage::kSearch;
   request.requestId = newRequestId();
-  pass_.requestId = request.requestId;
   const int sent = socket_.send(settings_.multicastGroup, settings_.searchPort, request.serialize(), interfaces);
   pass_.sent = sent > 0;
   if (!pass_.sent)

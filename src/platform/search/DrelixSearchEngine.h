@@ -71,7 +71,6 @@ class DrelixSearchEngine {
     bool sent = false;  // the request left on at least one interface
     Clock::time_point start;
     Clock::time_point lastAnswer;
-    std::string requestId;  // of the pass's request: its answers echo it
   };
 
   DrelixSearchEngine() = default;
