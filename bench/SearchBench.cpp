@@ -26,6 +26,7 @@
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
+#include "NetnsBench.h"
 #include "core/text/IniFile.h"
 #include "platform/search/DrelixSearch.h"
 
@@ -260,17 +261,6 @@ int runInNamespace() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* inside = std::getenv("MOVANTA_NETNS");
-  if (inside && std::string(inside) == "1") return runInNamespace();
-  if (const char* why = std::getenv("MOVANTA_NETNS_UNAVAILABLE")) {
-    std::printf("search bench skipped: %s\n", why);
-    return 0;
-  }
-  // Search traffic never leaves through a real interface: the bench runs in a namespace of its own.
-  std::vector<char*> args = {const_cast<char*>(MOVANTA_NETNS_RUN)};
-  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-  args.push_back(nullptr);
-  execv(MOVANTA_NETNS_RUN, args.data());
-  std::printf("search bench skipped: cannot run %s: %s\n", MOVANTA_NETNS_RUN, std::strerror(errno));
-  return 0;
+  return benchsupport::runInOwnNamespace(argc, argv, MOVANTA_NETNS_RUN, "search bench",
+                                         [] { return runInNamespace(); });
 }

@@ -1,6 +1,6 @@
 #include "device/manager/DeviceManager.h"
 
-#include <strings.h>
+#include <cctype>
 
 #include "core/system/MacAddress.h"
 #include "core/text/CMarkupSTL.h"
@@ -12,7 +12,11 @@ namespace zyr {
 
 namespace {
 
-bool sameMac(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+std::string macKey(const std::string& mac) {
+  std::string key = mac;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
 
 // Goes to the first element of the name on the cursor's level and into it.
 bool enter(CMarkupSTL& doc, const char* name) {
@@ -40,32 +44,53 @@ DeviceManager& DeviceManager::instance() {
   return manager;
 }
 
+std::size_t DeviceManager::positionLocked(const std::string& mac) const {
+  const auto it = positions_.find(macKey(mac));
+  return it == positions_.end() ? kUnlisted : it->second;
+}
+
+void DeviceManager::appendLocked(const DeviceInfoPtr& device) {
+  positions_[macKey(device->mac)] = devices_.container().size();
+  devices_.container().push_back(device);
+}
+
+void DeviceManager::eraseLocked(std::size_t position) {
+  auto& list = devices_.container();
+  positions_.erase(macKey(list[position]->mac));
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+  // Removals are rare (a device gone, a user's delete); the list keeps its order.
+  for (std::size_t i = position; i < list.size(); ++i) positions_[macKey(list[i]->mac)] = i;
+}
+
+void DeviceManager::clearDevices() {
+  std::lock_guard guard(devices_);
+  devices_.clear();
+  positions_.clear();
+}
+
 bool DeviceManager::addOrUpdateDevice(const DeviceInfoPtr& device) {
   if (!device || device->mac.empty()) return false;
   std::lock_guard guard(devices_);
-  for (DeviceInfoPtr& listed : devices_.container()) {
-    if (!sameMac(listed->mac, device->mac)) continue;
-    if (*listed != *device) listed = device;
+  const std::size_t position = positionLocked(device->mac);
+  if (position == kUnlisted) {
+    appendLocked(device);
     return true;
   }
-  devices_.container().push_back(device);
+  DeviceInfoPtr& listed = devices_.container()[position];
+  if (*listed != *device) listed = device;
   return true;
 }
 
 void DeviceManager::removeDevice(const std::string& mac) {
   std::lock_guard guard(devices_);
-  auto& list = devices_.container();
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (sameMac((*it)->mac, mac)) {
-      list.erase(it);
-      return;
-    }
-  }
+  if (const std::size_t position = positionLocked(mac); position != kUnlisted) eraseLocked(position);
 }
 
 DeviceInfoPtr DeviceManager::findDevice(const std::string& mac) const {
   if (mac.empty()) return nullptr;
-  return devices_.findIf([&mac](const DeviceInfoPtr& d) { return sameMac(d->mac, mac); }, nullptr);
+  std::lock_guard guard(devices_);
+  const std::size_t position = positionLocked(mac);
+  return position == kUnlisted ? nullptr : devices_.container()[position];
 }
 
 DeviceInfoPtr DeviceManager::getDevice(const char* mac) const { return mac ? findDevice(mac) : nullptr; }
@@ -120,19 +145,13 @@ void DeviceManager::handleSearchResult(const char* macText, int event, const cha
     bool appended = false;
     {
       std::lock_guard guard(devices_);
-      bool found = false;
-      for (DeviceInfoPtr& listed : devices_.container()) {
-        if (!sameMac(listed->mac, mac)) continue;
-        found = true;
-        if (*listed != *device) {
-          before = listed;
-          listed = device;
-        }
-        break;
-      }
-      if (!found) {
-        devices_.container().push_back(device);
+      const std::size_t position = positionLocked(device->mac);
+      if (position == kUnlisted) {
+        appendLocked(device);
         appended = true;
+      } else if (DeviceInfoPtr& listed = devices_.container()[position]; *listed != *device) {
+        before = listed;
+        listed = device;
       }
     }
     if (appended && added) added(device);
@@ -141,12 +160,9 @@ void DeviceManager::handleSearchResult(const char* macText, int event, const cha
     DeviceInfoPtr gone;
     {
       std::lock_guard guard(devices_);
-      auto& list = devices_.container();
-      for (auto it = list.begin(); it != list.end(); ++it) {
-        if (!sameMac((*it)->mac, mac)) continue;
-        gone = *it;
-        list.erase(it);
-        break;
+      if (const std::size_t position = positionLocked(mac); position != kUnlisted) {
+        gone = devices_.container()[position];
+        eraseLocked(position);
       }
     }
     if (gone && removed) removed(gone);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/sync/LockedVector.h"
@@ -88,7 +89,7 @@ class DeviceManager {
   // Every listed record at one moment, in list order (for exports and filters).
   Snapshot snapshot() const;
   std::size_t deviceCount() const { return devices_.size(); }
-  void clearDevices() { devices_.clear(); }
+  void clearDevices();
 
   // The manager's own search feed, when it runs the search library itself (called on the search
   // thread). The callables run on that thread after the list's lock is left.
@@ -256,6 +257,13 @@ class DeviceManager {
   Removed removed_;
   std::atomic<int> searchInterval_{5};
   LockedVector<DeviceInfoPtr> devices_{true};
+  // Position in devices_ by MAC in upper case, under devices_'s lock: a search event looks its
+  // device up without walking the list.
+  std::unordered_map<std::string, std::size_t> positions_;
+  static constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+  std::size_t positionLocked(const std::string& mac) const;
+  void appendLocked(const DeviceInfoPtr& device);
+  void eraseLocked(std::size_t position);
   DeviceRequestPool pool_;
 
   // Lifecycle: guarded by lifecycleMutex_, which is never held while waiting for the worker.

@@ -20,6 +20,7 @@
 #include "device/manager/DeviceManager.h"
 #include "device/manager/WebPageOpener.h"
 #include "platform/log/LogObject.h"
+#include "platform/log/LogRateLimiter.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace {
@@ -94,6 +95,14 @@ std::string firstDnsServer() {
   return {};
 }
 
+// A document is never logged: it may be huge, repeated thousands of times a second, or carry what
+// a device keeps to itself. One line per interval says how many failed meanwhile.
+void logParseFailure(const std::string& mac, const std::string& xml) {
+  static LogRateLimiter limiter(std::chrono::seconds(10));
+  if (std::size_t held = 0; limiter.admit(held))
+    ZYR_LOG(2, "search answer of %s not read (%zu bytes); %zu more since the last line", mac.c_str(), xml.size(), held);
+}
+
 }  // namespace
 
 void ConvertSearchInfoToDeviceInfo(const _device_s_info_& r, zyr::DeviceInfo& info) {
@@ -139,7 +148,7 @@ std::int64_t CDrelixManage::now() const {
 }
 
 int CDrelixManage::Initial() {
-  devices_.clear();
+  clearDevices();
   // A wrapper shut down before takes its asynchronous work again once it starts anew.
   if (pool_.isClosed()) pool_.open();
   const int result = DRELIX_SEARCH_Initial(&CDrelixManage::OnSearchResult, this, kSearchFlags);
@@ -232,14 +241,14 @@ void CDrelixManage::StartAutoSearch(int periodSeconds) {
 
 void CDrelixManage::SearchManual() {
   ZYR_LOG(1, "start search");
-  devices_.clear();
+  clearDevices();
   DRELIX_SEARCH_ClearDeviceInfo();
   manualStamp_ = now();
   DRELIX_SEARCH_Manual();
 }
 
 void CDrelixManage::SetNetworkAdapter(const std::string& adapter) {
-  devices_.clear();
+  clearDevices();
   const int result = DRELIX_SEARCH_SetNetworkAdapter(adapter.c_str());
   if (result != kDrelixOk) ZYR_LOG(2, "adapter %s not taken: %d", adapter.c_str(), result);
 }
@@ -247,7 +256,20 @@ void CDrelixManage::SetNetworkAdapter(const std::string& adapter) {
 DeviceSearchRecordPtr CDrelixManage::FindDevice(const std::string& mac) const {
   std::string key;
   if (!zyr::normalizeMacText(mac, key)) return nullptr;
-  return devices_.findIf([&key](const DeviceSearchRecordPtr& r) { return key == r->key; }, nullptr);
+  std::lock_guard guard(devicesMutex_);
+  const auto it = devices_.find(key);
+  return it == devices_.end() ? nullptr : it->second;
+}
+
+std::size_t CDrelixManage::DeviceCount() const {
+  std::lock_guard guard(devicesMutex_);
+  return devices_.size();
+}
+
+void CDrelixManage::clearDevices() {
+  decltype(devices_) dropped;
+  std::lock_guard guard(devicesMutex_);
+  dropped.swap(devices_);
 }
 
 zyr::DeviceInfoPtr CDrelixManage::FindDeviceInfo(const std::string& mac) const {
@@ -276,27 +298,25 @@ void CDrelixManage::HandleDataParse(const char* macText, int event, const char* 
     bool parsed = true;
     {
       // Look-up, merge and swap are one step: a record that readers hold is never written.
-      std::lock_guard guard(devices_);
-      auto& list = devices_.container();
-      auto listed = list.begin();
-      while (listed != list.end() && mac != (*listed)->key) ++listed;
-      auto fresh =
-          listed == list.end() ? std::make_shared<_device_s_info_>() : std::make_shared<_device_s_info_>(**listed);
+      std::lock_guard guard(devicesMutex_);
+      const auto listed = devices_.find(mac);
+      auto fresh = listed == devices_.end() ? std::make_shared<_device_s_info_>()
+                                            : std::make_shared<_device_s_info_>(*listed->second);
       if (!ParseSearchResult(xml, *fresh)) {
         parsed = false;
       } else {
         storeText(fresh->key, mac);
-        if (listed == list.end()) {
-          list.push_back(fresh);
+        if (listed == devices_.end()) {
+          devices_.emplace(mac, fresh);
           published = fresh;
-        } else if (!(**listed == *fresh)) {
-          *listed = fresh;
+        } else if (!(*listed->second == *fresh)) {
+          listed->second = fresh;
           published = fresh;
         }
       }
     }
     if (!parsed) {
-      ZYR_LOG(3, "parse xml failed, xml:\n%s", xml.c_str());
+      logParseFailure(mac, xml);
       return;
     }
     if (!published) return;
@@ -308,13 +328,16 @@ void CDrelixManage::HandleDataParse(const char* macText, int event, const char* 
   } else if (event == kDrelixDeviceGone) {
     auto fresh = std::make_shared<_device_s_info_>();
     if (!ParseSearchResult(xml, *fresh)) {
-      ZYR_LOG(3, "parse xml failed, xml:\n%s", xml.c_str());
+      logParseFailure(mac, xml);
       return;
     }
     storeText(fresh->key, mac);
     info.type = SEARCH_INFO::kRemoved;
     info.device = fresh;
-    devices_.removeIf([&mac](const DeviceSearchRecordPtr& r) { return mac == r->key; });
+    {
+      std::lock_guard guard(devicesMutex_);
+      devices_.erase(mac);
+    }
     zyr::DeviceManager::instance().removeDevice(mac);
   } else if (event == kDrelixPassEnd) {
     info.type = SEARCH_INFO::kPassEnd;

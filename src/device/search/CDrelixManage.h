@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
-#include "core/sync/LockedList.h"
 #include "core/sync/Observer.h"
 #include "device/manager/DeviceRequestPool.h"
 #include "device/search/DeviceInfo.h"
@@ -70,7 +71,7 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
 
   DeviceSearchRecordPtr FindDevice(const std::string& mac) const;
   zyr::DeviceInfoPtr FindDeviceInfo(const std::string& mac) const;
-  std::size_t DeviceCount() const { return devices_.size(); }
+  std::size_t DeviceCount() const;
 
   // -1 for an unknown MAC, 1 to 8 for a bad fixed-address triple (see CheckNetParam; not checked
   // when DHCP is asked for), otherwise the library's result (0 once the device took the settings).
@@ -125,7 +126,12 @@ class CDrelixManage : public CObservable<SEARCH_INFO> {
   std::int64_t now() const;
   bool postWork(const std::string& key, std::function<void()> work, std::function<void()> cancelled);
 
-  zyr::LockedList<std::shared_ptr<const _device_s_info_>> devices_{true};
+  void clearDevices();
+
+  // By normalised MAC: every search event looks its device up, and a flood of them must not
+  // walk the whole list each time.
+  mutable std::mutex devicesMutex_;
+  std::unordered_map<std::string, DeviceSearchRecordPtr> devices_;
   std::atomic<bool> autoSearch_{true};
   std::atomic<int> autoPeriod_{kDefaultAutoSearchSeconds};
   std::atomic<std::int64_t> manualStamp_{0};

@@ -16,6 +16,7 @@
 #include "core/text/IniFile.h"
 #include "core/text/StringUtil.h"
 #include "platform/log/LogObject.h"
+#include "platform/log/LogRateLimiter.h"
 #include "platform/search/DrelixActivation.h"
 #include "platform/search/DrelixSetIpProof.h"
 #include "platform/search/DrelixWireMessage.h"
@@ -32,15 +33,20 @@ int msUntil(Clock::time_point now, Clock::time_point then) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count()) + 1;
 }
 
-// The running time grows with every answer; it alone is no change of the device.
-std::string signatureOf(const std::string& document) {
-  const std::size_t open = document.find("<runningTime");
-  if (open == std::string::npos) return document;
-  const std::size_t close = document.find("</runningTime>", open);
-  if (close == std::string::npos) return document;
-  std::string signature = document;
-  signature.erase(open, close - open);
-  return signature;
+constexpr auto kRepeatedLogInterval = std::chrono::seconds(10);
+constexpr int kMaxDocumentDepth = 32;
+
+// The running time grows with every answer; it alone is no change of the device. Compared in
+// place, so no second copy of a body is made or kept.
+bool sameApartFromRunningTime(std::string_view a, std::string_view b) {
+  const auto split = [](std::string_view document) {
+    const std::size_t open = document.find("<runningTime");
+    if (open == std::string_view::npos) return std::pair(document, std::string_view());
+    const std::size_t close = document.find("</runningTime>", open);
+    if (close == std::string_view::npos) return std::pair(document, std::string_view());
+    return std::pair(document.substr(0, open), document.substr(close));
+  };
+  return split(a) == split(b);
 }
 
 // The name of the document's first element, read without parsing the rest: the receiver of the
@@ -72,7 +78,31 @@ std::string_view rootElementName(std::string_view document) {
   return length < document.size() ? document.substr(0, length) : std::string_view();
 }
 
-bool isSearchResult(const std::string& document) { return rootElementName(document) == "multicastSearchResult"; }
+// Whether no element lies deeper than maxDepth: a device's document is a few levels deep, and one
+// nested thousands deep only costs every parser after us.
+bool nestedWithin(std::string_view document, int maxDepth) {
+  int depth = 0;
+  for (std::size_t open = document.find('<'); open != std::string_view::npos; open = document.find('<', open + 1)) {
+    const std::size_t close = document.find('>', open);
+    if (close == std::string_view::npos) return true;
+    const char kind = open + 1 < document.size() ? document[open + 1] : '\0';
+    if (kind == '/')
+      --depth;
+    else if (kind != '?' && kind != '!' && document[close - 1] != '/' && ++depth > maxDepth)
+      return false;
+    open = close;
+  }
+  return true;
+}
+
+// A truncated document is refused here, before it is stored and handed on: its end tag is missing.
+bool isSearchResult(std::string_view document) {
+  if (rootElementName(document) != "multicastSearchResult" || !nestedWithin(document, kMaxDocumentDepth)) return false;
+  while (!document.empty() && std::string_view(" \t\r\n").find(document.back()) != std::string_view::npos)
+    document.remove_suffix(1);
+  constexpr std::string_view kEnd = "</multicastSearchResult>";
+  return document.size() >= kEnd.size() && document.substr(document.size() - kEnd.size()) == kEnd;
+}
 
 std::string newRequestId() {
   static std::mutex mutex;
@@ -123,17 +153,25 @@ int DrelixSearchEngine::initial(DRELIX_SEARCH_CALLBACK callback, void* user) {
   // Announcements of devices are heard from the start, not only after the first pass.
   socket_.join(settings_.multicastGroup, DrelixMulticastSocket::select(adapter_));
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd_ < 0) {
-    socket_.close();
+  receiverStopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0 || receiverStopFd_ < 0) {
+    releaseLocked();
     return kDrelixSendFailed;
+  }
+  {
+    std::lock_guard queue(queueMutex_);
+    queueLimitBytes_ = static_cast<std::size_t>(settings_.receiveQueueBytes);
   }
   callback_ = callback;
   user_ = user;
   autoPeriodMs_ = 0;
   pass_ = Pass{};
-  devices_.clear();
+  clearDevicesLocked();
   stop_ = false;
   initialised_ = true;
+  receiver_ = std::thread([this, socketFd = socket_.fd(), wakeFd = wakeFd_, stopFd = receiverStopFd_] {
+    receive(socketFd, wakeFd, stopFd);
+  });
   thread_ = std::thread([this] { run(); });
   ZYR_LOG(1, "search started, group %s, ports %u/%u", settings_.multicastGroup.c_str(),
           static_cast<unsigned>(settings_.searchPort), static_cast<unsigned>(settings_.replyPort));
@@ -151,6 +189,12 @@ int DrelixSearchEngine::quit() {
     thread = std::move(thread_);
   }
   wake();
+  // The receiver waits on nothing of the callbacks, so it can be joined from one of them too.
+  if (receiverStopFd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(receiverStopFd_, &one, sizeof one);
+  }
+  if (receiver_.joinable()) receiver_.join();
   if (onEngineThread()) {
     // Asked from a callback: the thread ends once that callback returns; it cannot wait for itself.
     ended_ = std::move(thread);
@@ -166,7 +210,15 @@ void DrelixSearchEngine::releaseLocked() {
   socket_.close();
   if (wakeFd_ >= 0) ::close(wakeFd_);
   wakeFd_ = -1;
-  devices_.clear();
+  if (receiverStopFd_ >= 0) ::close(receiverStopFd_);
+  receiverStopFd_ = -1;
+  {
+    std::lock_guard queue(queueMutex_);
+    received_.clear();
+    receivedBytes_ = 0;
+    droppedDatagrams_ = 0;
+  }
+  clearDevicesLocked();
   pass_ = Pass{};
   callback_ = nullptr;
   user_ = nullptr;
@@ -194,7 +246,7 @@ int DrelixSearchEngine::stopAuto() {
 int DrelixSearchEngine::clearDevices() {
   std::lock_guard lock(mutex_);
   if (!initialised_) return kDrelixNotInitialised;
-  devices_.clear();
+  clearDevicesLocked();
   return kDrelixOk;
 }
 
@@ -226,40 +278,21 @@ void DrelixSearchEngine::wake() {
   [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void DrelixSearchEngine::run() {
-  engineThreadId_ = std::this_thread::get_id();
-  int socketFd = -1;
-  int wakeFd = -1;
-  {
-    std::lock_guard lock(mutex_);
-    socketFd = socket_.fd();
-    wakeFd = wakeFd_;
-  }
+void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
+  static LogRateLimiter dropLog(kRepeatedLogInterval);
   std::vector<char> buffers(kBatch * DrelixWireMessage::kMaxDatagram);
   mmsghdr headers[kBatch];
   iovec vectors[kBatch];
-  std::vector<Event> events;
-  while (!stop_) {
-    int timeoutMs = -1;
-    {
-      std::lock_guard lock(mutex_);
-      timeoutMs = runTimersLocked(Clock::now(), events);
-    }
-    deliver(events);
-    if (stop_) break;
-    pollfd fds[2] = {{socketFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, timeoutMs);
+  for (;;) {
+    pollfd fds[2] = {{socketFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, -1);
     if (ready < 0 && errno != EINTR) {
       ZYR_LOG(3, "poll failed: %s", std::strerror(errno));
-      break;
+      return;
     }
-    if (ready <= 0) continue;
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t count = 0;
-      [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
-    }
-    if (!(fds[0].revents & POLLIN)) continue;
-    for (std::size_t taken = 0; taken < kMaxDatagramsPerTurn && !stop_;) {
+    if (fds[1].revents & POLLIN) return;
+    if (ready <= 0 || !(fds[0].revents & POLLIN)) continue;
+    for (;;) {
       for (std::size_t i = 0; i < kBatch; ++i) {
         vectors[i] = {buffers.data() + i * DrelixWireMessage::kMaxDatagram, DrelixWireMessage::kMaxDatagram};
         headers[i] = {};
@@ -268,18 +301,85 @@ void DrelixSearchEngine::run() {
       }
       const int n = ::recvmmsg(socketFd, headers, kBatch, MSG_DONTWAIT, nullptr);
       if (n <= 0) break;
+      std::size_t dropped = 0;
+      {
+        std::lock_guard queue(queueMutex_);
+        for (int i = 0; i < n; ++i) {
+          if (headers[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
+          received_.emplace_back(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len);
+          receivedBytes_ += headers[i].msg_len;
+          // The oldest go first: answers to the request just sent arrive last, and a queue full
+          // of what a flood left must not keep them out.
+          while (receivedBytes_ > queueLimitBytes_ && received_.size() > 1) {
+            receivedBytes_ -= received_.front().size();
+            received_.pop_front();
+            ++droppedDatagrams_;
+          }
+        }
+        dropped = droppedDatagrams_;
+      }
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+      if (std::size_t held = 0; dropped > 0 && dropLog.admit(held)) {
+        std::lock_guard queue(queueMutex_);
+        ZYR_LOG(2, "%zu received datagrams dropped: handling falls behind", droppedDatagrams_);
+        droppedDatagrams_ = 0;
+      }
+    }
+  }
+}
+
+void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t limit) {
+  std::lock_guard queue(queueMutex_);
+  while (!received_.empty() && out.size() < limit) {
+    receivedBytes_ -= received_.front().size();
+    out.push_back(std::move(received_.front()));
+    received_.pop_front();
+  }
+}
+
+void DrelixSearchEngine::run() {
+  engineThreadId_ = std::this_thread::get_id();
+  int wakeFd = -1;
+  {
+    std::lock_guard lock(mutex_);
+    wakeFd = wakeFd_;
+  }
+  std::vector<Event> events;
+  std::deque<std::string> taken;
+  bool more = false;  // the queue held more than one turn takes
+  while (!stop_) {
+    int timeoutMs = -1;
+    {
+      std::lock_guard lock(mutex_);
+      timeoutMs = runTimersLocked(Clock::now(), events);
+    }
+    deliver(events);
+    if (stop_) break;
+    pollfd fd{wakeFd, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, more ? 0 : timeoutMs);
+    if (ready < 0 && errno != EINTR) {
+      ZYR_LOG(3, "poll failed: %s", std::strerror(errno));
+      break;
+    }
+    if (ready > 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
+    }
+    takeReceived(taken, kMaxDatagramsPerTurn);
+    more = taken.size() == kMaxDatagramsPerTurn;
+    while (!taken.empty() && !stop_) {
       const Clock::time_point now = Clock::now();
       {
         std::lock_guard lock(mutex_);
-        for (int i = 0; i < n; ++i) {
-          if (headers[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
-          handleDatagramLocked(std::string_view(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len), now,
-                               events);
+        for (std::size_t i = 0; i < kBatch && !taken.empty(); ++i) {
+          handleDatagramLocked(taken.front(), now, events);
+          taken.pop_front();
         }
       }
-      taken += static_cast<std::size_t>(n);
       deliver(events);
     }
+    taken.clear();
   }
   events.clear();
   engineThreadId_ = std::thread::id();
@@ -332,6 +432,8 @@ void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {
     for (auto it = devices_.begin(); it != devices_.end();) {
       Device& device = it->second;
       if (!device.seenThisPass && ++device.missedPasses >= settings_.missedPassesForGone) {
+        documentBytes_ -= device.document ? device.document->size() : 0;
+        heardOrder_.erase(device.heard);
         events.push_back({kDrelixDeviceGone, it->first, std::move(device.document)});
         it = devices_.erase(it);
       } else {
@@ -339,34 +441,79 @@ void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {
       }
     }
   }
-  events.push_back({kDrelixPassEnd, std::string(), std::string()});
+  events.push_back({kDrelixPassEnd, std::string(), nullptr});
 }
 
 void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::time_point now,
                                               std::vector<Event>& events) {
+  static LogRateLimiter notResultLog(kRepeatedLogInterval);
   DrelixWireMessage message;
   if (!DrelixWireMessage::parse(datagram, message)) return;
   if (message.kind != DrelixWireMessage::kResult || message.mac.empty()) return;
+  std::size_t held = 0;
   if (!isSearchResult(message.body)) {
-    ZYR_LOG(2, "answer of %s is no search result", message.mac.c_str());
+    if (notResultLog.admit(held))
+      ZYR_LOG(2, "answer of %s is no search result (%zu more such since the last line)", message.mac.c_str(), held);
     return;
   }
-  std::string signature = signatureOf(message.body);
-  auto [it, added] = devices_.try_emplace(message.mac);
+  auto it = devices_.find(message.mac);
+  const bool added = it == devices_.end();
+  const std::size_t oldBytes = added || !it->second.document ? 0 : it->second.document->size();
+  // Documents stay under their limit, so made-up MACs cannot grow memory for ever: a device that
+  // answers regularly is heard again before a flood's one-off MACs, which go first.
+  if (!added) heardOrder_.splice(heardOrder_.end(), heardOrder_, it->second.heard);
+  if (message.body.size() > oldBytes && !makeRoomLocked(message.body.size() - oldBytes, message.mac, events)) return;
+  if (added) {
+    it = devices_.try_emplace(message.mac).first;
+    it->second.heard = heardOrder_.insert(heardOrder_.end(), message.mac);
+  }
   Device& device = it->second;
   int code = 0;
-  if (added || device.reportAgain)
+  if (added || device.reportAgain || !device.document)
     code = kDrelixDeviceFound;
-  else if (signature != device.signature)
+  else if (!sameApartFromRunningTime(*device.document, message.body))
     code = kDrelixDeviceChanged;
   device.reportAgain = false;
   device.missedPasses = 0;
   device.seenThisPass = true;
-  device.signature = std::move(signature);
-  device.document = std::move(message.body);
+  documentBytes_ = documentBytes_ - oldBytes + message.body.size();
+  // An unchanged body keeps the copy already held (events may share it).
+  if (code != 0 || !device.document || *device.document != message.body)
+    device.document = std::make_shared<const std::string>(std::move(message.body));
   if (!message.nonce.empty()) device.nonce = std::move(message.nonce);
   if (pass_.active) pass_.lastAnswer = now;
   if (code != 0) events.push_back({code, it->first, device.document});
+}
+
+void DrelixSearchEngine::clearDevicesLocked() {
+  devices_.clear();
+  heardOrder_.clear();
+  documentBytes_ = 0;
+}
+
+bool DrelixSearchEngine::makeRoomLocked(std::size_t bytes, const std::string& keep, std::vector<Event>& events) {
+  static LogRateLimiter fullLog(kRepeatedLogInterval);
+  const auto limit = static_cast<std::size_t>(settings_.deviceDocumentBytes);
+  if (bytes > limit) return false;
+  std::size_t dropped = 0;
+  while (documentBytes_ + bytes > limit && !heardOrder_.empty() && heardOrder_.front() != keep) {
+    const auto it = devices_.find(heardOrder_.front());
+    heardOrder_.pop_front();
+    if (it == devices_.end()) continue;
+    documentBytes_ -= it->second.document ? it->second.document->size() : 0;
+    events.push_back({kDrelixDeviceGone, it->first, std::move(it->second.document)});
+    devices_.erase(it);
+    ++dropped;
+  }
+  if (std::size_t held = 0; dropped > 0 && fullLog.admit(held))
+    ZYR_LOG(2, "device documents at their limit: %zu devices heard longest ago dropped (%zu such times before)",
+            dropped, held);
+  return documentBytes_ + bytes <= limit;
+}
+
+std::size_t DrelixSearchEngine::documentBytes() {
+  std::lock_guard lock(mutex_);
+  return documentBytes_;
 }
 
 void DrelixSearchEngine::deliver(std::vector<Event>& events) {
@@ -379,7 +526,7 @@ void DrelixSearchEngine::deliver(std::vector<Event>& events) {
   }
   for (const Event& event : events) {
     if (stop_ || !callback) break;
-    callback(event.mac.c_str(), event.code, event.xml.c_str(), user);
+    callback(event.mac.c_str(), event.code, event.xml ? event.xml->c_str() : "", user);
   }
   events.clear();
 }

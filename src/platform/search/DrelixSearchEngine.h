@@ -3,7 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,8 +16,10 @@
 #include "platform/search/DrelixSearch.h"
 #include "platform/search/DrelixSearchSettings.h"
 
-// The inside of the search library: one thread that sends the search requests, reads every
-// answer, keeps what it knows of each device and calls the callback. The public calls change the
+// The inside of the search library: a receive thread that only drains the socket into a bounded
+// queue, and the library thread that sends the search requests, handles every queued answer,
+// keeps what it knows of each device and calls the callback. A slow callback or a flood of
+// datagrams therefore costs queued datagrams, not the kernel's buffer. The public calls change the
 // state under one lock and wake the thread; the callback always runs without that lock, so it may
 // call back into the library.
 class DrelixSearchEngine {
@@ -36,6 +41,8 @@ class DrelixSearchEngine {
   int setConfig(const unsigned char mac[6], const std::string& document);
   int activate(const char* softwareVersion, const char* address, std::uint16_t httpPort, const char* password,
                bool onvif);
+  // Bytes of the documents held of every known device; any thread.
+  std::size_t documentBytes();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -46,8 +53,9 @@ class DrelixSearchEngine {
   std::string knownNonce(const std::string& mac);
 
   struct Device {
-    std::string document;
-    std::string signature;  // the document without its running time
+    // Shared with the events that carry it, so a body is held once however often it is reported.
+    std::shared_ptr<const std::string> document;
+    std::list<std::string>::iterator heard;  // its place in heardOrder_
     int missedPasses = 0;
     bool seenThisPass = false;
     bool reportAgain = false;  // the next answer is reported as found
@@ -56,7 +64,7 @@ class DrelixSearchEngine {
   struct Event {
     int code = 0;
     std::string mac;
-    std::string xml;
+    std::shared_ptr<const std::string> xml;
   };
   struct Pass {
     bool active = false;
@@ -74,6 +82,15 @@ class DrelixSearchEngine {
   void endPassLocked(std::vector<Event>& events);
   void handleDatagramLocked(std::string_view datagram, Clock::time_point now, std::vector<Event>& events);
   void deliver(std::vector<Event>& events);
+  void clearDevicesLocked();
+  // Makes room for bytes more of documents by dropping the devices heard longest ago (never
+  // keep), each reported gone; false when there is no such room.
+  bool makeRoomLocked(std::size_t bytes, const std::string& keep, std::vector<Event>& events);
+  // The receive thread: reads the socket into received_, waking the library thread through
+  // wakeFd, until stopFd is readable.
+  void receive(int socketFd, int wakeFd, int stopFd);
+  // Takes up to limit queued datagrams, oldest first.
+  void takeReceived(std::deque<std::string>& out, std::size_t limit);
   void wake();
   // Sockets and what the last run knew; under mutex_ with no thread running.
   void releaseLocked();
@@ -92,7 +109,17 @@ class DrelixSearchEngine {
   std::map<std::string, Device> devices_;
   DrelixMulticastSocket socket_;
 
+  std::mutex queueMutex_;  // the queue below; never held with mutex_
+  std::deque<std::string> received_;
+  std::size_t receivedBytes_ = 0;
+  std::size_t queueLimitBytes_ = 0;
+  std::size_t droppedDatagrams_ = 0;
+  std::size_t documentBytes_ = 0;      // under mutex_
+  std::list<std::string> heardOrder_;  // MACs of devices_, the one heard longest ago first
+
   int wakeFd_ = -1;
+  int receiverStopFd_ = -1;
+  std::thread receiver_;
   std::atomic<bool> stop_{false};
   std::atomic<std::thread::id> engineThreadId_{};
   std::thread thread_;

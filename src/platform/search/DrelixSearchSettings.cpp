@@ -36,5 +36,7 @@ DrelixSearchSettings DrelixSearchSettings::fromProfile(const zyr::IniFile& profi
   s.requestRetryMs = readBounded(profile, "RequestRetryMs", s.requestRetryMs, 10, 10000);
   s.activateTimeoutMs = readBounded(profile, "ActivateTimeoutMs", s.activateTimeoutMs, 10, 5000);
   s.receiveBufferBytes = readBounded(profile, "ReceiveBufferBytes", s.receiveBufferBytes, 64 * 1024, 256 << 20);
+  s.receiveQueueBytes = readBounded(profile, "ReceiveQueueBytes", s.receiveQueueBytes, 64 * 1024, 256 << 20);
+  s.deviceDocumentBytes = readBounded(profile, "DeviceDocumentBytes", s.deviceDocumentBytes, 64 * 1024, 1 << 30);
   return s;
 }

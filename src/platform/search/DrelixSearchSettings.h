@@ -22,6 +22,11 @@ struct DrelixSearchSettings {
   int requestRetryMs = 500;                      // RequestRetryMs: the request is sent again after this
   int activateTimeoutMs = 5000;                  // ActivateTimeoutMs (at most 5000)
   int receiveBufferBytes = 8 * 1024 * 1024;      // ReceiveBufferBytes: a burst of answers fits
+  // ReceiveQueueBytes: datagrams read but not yet handled; past it the oldest are dropped.
+  int receiveQueueBytes = 16 * 1024 * 1024;
+  // DeviceDocumentBytes: documents kept of all devices; past it answers of new MACs are ignored
+  // until devices that stopped answering leave, so a flood of made-up MACs cannot grow memory.
+  int deviceDocumentBytes = 32 * 1024 * 1024;
 
   // Values out of range fall back to the defaults above.
   static DrelixSearchSettings fromProfile(const zyr::IniFile& profile);
