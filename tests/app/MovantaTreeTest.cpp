@@ -385,7 +385,7 @@ class TestBatch : public BatchOperation {
     sent_.push_back(entry.mac);
     MOVANTA::CFG_BLOCK_DATA data;
     data.kind = MOVANTA::kCfgBatchStep;
-    std::strncpy(data.mac, entry.mac, sizeof(data.mac) - 1);
+    std::memcpy(data.mac, entry.mac, strnlen(entry.mac, sizeof(data.mac) - 1));
     data.dataLength = 4;
     data.value = code_;
     // The reply comes on a session thread.
