@@ -119,6 +119,8 @@ std::string LogObject::logFile() const {
 }
 
 void LogObject::setListener(Listener listener) {
+  // Waits for a call of the old listener under way, so that its owner may go once this returns.
+  std::lock_guard<std::recursive_mutex> calling(listenerMutex_);
   std::lock_guard<std::mutex> guard(mutex_);
   listener_ = std::move(listener);
 }
@@ -217,7 +219,16 @@ void LogObject::writeV(const char* file, int line, int level, const char* functi
   }
   if (logger) logger->log(level >= 2 ? spdlog::level::err : spdlog::level::info, record);
   if (echoToStderr_) std::fprintf(stderr, "%s\n", record.c_str());
-  if (listener) listener(level, record);
+  if (listener) {
+    std::lock_guard<std::recursive_mutex> calling(listenerMutex_);
+    // The listener may have been replaced while this line was written.
+    Listener current;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      current = listener_;
+    }
+    if (current) current(level, record);
+  }
 }
 
 LogObject* GetLogInstance() {

@@ -55,6 +55,7 @@ class LogObject {
   std::string folder_;
   std::string file_;
   Listener listener_;
+  std::recursive_mutex listenerMutex_;  // held while the listener runs
   bool echoToStderr_ = false;
   std::atomic<int> threshold_{1};
 };
