@@ -5,8 +5,10 @@
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
+#include "SessionDouble.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/form/SliderWithText.h"
+#include "preview/session/CDeviceManager.h"
 #include "widgets/ZYRButton.h"
 
 namespace {
@@ -30,6 +32,15 @@ class MovantaImageTabTest : public MovantaWindowTest {
   bool waitForPage() const {
     return processUntil([&] { return page()->loadingMac().isEmpty() && page()->isEnabled(); }, 20000);
   }
+  // The clicked camera's live view would write its own progress into the result column: the
+  // image batch is watched without it.
+  void TearDown() override {
+    CDeviceManager::GetInstance()->setOperations(nullptr);
+    MovantaWindowTest::TearDown();
+  }
+  void withoutLiveView() {
+    CDeviceManager::GetInstance()->setOperations(std::make_shared<windowtest::SessionDouble>(devices_));
+  }
 };
 
 TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
@@ -38,6 +49,7 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
   startDevices(3);
   devices_[2]->setPassword("Another-Pass-2");
+  withoutLiveView();
   window_ = std::make_unique<Movanta>();
   window_->resize(1400, 900);
   window_->show();
