@@ -14,6 +14,7 @@
 #include "core/crypto/Wiped.h"
 #include "core/text/CBase64Codec.h"
 #include "core/text/CMarkupSTL.h"
+#include "device/framed/NetProtocol.h"
 #include "device/http/DeviceApi.h"
 #include "device/upgrade/UpgradePackage.h"
 #include "platform/log/LogObject.h"
@@ -162,15 +163,11 @@ int recorderRefusal(std::uint32_t code) {
 }
 
 std::uint32_t wordOf(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
-  return value;
+  return netLoad32(bytes.data() + offset);
 }
 
 std::uint32_t wordIn(const std::string& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
-  return value;
+  return netLoad32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset);
 }
 
 }  // namespace
