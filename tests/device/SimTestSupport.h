@@ -1,6 +1,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 
 #include "DeviceSimulator.h"
 #include "device/http/HttpRequest.h"
+#include "device/manager/DeviceManager.h"
 #include "platform/log/LogObject.h"
 
 namespace simtest {
@@ -136,6 +138,21 @@ inline SimDeviceConfig deviceConfig(int index, SimAuth auth = SimAuth::Digest) {
   c.httpPort = 0;
   c.auth = auth;
   return c;
+}
+
+// Adds the device to the simulator and lists it with the device manager at its address and HTTP
+// port, as a search would; null (with the reason as a test failure) when it cannot be served.
+inline std::shared_ptr<SimDevice> addListedDevice(DeviceSimulator& simulator, zyr::DeviceManager& manager,
+                                                  const SimDeviceConfig& config) {
+  std::string error;
+  auto device = simulator.addDevice(config, &error);
+  EXPECT_TRUE(device) << error;
+  if (!device) return device;
+  auto info = std::make_shared<zyr::DeviceInfo>(device->mac());
+  info->ip = device->address();
+  info->httpPort = device->httpPort();
+  manager.addOrUpdateDevice(info);
+  return device;
 }
 
 // Bytes no text function survives: NULs, high bytes, CR LF.

@@ -37,15 +37,8 @@ class ImagePageSim : public ::testing::TestWithParam<int> {
     SimDeviceConfig config = simtest::deviceConfig(index);
     config.address = DeviceSimulator::loopbackAddress(index, "127.62.0.2");
     config.channelImageCommands = channelCommands;
-    std::string error;
-    auto device = sim_.addDevice(config, &error);
-    EXPECT_TRUE(device) << error;
-    if (!device) return device;
-    auto info = std::make_shared<zyr::DeviceInfo>(device->mac());
-    info->ip = device->address();
-    info->httpPort = device->httpPort();
-    manager().addOrUpdateDevice(info);
-    devices_.push_back(device);
+    auto device = simtest::addListedDevice(sim_, manager(), config);
+    if (device) devices_.push_back(device);
     return device;
   }
 

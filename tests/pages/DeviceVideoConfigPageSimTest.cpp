@@ -38,15 +38,8 @@ class VideoPageSim : public ::testing::Test {
     config.address = DeviceSimulator::loopbackAddress(index, "127.64.0.2");
     config.streams = streams;
     config.specialProtocolResolutions = specialResolutions;
-    std::string error;
-    auto device = sim_.addDevice(config, &error);
-    EXPECT_TRUE(device) << error;
-    if (!device) return device;
-    auto info = std::make_shared<zyr::DeviceInfo>(device->mac());
-    info->ip = device->address();
-    info->httpPort = device->httpPort();
-    manager().addOrUpdateDevice(info);
-    devices_.push_back(device);
+    auto device = simtest::addListedDevice(sim_, manager(), config);
+    if (device) devices_.push_back(device);
     return device;
   }
   std::unique_ptr<Page> makePage(const SimDevice& device) {
