@@ -1,12 +1,22 @@
 #include "core/text/CMarkupSTL.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
 
-bool nameMatches(pugi::xml_node node, const char* name) {
-  return node.type() == pugi::node_element && (!name || !*name || std::strcmp(node.name(), name) == 0);
+// The first element after `from` among its siblings, or its first child element when
+// `firstChild`; any name when `name` is empty. A name is looked for inside pugixml, in one call
+// for the whole level: declarations and processing instructions also have names, so the
+// type is checked on each match.
+pugi::xml_node nextElement(pugi::xml_node from, bool firstChild, const char* name) {
+  if (!name || !*name) {
+    pugi::xml_node node = firstChild ? from.first_child() : from.next_sibling();
+    while (node && node.type() != pugi::node_element) node = node.next_sibling();
+    return node;
+  }
+  pugi::xml_node node = firstChild ? from.child(name) : from.next_sibling(name);
+  while (node && node.type() != pugi::node_element) node = node.next_sibling(name);
+  return node;
 }
 
 // The path of a node as child indexes from the document, so that a copy can put its
@@ -126,29 +136,21 @@ void CMarkupSTL::ResetMainPos() {
 void CMarkupSTL::ResetChildPos() { child_ = pugi::xml_node(); }
 
 bool CMarkupSTL::FindElem(const char* name) {
-  pugi::xml_node node = main_ ? main_.next_sibling() : level().first_child();
-  for (; node; node = node.next_sibling()) {
-    if (nameMatches(node, name)) {
-      main_ = node;
-      child_ = pugi::xml_node();
-      return true;
-    }
-  }
-  return false;
+  const pugi::xml_node node = nextElement(main_ ? main_ : level(), !main_, name);
+  if (!node) return false;
+  main_ = node;
+  child_ = pugi::xml_node();
+  return true;
 }
 
 bool CMarkupSTL::FindChildElem(const char* name) {
   if (!main_) {
     if (!FindElem()) return false;
   }
-  pugi::xml_node node = child_ ? child_.next_sibling() : main_.first_child();
-  for (; node; node = node.next_sibling()) {
-    if (nameMatches(node, name)) {
-      child_ = node;
-      return true;
-    }
-  }
-  return false;
+  const pugi::xml_node node = nextElement(child_ ? child_ : main_, !child_, name);
+  if (!node) return false;
+  child_ = node;
+  return true;
 }
 
 bool CMarkupSTL::IntoElem() {
@@ -170,8 +172,12 @@ bool CMarkupSTL::OutOfElem() {
 
 std::string CMarkupSTL::textOf(pugi::xml_node element) {
   if (!element) return {};
+  pugi::xml_node n = element.first_child();
+  if (!n) return {};
+  // Most elements hold one text node and nothing else.
+  if (!n.next_sibling() && (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)) return n.value();
   std::string text;
-  for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
+  for (; n; n = n.next_sibling()) {
     if (n.type() == pugi::node_element) return {};
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) text += n.value();
   }
