@@ -125,48 +125,55 @@ void tenMicrosecondWork(int i) {
   done.one();
 }
 
+// Tasks of a round: a fixed number, or so many per worker that a round of 10 µs tasks lasts
+// about 40 ms at every worker count (a round of a few milliseconds measures the scheduler).
 struct Workload {
   const char* name;
   void (*work)(int);
-  int tasksPerRound;
+  int tasks;
+  bool perWorker;
+  int tasksPerRound(int workers) const { return perWorker ? tasks * workers : tasks; }
 };
-const Workload kWorkloads[] = {{"closures", tinyWork, 20000}, {"10us tasks", tenMicrosecondWork, 4000}};
+const Workload kWorkloads[] = {{"closures", tinyWork, 20000, false}, {"10us tasks", tenMicrosecondWork, 4000, true}};
+// The round before the timed one, which starts every worker.
+constexpr int kWarmUpTasks = 2000;
 
 // One round: posts the tasks, waits for the last; returns tasks per second.
 template <typename Post>
-double timedRound(const Workload& load, Post post) {
-  done.arm(load.tasksPerRound);
+double timedRound(const Workload& load, int tasks, Post post) {
+  done.arm(tasks);
   const auto begin = Clock::now();
-  for (int i = 0; i < load.tasksPerRound; ++i) post([i, work = load.work] { work(i); });
+  for (int i = 0; i < tasks; ++i) post([i, work = load.work] { work(i); });
   done.wait();
   const std::chrono::duration<double> seconds = Clock::now() - begin;
-  return load.tasksPerRound / seconds.count();
+  return tasks / seconds.count();
 }
 
 // Every block makes its pools anew, so that where the scheduler happens to put one pool's
 // threads beside the producer does not favour that pool for the whole comparison.
 void comparePools(int workers, const Workload& load) {
+  const int tasks = load.tasksPerRound(workers);
   const auto timeOurs = [&] {
     zyr::ThreadPool pool(workers, workers, 60000, true);
     const auto post = [&](Closure task) { pool.addTask(std::move(task)); };
-    timedRound(load, post);  // starts every worker
-    return timedRound(load, post);
+    timedRound(load, kWarmUpTasks, post);
+    return timedRound(load, tasks, post);
   };
   const auto timeQt = [&] {
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
     pool.setExpiryTimeout(60000);
     const auto post = [&](std::function<void()> task) { pool.start(std::move(task)); };
-    timedRound(load, post);
-    const double rate = timedRound(load, post);
+    timedRound(load, kWarmUpTasks, post);
+    const double rate = timedRound(load, tasks, post);
     pool.waitForDone();
     return rate;
   };
   const auto timeMinimal = [&] {
     MinimalPool pool(workers);
     const auto post = [&](std::function<void()> task) { pool.push(std::move(task)); };
-    timedRound(load, post);
-    return timedRound(load, post);
+    timedRound(load, kWarmUpTasks, post);
+    return timedRound(load, tasks, post);
   };
   const std::vector<double> rates = benchsupport::interleave({timeOurs, timeQt, timeMinimal}, kBlocks);
   const std::string where = std::string(load.name) + ", " + std::to_string(workers) + " workers";
@@ -179,18 +186,19 @@ void comparePools(int workers, const Workload& load) {
 
 void compareMessageThread() {
   const Workload& load = kWorkloads[0];
+  const int tasks = load.tasksPerRound(1);
   const auto timeOurs = [&] {
     zyr::MessageThread worker;
     worker.start(500);
     const auto post = [&](Closure task) { worker.postTask(std::move(task), false); };
-    timedRound(load, post);
-    return timedRound(load, post);
+    timedRound(load, kWarmUpTasks, post);
+    return timedRound(load, tasks, post);
   };
   const auto timeMinimal = [&] {
     MinimalPool pool(1);
     const auto post = [&](std::function<void()> task) { pool.push(std::move(task)); };
-    timedRound(load, post);
-    return timedRound(load, post);
+    timedRound(load, kWarmUpTasks, post);
+    return timedRound(load, tasks, post);
   };
   const std::vector<double> rates = benchsupport::interleave({timeOurs, timeMinimal}, kBlocks);
   benchsupport::figure("message thread closures", rates[0], "closures/s");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -319,6 +320,14 @@ int SWL_TCPLink::RecvExact(void* buffer, int size, int timeoutMs, const std::ato
       setStop();
       return kRecvCancelled;
     }
+    if (aheadBegin_ < aheadEnd_) {
+      // Bytes that came with the last message's receive come first.
+      const std::size_t take = std::min(aheadEnd_ - aheadBegin_, static_cast<std::size_t>(size - got));
+      std::memcpy(out + got, ahead_.data() + aheadBegin_, take);
+      aheadBegin_ += take;
+      got += static_cast<int>(take);
+      continue;
+    }
     const ssize_t n = ::recv(socket_, out + got, static_cast<size_t>(size - got), 0);
     if (n > 0) {
       noteReceived();
@@ -407,28 +416,30 @@ SWL_TCPLink::Unit SWL_TCPLink::readUnit(std::optional<Clock::time_point> deadlin
   auto progress = Clock::now();
   for (;;) {
     if (stopped_) return Unit::Error;
+    if (aheadBegin_ < aheadEnd_) {
+      std::size_t used = 0;
+      const SWL_MessageReader::Event event = reader_.feed(ahead_.data() + aheadBegin_, aheadEnd_ - aheadBegin_, &used);
+      aheadBegin_ += used;
+      if (event != SWL_MessageReader::Event::NeedMore) return unitOf(event);
+      continue;
+    }
     const std::span<char> target = reader_.window();
     if (target.empty()) return Unit::Error;
-    const ssize_t n = ::recv(socket_, target.data(), target.size(), 0);
+    // A header or a short payload goes through the read-ahead buffer; a long payload straight
+    // into its message.
+    const bool ahead = target.size() < ahead_.size();
+    const ssize_t n = ahead ? ::recv(socket_, ahead_.data(), ahead_.size(), 0)
+                            : ::recv(socket_, target.data(), target.size(), 0);
     if (n > 0) {
       noteReceived();
       progress = Clock::now();
-      switch (reader_.commit(static_cast<size_t>(n))) {
-        case SWL_MessageReader::Event::NeedMore:
-          continue;
-        case SWL_MessageReader::Event::Message:
-          return Unit::Message;
-        case SWL_MessageReader::Event::Heartbeat:
-          return Unit::Heartbeat;
-        case SWL_MessageReader::Event::ChunkStored:
-          return Unit::ChunkStored;
-        case SWL_MessageReader::Event::ChunkDropped:
-          return Unit::ChunkDropped;
-        case SWL_MessageReader::Event::Failed:
-          SWL_PRINT_TRACE(SWL_MessageReader::errorText(reader_.error()));
-          setStop();
-          return Unit::Error;
+      if (ahead) {
+        aheadBegin_ = 0;
+        aheadEnd_ = static_cast<std::size_t>(n);
+        continue;
       }
+      const SWL_MessageReader::Event event = reader_.commit(static_cast<size_t>(n));
+      if (event != SWL_MessageReader::Event::NeedMore) return unitOf(event);
       continue;
     }
     if (n == 0) {
@@ -465,6 +476,26 @@ SWL_TCPLink::Unit SWL_TCPLink::readUnit(std::optional<Clock::time_point> deadlin
       return Unit::Error;
     }
   }
+}
+
+SWL_TCPLink::Unit SWL_TCPLink::unitOf(SWL_MessageReader::Event event) {
+  switch (event) {
+    case SWL_MessageReader::Event::NeedMore:
+      return Unit::Nothing;
+    case SWL_MessageReader::Event::Message:
+      return Unit::Message;
+    case SWL_MessageReader::Event::Heartbeat:
+      return Unit::Heartbeat;
+    case SWL_MessageReader::Event::ChunkStored:
+      return Unit::ChunkStored;
+    case SWL_MessageReader::Event::ChunkDropped:
+      return Unit::ChunkDropped;
+    case SWL_MessageReader::Event::Failed:
+      break;
+  }
+  SWL_PRINT_TRACE(SWL_MessageReader::errorText(reader_.error()));
+  setStop();
+  return Unit::Error;
 }
 
 void SWL_TCPLink::noteReceived() { lastReceiveMs_.store(nowMs(), std::memory_order_relaxed); }
@@ -539,16 +570,24 @@ void SWL_TCPLink::runThread(void (SWL_TCPLink::*body)()) {
 
 int SWL_TCPLink::receiveBlock(std::unique_ptr<char[]>& block, uint32_t& length, uint32_t& capacity) {
   std::lock_guard<std::mutex> lock(recvMutex_);
-  switch (readUnit(std::nullopt)) {
-    case Unit::Message:
-      block = reader_.takeMessage(&length, &capacity);
-      return kRecvOk;
-    case Unit::Closed:
-      return kRecvClosed;
-    case Unit::Error:
-      return kRecvError;
-    default:
-      return kRecvNothing;
+  for (;;) {
+    switch (readUnit(std::nullopt)) {
+      case Unit::Message:
+        block = reader_.takeMessage(&length, &capacity);
+        return kRecvOk;
+      case Unit::Closed:
+        return kRecvClosed;
+      case Unit::Error:
+        return kRecvError;
+      case Unit::Nothing:
+        return kRecvNothing;
+      case Unit::Heartbeat:
+      case Unit::ChunkStored:
+      case Unit::ChunkDropped:
+        // More may have come with it: nothing is waited for until the socket and the
+        // read-ahead are both empty.
+        continue;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 // or watchdog thread (link lost); the link never runs two callbacks at once, and none starts
 // once SWL_TCPLink::Destroy has begun.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -114,6 +115,7 @@ class SWL_TCPLink {
   // Reads until a unit is whole; inside a message it waits until the deadline at most (the
   // unit is then Nothing, the part read kept).
   Unit readUnit(std::optional<Clock::time_point> deadline);
+  Unit unitOf(SWL_MessageReader::Event event);
   void noteReceived();
 
   bool enterCallback();
@@ -124,7 +126,7 @@ class SWL_TCPLink {
 
   void runThread(void (SWL_TCPLink::*body)());
   void receiveLoop();
-  // One unit from the socket without waiting; kRecvOk with the message's block.
+  // The next message from the socket without waiting; kRecvOk with its block.
   int receiveBlock(std::unique_ptr<char[]>& block, uint32_t& length, uint32_t& capacity);
   void heartbeatLoop();
   void watchdogLoop();
@@ -145,6 +147,13 @@ class SWL_TCPLink {
   std::mutex sendMutex_;
   std::mutex recvMutex_;  // a whole message, or one RecvExact
   SWL_MessageReader reader_;
+  // Under recvMutex_: a header or a small payload is received into this buffer, so that one
+  // receive brings a message's header with its payload (and maybe what follows). The bytes
+  // not yet taken are read before the socket again, by messages and RecvExact alike.
+  static constexpr std::size_t kAheadBytes = 4096;
+  std::array<char, kAheadBytes> ahead_{};
+  std::size_t aheadBegin_ = 0;
+  std::size_t aheadEnd_ = 0;
 
   std::mutex threadStartMutex_;
   std::atomic<bool> recvRunning_{false};

@@ -187,6 +187,7 @@ void UpgradeManager::start() {
     if (task && !task->hasPackage()) task->setPackage(held);
     return true;
   });
+  restartPool_.start();
   pool_.start();
 }
 
@@ -196,9 +197,12 @@ void UpgradeManager::stop() {
     if (task) task->cancel();
     return true;
   });
+  // The transfers first: one that ends now may still hand its restart wait to the second pool.
   pool_.stop();
-  // The pool dropped the tasks it had not started: they end here, each through onUpgradeFinished,
-  // which takes it out of the list. Collected first: the report runs outside the list's lock.
+  restartPool_.stop();
+  // The pools dropped the tasks and restart waits they had not started: those end here, each
+  // through onUpgradeFinished, which takes it out of the list. Collected first: the report runs
+  // outside the list's lock.
   std::vector<UpgradeTaskPtr> waiting;
   tasks_.forEachWhile([&](UpgradeTaskPtr& task) {
     if (task && !task->isFinished()) waiting.push_back(task);
@@ -207,6 +211,8 @@ void UpgradeManager::stop() {
   for (const UpgradeTaskPtr& task : waiting) {
     if (task->finishUnstarted(kUpgradeFailed))
       ZYR_LOG(2, "upgrade cancelled before it began, mac: %s", task->mac().c_str());
+    else if (task->abandonRestart(kUpgradeFailed))
+      ZYR_LOG(2, "upgrade cancelled before its restart wait, mac: %s", task->mac().c_str());
   }
 }
 
@@ -220,7 +226,8 @@ void UpgradeManager::stopAndWait() {
 void UpgradeManager::runTask(const UpgradeTaskPtr& task) {
   if (!task) return;
   waitDeviceIp2Change(task);
-  task->run();
+  // The blocks went through: the wait for the restart gives this worker back for the next device.
+  if (task->runUntilRestart()) restartPool_.addTask([task] { task->finishRestart(); });
 }
 
 // ---- addresses ----

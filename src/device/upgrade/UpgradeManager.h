@@ -1,8 +1,9 @@
 #pragma once
 
 // Runs the firmware upgrades of a batch: holds the package bytes (read once, shared read-only by
-// every task), one UpgradeTask per device, a pool of up to 32 workers on which the tasks run,
-// and the listeners it tells of attempts, progress and results. It also decides which address
+// every task), one UpgradeTask per device, a pool of up to 32 workers on which the transfers
+// run, a second pool on which the upgrades whose blocks went through wait for their devices to
+// restart (so that a transfer worker takes the next device at once), and the listeners it tells of attempts, progress and results. It also decides which address
 // each upgrade may send through, so that two devices that share a second address are never
 // reached through it by two upgrades at once.
 //
@@ -31,6 +32,9 @@
 class UpgradeManager : public UpgradeListener, public UpgradeCoordinator {
  public:
   static constexpr unsigned kMaxParallelUpgrades = 32;
+  // Restart waits at once: each only sleeps and probes, and one that had to queue could miss
+  // its device's return.
+  static constexpr unsigned kMaxRestartWaits = 1024;
 
   UpgradeManager();
   // Stops and waits for every worker.
@@ -81,8 +85,8 @@ class UpgradeManager : public UpgradeListener, public UpgradeCoordinator {
 
   // Limits for the tasks made from now on; without them each task reads "app.ini".
   void setSettings(const UpgradeSettings& settings);
-  // Worker threads of the pool that have not ended.
-  int workerCount() const { return pool_.workerCount(); }
+  // Worker threads of both pools that have not ended.
+  int workerCount() const { return pool_.workerCount() + restartPool_.workerCount(); }
 
   // The manager is every task's listener: attempts and progress go to every listener; a result
   // first takes the task out of the list.
@@ -114,4 +118,5 @@ class UpgradeManager : public UpgradeListener, public UpgradeCoordinator {
   std::map<std::string, std::string> claims_;  // MAC -> the address its upgrade holds
 
   zyr::ThreadPool pool_{0, kMaxParallelUpgrades, 0, false};
+  zyr::ThreadPool restartPool_{0, kMaxRestartWaits, 0, false};
 };

@@ -285,10 +285,14 @@ std::string UpgradeTask::chooseAddress(const zyr::DeviceInfo& device) {
 }
 
 void UpgradeTask::run() {
+  if (runUntilRestart()) finishRestart();
+}
+
+bool UpgradeTask::runUntilRestart() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // Ended before it began (its batch stopped): nothing to run, nothing more to report.
-    if (endedUnstarted_) return;
+    if (endedUnstarted_) return false;
     runBegun_ = true;
     settings_ = givenSettings_ ? *givenSettings_ : UpgradeSettings::load();
   }
@@ -315,6 +319,7 @@ void UpgradeTask::run() {
   int tries = 0;
   int triesHere = 0;
   std::string lastIp;
+  std::optional<RestartWait> restart;
   while (tries < s.tryMaxCount && triesHere < s.tryMaxCountSingle) {
     if (isCancelled()) {
       ZYR_LOG(2, "upgrade is cancelled, mac: %s", mac.c_str());
@@ -352,7 +357,7 @@ void UpgradeTask::run() {
       continue;
     }
     struct Release {
-      UpgradeCoordinator* coordinator;
+      UpgradeCoordinator* coordinator;  // null once the restart wait holds the address
       const std::string& mac;
       ~Release() {
         if (coordinator) coordinator->releaseAddress(mac);
@@ -408,32 +413,77 @@ void UpgradeTask::run() {
       continue;
     }
     if (result == kUpgradeSuccess || lastPercent == 100) {
-      const bool offline = waitDeviceOffline(address, device.dataPort, start);
-      if (isCancelled()) {
-        result = kUpgradeFailed;
-        break;
-      }
-      setStatus(kUpgradeWaitingForDevice);
-      if (kind == kUpgradeSoftware && !offline && !isDeviceInfoChanged(start)) {
-        // A device that never restarted has not taken the new software.
-        ZYR_LOG(2, "device did not restart, mac: %s", mac.c_str());
-        result = kUpgradeTimeout;
-        break;
-      }
-      const int back = waitDeviceReboot(start);
-      if (back == kUpgradeSuccess || back == kUpgradeRebootTimeout || back == kUpgradeFailed) {
-        result = back;
-      } else if (kind != kUpgradeSoftware || isDeviceInfoChanged(start)) {
-        result = kUpgradeSuccess;
-      } else {
-        ZYR_LOG(2, "software version did not change, mac: %s, version: %s, build: %d", mac.c_str(),
-                start.softwareVer.c_str(), start.build);
-        result = kUpgradeTimeout;
-      }
+      // The probes of the restart wait go through this address: it stays held until the wait ends.
+      release.coordinator = nullptr;
+      restart = RestartWait{address, device.dataPort, start, tries};
       break;
     }
     if (lastPercent != 0) break;
   }
+  if (restart) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    restart_ = std::move(restart);
+    return true;
+  }
+  finish(result, tries);
+  return false;
+}
+
+void UpgradeTask::finishRestart() {
+  std::optional<RestartWait> wait;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wait.swap(restart_);
+  }
+  if (!wait) return;
+  const int result = confirmRestart(*wait);
+  releaseAddress();
+  finish(result, wait->tries);
+}
+
+bool UpgradeTask::abandonRestart(int status) {
+  std::optional<RestartWait> wait;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wait.swap(restart_);
+  }
+  if (!wait) return false;
+  releaseAddress();
+  finish(status, wait->tries);
+  return true;
+}
+
+void UpgradeTask::releaseAddress() {
+  UpgradeCoordinator* coordinator;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    coordinator = coordinator_;
+  }
+  if (coordinator) coordinator->releaseAddress(mac());
+}
+
+int UpgradeTask::confirmRestart(const RestartWait& wait) {
+  const zyr::DeviceInfo& start = wait.start;
+  const std::string& mac = start.mac;
+  const bool offline = waitDeviceOffline(wait.address, wait.port, start);
+  if (isCancelled()) return kUpgradeFailed;
+  setStatus(kUpgradeWaitingForDevice);
+  const int kind = type();
+  if (kind == kUpgradeSoftware && !offline && !isDeviceInfoChanged(start)) {
+    // A device that never restarted has not taken the new software.
+    ZYR_LOG(2, "device did not restart, mac: %s", mac.c_str());
+    return kUpgradeTimeout;
+  }
+  const int back = waitDeviceReboot(start);
+  if (back == kUpgradeSuccess || back == kUpgradeRebootTimeout || back == kUpgradeFailed) return back;
+  if (kind != kUpgradeSoftware || isDeviceInfoChanged(start)) return kUpgradeSuccess;
+  ZYR_LOG(2, "software version did not change, mac: %s, version: %s, build: %d", mac.c_str(),
+          start.softwareVer.c_str(), start.build);
+  return kUpgradeTimeout;
+}
+
+void UpgradeTask::finish(int result, int tries) {
+  const std::string mac = this->mac();
   if (result == kUpgradeSuccess)
     ZYR_LOG(1, "%d times upgrade succeed, mac: %s", tries, mac.c_str());
   else

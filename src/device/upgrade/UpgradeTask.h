@@ -5,8 +5,10 @@
 // acknowledgements, waits for the device to go offline and come back, and retries within the
 // limits of its settings.
 //
-// Threads: run() occupies one pool worker from start to end, and every listener call comes from
-// there. Search events (setDeviceInfo, notifyDeviceOnline) and cancel() come from any thread;
+// Threads: run() occupies one pool worker from start to end; a batch may instead run the transfer
+// (runUntilRestart) on one worker and the wait for the restart (finishRestart) on another, so
+// that the transfer's worker takes the next device while this one restarts. Listener calls come
+// from those workers. Search events (setDeviceInfo, notifyDeviceOnline) and cancel() come from any thread;
 // every wait of the run ends soon after a cancel().
 
 #include <atomic>
@@ -41,6 +43,16 @@ class UpgradeTask {
   // The whole upgrade; called on a pool worker. Ends with setStatus (the result) and the
   // listener's onUpgradeFinished.
   virtual void run();
+  // The tries up to the last block. True when the device took every block and its restart is
+  // still to be confirmed by finishRestart (the address stays held until then); false when the
+  // upgrade has ended.
+  bool runUntilRestart();
+  // Waits for the device to go offline and come back, then ends the upgrade. Nothing when no
+  // restart is due or another call took it.
+  void finishRestart();
+  // Ends, with status, an upgrade whose restart wait never began (its pool dropped it). False
+  // when none was due.
+  bool abandonRestart(int status);
 
   UpgradeTask& setType(int type);
   UpgradeTask& setMode(int mode);
@@ -95,6 +107,19 @@ class UpgradeTask {
  private:
   using Clock = std::chrono::steady_clock;
   enum class WaitEnd { Signalled, TimedOut, Cancelled };
+
+  // What the restart wait needs of the try whose blocks went through.
+  struct RestartWait {
+    std::string address;
+    std::uint16_t port = 0;
+    zyr::DeviceInfo start;  // the record as the upgrade began
+    int tries = 0;
+  };
+  // The result of the wait for the restart.
+  int confirmRestart(const RestartWait& wait);
+  // The end of every upgrade that ran: the log line, the status and the listener.
+  void finish(int result, int tries);
+  void releaseAddress();
 
   void setStarted();
   // Waits up to ms for the device-seen event.
@@ -159,6 +184,7 @@ class UpgradeTask {
   std::atomic<bool> finished_{false};
   bool runBegun_ = false;        // under mutex_: run has begun
   bool endedUnstarted_ = false;  // under mutex_: finishUnstarted ended it; run does nothing then
+  std::optional<RestartWait> restart_;  // under mutex_: due after runUntilRestart returned true
 
   UpgradeSettings settings_;  // the run's own copy, read at its start
 };

@@ -235,6 +235,33 @@ TEST(TCPLinkTest, RecvExactReadsTheGreetingOrTimesOutOrSeesTheClose) {
   }
 }
 
+// Several messages, a heartbeat, a chunked message and raw bytes in one segment: the link may
+// receive past the message it reads, and every later read (a message or RecvExact) gets the
+// bytes that came along, in order, before it waits on the socket.
+TEST(TCPLinkTest, BytesReceivedAlongWithAMessageGoToTheReadsAfterIt) {
+  Fixture f(true, fastSettings());
+  const std::string large = pattern(20000, 7);  // longer than what is read ahead
+  linktest::writeAll(f.pair.peer, frame("one") + heartbeat() + frame("two") +
+                                      chunk(1, 2, 8, 1, 0, "abcd") + chunk(1, 2, 8, 2, 0, "efgh") + frame(large) +
+                                      frame("three") + "RAW!");
+  for (const std::string& expected : {std::string("one"), std::string("two"), std::string("abcdefgh"), large,
+                                      std::string("three")}) {
+    char* buffer = nullptr;
+    int length = 0;
+    ASSERT_EQ(f.link->RecvMessage(&buffer, &length, true, 2000), 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), expected);
+    SWL_TCPLink::FreeMessage(buffer);
+  }
+  char raw[4];
+  ASSERT_EQ(f.link->RecvExact(raw, sizeof raw, 2000), 0);
+  EXPECT_EQ(std::string(raw, sizeof raw), "RAW!");
+  // Nothing more has come: a read without waiting finds nothing and the link stays up.
+  char* buffer = nullptr;
+  int length = 0;
+  EXPECT_EQ(f.link->RecvMessage(&buffer, &length, false, 0), 1);
+  EXPECT_FALSE(f.link->IsStopped());
+}
+
 // ---- sending ----
 
 TEST(TCPLinkTest, SendsFramesChunksAndRawBytes) {

@@ -300,6 +300,35 @@ TEST_F(UpgradeManagerTest, UnsetSecondAddressesAreSharedByNobody) {
 }
 
 // Whatever each upgrade waits for, a stop ends every worker at once; a new batch runs after it.
+// A worker whose device took every block gives the waiting for its restart to another thread
+// and takes the next device: with every transfer worker's device restarting slowly, one more
+// device still gets all its blocks, and the slow ones then end as upgraded.
+TEST_F(UpgradeManagerTest, TheNextDeviceIsSentToWhileTheLastOnesRestart) {
+  testsupport::HangGuard guard("restart waits", 60s);
+  UpgradeSettings s = quickSettings();
+  s.rebootMs = 20000;
+  manager_.setSettings(s);
+  PresenceFeed feed(sim_, manager_);
+  usePackage(makePackage({}));
+  constexpr int kSlow = static_cast<int>(UpgradeManager::kMaxParallelUpgrades);
+  std::vector<std::shared_ptr<SimDevice>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(addDevice(i, [](SimUpgrade& u) { u.rebootDownMs = 4000; }));
+    ASSERT_TRUE(slow.back());
+    ASSERT_TRUE(add(recordOf(*slow.back())));
+  }
+  const auto next = addDevice(kSlow);
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(add(recordOf(*next)));
+  manager_.start();
+  ASSERT_TRUE(testsupport::waitFor([&] { return next->upgradeRecord().lastBlock == 100; }, 20s));
+  EXPECT_EQ(listener_.count("finished"), 0u) << "the last device got its blocks before any slow one was back";
+  ASSERT_TRUE(testsupport::waitFor([&] { return listener_.count("finished") == kSlow + 1u; }, 40s));
+  for (const auto& device : slow) EXPECT_EQ(listener_.finished(device->mac()), kUpgradeSuccess) << device->mac();
+  EXPECT_EQ(listener_.finished(next->mac()), kUpgradeSuccess);
+  EXPECT_FALSE(manager_.isUpgrading());
+}
+
 TEST_F(UpgradeManagerTest, StopEndsEveryWaitAndANewBatchRunsAfterIt) {
   testsupport::HangGuard guard("stop", 40s);
   UpgradeSettings s = quickSettings();
