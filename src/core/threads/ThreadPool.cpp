@@ -18,6 +18,8 @@ namespace {
 constexpr std::chrono::microseconds kLookBeforeSleep{30};
 constexpr int kLooksPerClockRead = 64;
 constexpr int kMaxLookers = 1;
+// Woken workers on their way at once; each passes the wake on as it takes its task.
+constexpr std::size_t kMaxWakesInFlight = 2;
 // The thread that adds a task tries for the queue mutex a while before it sleeps on it: the
 // mutex is held for a few instructions at a time, and a producer asleep stalls every worker
 // waiting for its tasks. Workers sleep on it at once, so that they do not crowd it out.
@@ -128,7 +130,7 @@ void ThreadPool::enqueue(Task&& task, int priority) {
     const std::size_t awake = idle_ - sleeping_.size();
     if (tasks_.size() > awake) {
       if (!sleeping_.empty()) {
-        sleeper = takeSleeperLocked();
+        sleeper = sleeperForQueueLocked();
       } else if (running_ && tasks_.size() > idle_ &&
                  static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) {
         spawnLocked(ended);
@@ -159,6 +161,14 @@ std::size_t ThreadPool::idleWorkerCount() const {
   Guard lock(mutex_);
   return static_cast<std::size_t>(std::count_if(workers_.begin(), workers_.end(),
                                                 [](const auto& record) { return record->state == ThreadData::kIdle; }));
+}
+
+std::shared_ptr<ThreadPool::ThreadData> ThreadPool::sleeperForQueueLocked() {
+  if (sleeping_.empty() || wakesInFlight_ >= kMaxWakesInFlight || tasks_.size() <= idle_ - sleeping_.size()) return nullptr;
+  std::shared_ptr<ThreadData> sleeper = takeSleeperLocked();
+  sleeper->countedWake = true;
+  ++wakesInFlight_;
+  return sleeper;
 }
 
 std::shared_ptr<ThreadPool::ThreadData> ThreadPool::takeSleeperLocked() {
@@ -251,6 +261,10 @@ bool ThreadPool::waitForTask(Guard& lock, const std::shared_ptr<ThreadData>& sel
     } else {
       handedOver = self->wake.wait_until(lock, deadline, woken);
     }
+    if (self->countedWake) {
+      self->countedWake = false;
+      --wakesInFlight_;
+    }
     if (!self->wakeRequested) {
       // Not taken off the list by a waker: leave it itself.
       auto it = std::find(sleeping_.begin(), sleeping_.end(), self);
@@ -274,7 +288,10 @@ void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
       // Busy before the mutex is left: a worker that holds a task is never counted idle.
       --idle_;
       self->state = ThreadData::kBusy;
+      // Passes the wake on while tasks outnumber the awake idle workers.
+      const std::shared_ptr<ThreadData> next = sleeperForQueueLocked();
       lock.unlock();
+      if (next) next->wake.notify_one();
       if (task) detail::guardedStep("ThreadPool worker", task);
       task = nullptr;  // its captures go before the mutex is taken again
       lock.lock();

@@ -37,6 +37,8 @@ class ThreadPool {
     // worker once instead of every added task notifying whoever sleeps.
     std::condition_variable wake;
     bool wakeRequested = false;  // guarded by the queue mutex
+    // Woken to take a queued task, and counted in wakesInFlight_; guarded by the queue mutex.
+    bool countedWake = false;
   };
 
   ThreadPool(unsigned minThreads, unsigned maxThreads, unsigned idleTimeoutMs, bool autoStart);
@@ -80,6 +82,9 @@ class ThreadPool {
   bool taskComesSoon(Guard& lock);
   static void acquire(Guard& lock);
   std::shared_ptr<ThreadData> takeSleeperLocked();
+  // A sleeper to wake for the queued tasks, or none: when every queued task has an awake idle
+  // worker, no sleeper is left, or a wake is already on its way.
+  std::shared_ptr<ThreadData> sleeperForQueueLocked();
   void wakeAllLocked(std::vector<std::shared_ptr<ThreadData>>& woken);
 
   std::unique_ptr<Lock> lock_ = std::make_unique<Lock>();  // start, stop and isRunning
@@ -99,6 +104,10 @@ class ThreadPool {
   // Workers not running a task (starting, looking at the queue, woken or sleeping); guarded
   // by mutex_. Those of them not in sleeping_ take a queued task without being woken.
   std::size_t idle_ = 0;
+  // Sleepers woken for a task that have not resumed yet; guarded by mutex_. While two are on
+  // their way nobody wakes another: a woken worker that takes a task wakes the next one if
+  // the queue still needs it, so the thread that adds tasks pays for few wakes.
+  std::size_t wakesInFlight_ = 0;
   // The queue's length, readable without the mutex by a worker that looks for work before
   // it sleeps.
   std::atomic<std::size_t> queued_{0};
