@@ -7,6 +7,7 @@
 // devices. Rounds alternate so that machine load falls on both.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -168,6 +169,10 @@ bool bareUpgrade(const SimDevice& device, const std::string& package) {
   target.sin_family = AF_INET;
   target.sin_port = htons(device.dataPort());
   inet_pton(AF_INET, device.address().c_str(), &target.sin_addr);
+  // Each block ends in a short segment: without TCP_NODELAY it would wait for the peer's
+  // acknowledgement of the segments before it.
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
   char greeting[64];
   ok = ok && readAll(fd, greeting, sizeof greeting);

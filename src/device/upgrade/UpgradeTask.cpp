@@ -679,10 +679,12 @@ int UpgradeTask::sendBlocks(CNetDVSDevice& net, const std::shared_ptr<UpgradeBlo
     return true;
   };
 
+  // Read before the first block goes: an acknowledgement that comes back before the wait
+  // begins must still count as news, or the wait would sit out a whole poll interval.
+  int known = net.GetUpgradePercent();
   if (!send(1)) return kUpgradeFailed;
   int sent = 1;
   auto acknowledgedAt = Clock::now();
-  int known = net.GetUpgradePercent();
   for (;;) {
     // Wakes as soon as the device answers; the poll interval bounds every pause.
     net.WaitUpgradeEvent(known, std::max(s.pollMs, 1));
