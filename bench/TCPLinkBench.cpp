@@ -70,7 +70,9 @@ struct Counter {
   }
 };
 
-constexpr int kBlocks = 5;
+// Loopback throughput swings by half from block to block with where the scheduler puts the
+// two threads: medians of fewer blocks swing with it.
+constexpr int kBlocks = 11;
 constexpr auto kBlockTime = 1s;
 using Clock = std::chrono::steady_clock;
 
