@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -151,7 +152,8 @@ int DrelixSearchEngine::initial(DRELIX_SEARCH_CALLBACK callback, void* user) {
   settings_ = DrelixSearchSettings::fromProfile(zyr::appIniFile());
   if (!socket_.open(settings_.replyPort, settings_.receiveBufferBytes, settings_.ttl)) return kDrelixSendFailed;
   // Announcements of devices are heard from the start, not only after the first pass.
-  socket_.join(settings_.multicastGroup, DrelixMulticastSocket::select(adapter_));
+  interfaces_ = DrelixMulticastSocket::select(adapter_);
+  socket_.join(settings_.multicastGroup, interfaces_);
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   receiverStopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0 || receiverStopFd_ < 0) {
@@ -267,7 +269,8 @@ int DrelixSearchEngine::setAdapter(const char* adapter) {
   std::lock_guard lock(mutex_);
   if (!initialised_) return kDrelixNotInitialised;
   adapter_ = name;
-  socket_.join(settings_.multicastGroup, DrelixMulticastSocket::select(adapter_));
+  interfaces_ = DrelixMulticastSocket::select(adapter_);
+  socket_.join(settings_.multicastGroup, interfaces_);
   for (auto& [mac, device] : devices_) device.reportAgain = true;
   return kDrelixOk;
 }
@@ -410,8 +413,6 @@ int DrelixSearchEngine::runTimersLocked(Clock::time_point now, std::vector<Event
 }
 
 void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
-  const auto interfaces = DrelixMulticastSocket::select(adapter_);
-  socket_.join(settings_.multicastGroup, interfaces);
   for (auto& [mac, device] : devices_) device.seenThisPass = false;
   pass_ = Pass{};
   pass_.active = true;
@@ -420,10 +421,24 @@ void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
   DrelixWireMessage request;
   request.kind = DrelixWireMessage::kSearch;
   request.requestId = newRequestId();
-  const int sent = socket_.send(settings_.multicastGroup, settings_.searchPort, request.serialize(), interfaces);
+  const std::string bytes = request.serialize();
+  // The request leaves on the interfaces joined before: looking the adapters up (a netlink dump)
+  // and joining take longer than the send, and the answers are already on their way meanwhile.
+  // An adapter that came up since is joined and gets the request afterwards.
+  int sent = socket_.send(settings_.multicastGroup, settings_.searchPort, bytes, interfaces_);
+  std::vector<DrelixMulticastSocket::Interface> interfaces = DrelixMulticastSocket::select(adapter_);
+  socket_.join(settings_.multicastGroup, interfaces);
+  std::vector<DrelixMulticastSocket::Interface> added;
+  for (const auto& i : interfaces) {
+    const bool known =
+        std::any_of(interfaces_.begin(), interfaces_.end(), [&](const auto& k) { return k.index == i.index; });
+    if (!known) added.push_back(i);
+  }
+  if (!added.empty()) sent += socket_.send(settings_.multicastGroup, settings_.searchPort, bytes, added);
+  interfaces_ = std::move(interfaces);
   pass_.sent = sent > 0;
   if (!pass_.sent)
-    ZYR_LOG(2, "search request not sent: %s", interfaces.empty() ? "no usable adapter" : "every send failed");
+    ZYR_LOG(2, "search request not sent: %s", interfaces_.empty() ? "no usable adapter" : "every send failed");
 }
 
 void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {

@@ -108,6 +108,9 @@ class DrelixSearchEngine {
   Pass pass_;
   std::map<std::string, Device> devices_;
   DrelixMulticastSocket socket_;
+  // The interfaces last looked up and joined (under mutex_): a pass sends on them at once and
+  // looks the adapters up again only afterwards.
+  std::vector<DrelixMulticastSocket::Interface> interfaces_;
 
   std::mutex queueMutex_;  // the queue below; never held with mutex_
   std::deque<std::string> received_;

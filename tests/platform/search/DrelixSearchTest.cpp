@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -111,6 +112,18 @@ TEST_F(DrelixSearchTest, ManualPassReportsEveryDeviceThenItsEndWithinFiveSeconds
   // ...until the library forgets them.
   ASSERT_EQ(DRELIX_SEARCH_ClearDeviceInfo(), kDrelixOk);
   manualPass();
+  EXPECT_EQ(recorder_.count(kDrelixDeviceFound), 3u);
+}
+
+// A pass sends on the adapters known before it and looks them up again afterwards: one that
+// came up since the last look still gets the request in that same pass.
+TEST_F(DrelixSearchTest, AnAdapterThatCameUpSinceTheLastLookIsSearchedInThisPass) {
+  testsupport::HangGuard guard("adapter up");
+  ASSERT_EQ(std::system("ip link set lo down"), 0);
+  initial();
+  ASSERT_EQ(std::system("ip link set lo up"), 0);
+  ASSERT_EQ(DRELIX_SEARCH_Manual(), kDrelixOk);
+  ASSERT_TRUE(recorder_.waitFor(kDrelixPassEnd, 1, std::chrono::seconds(5)));
   EXPECT_EQ(recorder_.count(kDrelixDeviceFound), 3u);
 }
 
