@@ -10,28 +10,23 @@ constexpr int kBitsPerSample = 8;
 CVideoPlayProc::CVideoPlayProc() { MEDIA_PLAY_Initial(); }
 
 CVideoPlayProc::~CVideoPlayProc() {
-  int port;
-  bool open;
-  {
-    std::lock_guard lock(mutex_);
-    port = port_;
-    open = portOpen_;
-    portOpen_ = false;
-  }
-  if (open) MEDIA_PLAY_DestroyPort(port);
+  destroyPort();
   MEDIA_PLAY_Quit();
 }
 
-bool CVideoPlayProc::OpenPort(std::uintptr_t window) {
-  int oldPort = 0;
-  bool hadPort;
+void CVideoPlayProc::destroyPort() {
+  int port;
   {
     std::lock_guard lock(mutex_);
-    hadPort = portOpen_;
-    oldPort = port_;
+    if (!portOpen_) return;
+    port = port_;
     portOpen_ = false;
   }
-  if (hadPort) MEDIA_PLAY_DestroyPort(oldPort);
+  MEDIA_PLAY_DestroyPort(port);
+}
+
+bool CVideoPlayProc::OpenPort(std::uintptr_t window) {
+  destroyPort();
   int port = 0;
   if (MEDIA_PLAY_CreatePort(&port) != kMediaPlayOk) {
     ZYR_LOG(2, "no playback port");

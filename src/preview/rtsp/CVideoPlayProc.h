@@ -59,6 +59,8 @@ class CVideoPlayProc : public CSyncObservable<CDecodeFrameData*>,
   std::uint32_t videoCodec() const;
 
  private:
+  // Takes the open port, if any, out of the record and destroys it outside the lock.
+  void destroyPort();
   static void onDisplay(int port, const MEDIA_PLAY_PICTURE* picture, const MEDIA_PLAY_FRAME_INFO* info, void* user);
   static void onDraw(int port, void* context, void* user);
 
