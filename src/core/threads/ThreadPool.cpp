@@ -127,14 +127,11 @@ void ThreadPool::enqueue(Task&& task, int priority) {
     queued_.store(tasks_.size(), std::memory_order_relaxed);
     // Idle workers that are awake take the queued tasks without a wake; only a task beyond
     // them wakes a sleeper, and only a task beyond every idle worker makes a new one.
-    const std::size_t awake = idle_ - sleeping_.size();
-    if (tasks_.size() > awake) {
-      if (!sleeping_.empty()) {
-        sleeper = sleeperForQueueLocked();
-      } else if (running_ && tasks_.size() > idle_ &&
-                 static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) {
-        spawnLocked(ended);
-      }
+    if (!sleeping_.empty()) {
+      sleeper = sleeperForQueueLocked();
+    } else if (running_ && tasks_.size() > idle_ &&
+               static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) {
+      spawnLocked(ended);
     }
   }
   if (sleeper) sleeper->wake.notify_one();
