@@ -1,6 +1,7 @@
 #include "platform/search/DrelixSearchEngine.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +29,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBatch = 32;                 // datagrams taken with one system call
 constexpr std::size_t kMaxDatagramsPerTurn = 512;  // then timers and callbacks get their turn
+// Handled datagrams go back to the receive thread to be filled again, so that neither thread
+// allocates or frees a buffer per datagram (and neither waits for the other's heap lock). A spare
+// kept is no larger than a device's answer is.
+constexpr std::size_t kMaxSpares = 2 * kMaxDatagramsPerTurn;
+constexpr std::size_t kMaxSpareBytes = 4096;
 
 int msUntil(Clock::time_point now, Clock::time_point then) {
   if (then <= now) return 0;
@@ -81,19 +87,24 @@ std::string_view rootElementName(std::string_view document) {
 
 // Whether no element lies deeper than maxDepth: a device's document is a few levels deep, and one
 // nested thousands deep only costs every parser after us.
+// A plain walk: tags and texts are a few bytes each, shorter than a library search pays off for.
 bool nestedWithin(std::string_view document, int maxDepth) {
   int depth = 0;
-  for (std::size_t open = document.find('<'); open != std::string_view::npos; open = document.find('<', open + 1)) {
-    const std::size_t close = document.find('>', open);
-    if (close == std::string_view::npos) return true;
-    const char kind = open + 1 < document.size() ? document[open + 1] : '\0';
+  const char* p = document.data();
+  const char* const end = p + document.size();
+  for (;;) {
+    while (p < end && *p != '<') ++p;
+    if (p == end) return true;
+    const char* close = p + 1;
+    while (close < end && *close != '>') ++close;
+    if (close == end) return true;
+    const char kind = p[1];
     if (kind == '/')
       --depth;
-    else if (kind != '?' && kind != '!' && document[close - 1] != '/' && ++depth > maxDepth)
+    else if (kind != '?' && kind != '!' && close[-1] != '/' && ++depth > maxDepth)
       return false;
-    open = close;
+    p = close + 1;
   }
-  return true;
 }
 
 // A truncated document is refused here, before it is stored and handed on: its end tag is missing.
@@ -217,6 +228,7 @@ void DrelixSearchEngine::releaseLocked() {
   {
     std::lock_guard queue(queueMutex_);
     received_.clear();
+    spares_.clear();
     receivedBytes_ = 0;
     droppedDatagrams_ = 0;
   }
@@ -282,6 +294,7 @@ void DrelixSearchEngine::wake() {
 }
 
 void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
+  pthread_setname_np(pthread_self(), "search-receive");
   static LogRateLimiter dropLog(kRepeatedLogInterval);
   std::vector<char> buffers(kBatch * DrelixWireMessage::kMaxDatagram);
   mmsghdr headers[kBatch];
@@ -309,12 +322,19 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
         std::lock_guard queue(queueMutex_);
         for (int i = 0; i < n; ++i) {
           if (headers[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
-          received_.emplace_back(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len);
+          std::string datagram;
+          if (!spares_.empty()) {
+            datagram = std::move(spares_.back());
+            spares_.pop_back();
+          }
+          datagram.assign(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len);
+          received_.push_back(std::move(datagram));
           receivedBytes_ += headers[i].msg_len;
           // The oldest go first: answers to the request just sent arrive last, and a queue full
           // of what a flood left must not keep them out.
           while (receivedBytes_ > queueLimitBytes_ && received_.size() > 1) {
             receivedBytes_ -= received_.front().size();
+            keepSpareLocked(std::move(received_.front()));
             received_.pop_front();
             ++droppedDatagrams_;
           }
@@ -332,8 +352,15 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
   }
 }
 
-void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t limit) {
+void DrelixSearchEngine::keepSpareLocked(std::string&& datagram) {
+  if (spares_.size() < kMaxSpares && datagram.capacity() <= kMaxSpareBytes) spares_.push_back(std::move(datagram));
+}
+
+void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t limit,
+                                      std::vector<std::string>& handled) {
   std::lock_guard queue(queueMutex_);
+  for (std::string& datagram : handled) keepSpareLocked(std::move(datagram));
+  handled.clear();
   while (!received_.empty() && out.size() < limit) {
     receivedBytes_ -= received_.front().size();
     out.push_back(std::move(received_.front()));
@@ -342,6 +369,7 @@ void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t 
 }
 
 void DrelixSearchEngine::run() {
+  pthread_setname_np(pthread_self(), "search");
   engineThreadId_ = std::this_thread::get_id();
   int wakeFd = -1;
   {
@@ -349,7 +377,12 @@ void DrelixSearchEngine::run() {
     wakeFd = wakeFd_;
   }
   std::vector<Event> events;
+  // Enough for a turn's events: growing it while answers pour in would be a large allocation,
+  // which first makes the heap merge every small block freed since.
+  events.reserve(2 * kBatch);
   std::deque<std::string> taken;
+  std::vector<std::string> handled;
+  handled.reserve(kMaxDatagramsPerTurn);
   bool more = false;  // the queue held more than one turn takes
   while (!stop_) {
     int timeoutMs = -1;
@@ -369,7 +402,7 @@ void DrelixSearchEngine::run() {
       std::uint64_t count = 0;
       [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
     }
-    takeReceived(taken, kMaxDatagramsPerTurn);
+    takeReceived(taken, kMaxDatagramsPerTurn, handled);
     more = taken.size() == kMaxDatagramsPerTurn;
     while (!taken.empty() && !stop_) {
       const Clock::time_point now = Clock::now();
@@ -377,6 +410,7 @@ void DrelixSearchEngine::run() {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < kBatch && !taken.empty(); ++i) {
           handleDatagramLocked(taken.front(), now, events);
+          if (taken.front().capacity() <= kMaxSpareBytes) handled.push_back(std::move(taken.front()));
           taken.pop_front();
         }
       }

@@ -89,8 +89,10 @@ class DrelixSearchEngine {
   // The receive thread: reads the socket into received_, waking the library thread through
   // wakeFd, until stopFd is readable.
   void receive(int socketFd, int wakeFd, int stopFd);
-  // Takes up to limit queued datagrams, oldest first.
-  void takeReceived(std::deque<std::string>& out, std::size_t limit);
+  // Takes up to limit queued datagrams, oldest first, and gives the handled ones back for reuse.
+  void takeReceived(std::deque<std::string>& out, std::size_t limit, std::vector<std::string>& handled);
+  // Under queueMutex_.
+  void keepSpareLocked(std::string&& datagram);
   void wake();
   // Sockets and what the last run knew; under mutex_ with no thread running.
   void releaseLocked();
@@ -114,6 +116,7 @@ class DrelixSearchEngine {
 
   std::mutex queueMutex_;  // the queue below; never held with mutex_
   std::deque<std::string> received_;
+  std::vector<std::string> spares_;  // emptied buffers the receive thread fills again
   std::size_t receivedBytes_ = 0;
   std::size_t queueLimitBytes_ = 0;
   std::size_t droppedDatagrams_ = 0;
