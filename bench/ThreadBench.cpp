@@ -127,14 +127,18 @@ void tenMicrosecondWork(int i) {
 
 // Tasks of a round: a fixed number, or so many per worker that a round of 10 µs tasks lasts
 // about 40 ms at every worker count (a round of a few milliseconds measures the scheduler).
+// Pools differ by a percent or so on 10 µs tasks, about what a round drifts by when the machine
+// takes the worker away for a moment, so their median is taken over more blocks.
 struct Workload {
   const char* name;
   void (*work)(int);
   int tasks;
   bool perWorker;
+  int blocks;
   int tasksPerRound(int workers) const { return perWorker ? tasks * workers : tasks; }
 };
-const Workload kWorkloads[] = {{"closures", tinyWork, 20000, false}, {"10us tasks", tenMicrosecondWork, 4000, true}};
+const Workload kWorkloads[] = {{"closures", tinyWork, 20000, false, kBlocks},
+                               {"10us tasks", tenMicrosecondWork, 4000, true, 2 * kBlocks + 1}};
 // The round before the timed one, which starts every worker.
 constexpr int kWarmUpTasks = 2000;
 
@@ -175,7 +179,7 @@ void comparePools(int workers, const Workload& load) {
     timedRound(load, kWarmUpTasks, post);
     return timedRound(load, tasks, post);
   };
-  const std::vector<double> rates = benchsupport::interleave({timeOurs, timeQt, timeMinimal}, kBlocks);
+  const std::vector<double> rates = benchsupport::interleave({timeOurs, timeQt, timeMinimal}, load.blocks);
   const std::string where = std::string(load.name) + ", " + std::to_string(workers) + " workers";
   benchsupport::figure("thread pool " + where, rates[0], "tasks/s");
   benchsupport::figure("QThreadPool " + where, rates[1], "tasks/s");

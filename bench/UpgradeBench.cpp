@@ -43,7 +43,7 @@ constexpr int kMaxDevices = 64;
 constexpr int kAtOnce = static_cast<int>(UpgradeManager::kMaxParallelUpgrades);
 constexpr std::size_t kPackageBytes = 32u << 20;
 constexpr std::uint32_t kProductType = 0x3240;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 constexpr std::size_t kTrailer = UpgradePackageTrailer::kSoftwareSize;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

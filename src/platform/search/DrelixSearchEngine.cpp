@@ -34,6 +34,21 @@ constexpr std::size_t kMaxDatagramsPerTurn = 512;  // then timers and callbacks 
 // kept is no larger than a device's answer is.
 constexpr std::size_t kMaxSpares = 2 * kMaxDatagramsPerTurn;
 constexpr std::size_t kMaxSpareBytes = 4096;
+// Answers to a pass come in bursts a few microseconds apart. Between them the library thread
+// looks at the queue a moment before it sleeps, which spares the wake a sleep costs when the
+// next burst comes; the looking is bounded per pass, so answers that trickle in do not keep a
+// processor busy.
+constexpr auto kLookBeforeSleep = std::chrono::microseconds(200);
+constexpr auto kLookingPerPass = std::chrono::milliseconds(5);
+constexpr int kLooksPerClockRead = 64;
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 int msUntil(Clock::time_point now, Clock::time_point then) {
   if (then <= now) return 0;
@@ -228,6 +243,7 @@ void DrelixSearchEngine::releaseLocked() {
   {
     std::lock_guard queue(queueMutex_);
     received_.clear();
+    queuedCount_.store(0, std::memory_order_relaxed);
     spares_.clear();
     receivedBytes_ = 0;
     droppedDatagrams_ = 0;
@@ -338,6 +354,7 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
             received_.pop_front();
             ++droppedDatagrams_;
           }
+          queuedCount_.store(received_.size(), std::memory_order_relaxed);
         }
         dropped = droppedDatagrams_;
       }
@@ -365,6 +382,7 @@ void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t 
     receivedBytes_ -= received_.front().size();
     out.push_back(std::move(received_.front()));
     received_.pop_front();
+    queuedCount_.store(received_.size(), std::memory_order_relaxed);
   }
 }
 
@@ -384,14 +402,37 @@ void DrelixSearchEngine::run() {
   std::vector<std::string> handled;
   handled.reserve(kMaxDatagramsPerTurn);
   bool more = false;  // the queue held more than one turn takes
+  Clock::time_point lookingPass;
+  Clock::duration looked{};  // of that pass
   while (!stop_) {
     int timeoutMs = -1;
+    bool answersDue = false;
+    Clock::time_point passStart;
     {
       std::lock_guard lock(mutex_);
       timeoutMs = runTimersLocked(Clock::now(), events);
+      answersDue = pass_.active;
+      passStart = pass_.start;
     }
     deliver(events);
     if (stop_) break;
+    if (answersDue && !more) {
+      if (passStart != lookingPass) {
+        lookingPass = passStart;
+        looked = {};
+      }
+      if (looked < kLookingPerPass) {
+        const auto from = Clock::now();
+        const auto until = from + kLookBeforeSleep;
+        auto now = from;
+        for (int round = 1; queuedCount_.load(std::memory_order_relaxed) == 0 && !stop_ && now < until; ++round) {
+          if (round % kLooksPerClockRead == 0) now = Clock::now();
+          relax();
+        }
+        looked += Clock::now() - from;
+        more = queuedCount_.load(std::memory_order_relaxed) != 0;
+      }
+    }
     pollfd fd{wakeFd, POLLIN, 0};
     const int ready = ::poll(&fd, 1, more ? 0 : timeoutMs);
     if (ready < 0 && errno != EINTR) {

@@ -117,6 +117,7 @@ class DrelixSearchEngine {
   std::mutex queueMutex_;  // the queue below; never held with mutex_
   std::deque<std::string> received_;
   std::vector<std::string> spares_;  // emptied buffers the receive thread fills again
+  std::atomic<std::size_t> queuedCount_{0};  // received_.size(), read without the lock
   std::size_t receivedBytes_ = 0;
   std::size_t queueLimitBytes_ = 0;
   std::size_t droppedDatagrams_ = 0;
