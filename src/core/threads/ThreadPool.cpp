@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/sync/CpuRelax.h"
 #include "core/sync/Lockable.h"
 #include "core/sync/ScopedLock.h"
 #include "core/system/CrashDump.h"
@@ -24,20 +25,12 @@ constexpr std::size_t kMaxWakesInFlight = 2;
 // mutex is held for a few instructions at a time, and a producer asleep stalls every worker
 // waiting for its tasks. Workers sleep on it at once, so that they do not crowd it out.
 constexpr int kLockTries = 100;
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 }  // namespace
 
 void ThreadPool::acquire(Guard& lock) {
   for (int i = 0; i < kLockTries; ++i) {
     if (lock.try_lock()) return;
-    relax();
+    cpuRelax();
   }
   lock.lock();
 }
@@ -229,7 +222,7 @@ bool ThreadPool::taskComesSoon(Guard& lock) {
       if (Clock::now() > until) break;
       std::this_thread::yield();
     } else {
-      relax();
+      cpuRelax();
     }
   }
   lookers_.fetch_sub(1, std::memory_order_relaxed);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/crypto/Wiped.h"
+#include "core/sync/CpuRelax.h"
 #include "core/system/MacAddress.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/IniFile.h"
@@ -41,14 +42,6 @@ constexpr std::size_t kMaxSpareBytes = 4096;
 constexpr auto kLookBeforeSleep = std::chrono::microseconds(200);
 constexpr auto kLookingPerPass = std::chrono::milliseconds(5);
 constexpr int kLooksPerClockRead = 64;
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 int msUntil(Clock::time_point now, Clock::time_point then) {
   if (then <= now) return 0;
@@ -427,7 +420,7 @@ void DrelixSearchEngine::run() {
         auto now = from;
         for (int round = 1; queuedCount_.load(std::memory_order_relaxed) == 0 && !stop_ && now < until; ++round) {
           if (round % kLooksPerClockRead == 0) now = Clock::now();
-          relax();
+          zyr::cpuRelax();
         }
         looked += Clock::now() - from;
         more = queuedCount_.load(std::memory_order_relaxed) != 0;
