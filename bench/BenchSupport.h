@@ -46,18 +46,33 @@ inline double median(std::vector<double> values) {
 }
 
 // Runs each contender once per block, in an order that rotates from block to block, so that
-// a change of machine load falls on all of them alike; returns each one's median. A block
-// returns the contender's figure for that run (a rate, or a time).
-inline std::vector<double> interleave(const std::vector<std::function<double()>>& contenders, int blocks) {
+// a change of machine load falls on all of them alike; returns every contender's figures, block
+// by block. A block returns the contender's figure for that run (a rate, or a time).
+inline std::vector<std::vector<double>> interleaveRuns(const std::vector<std::function<double()>>& contenders,
+                                                       int blocks) {
   std::vector<std::vector<double>> figures(contenders.size());
   for (int block = 0; block < blocks; ++block)
     for (std::size_t i = 0; i < contenders.size(); ++i) {
       const std::size_t which = (i + static_cast<std::size_t>(block)) % contenders.size();
       figures[which].push_back(contenders[which]());
     }
+  return figures;
+}
+
+// As interleaveRuns, but each contender's median.
+inline std::vector<double> interleave(const std::vector<std::function<double()>>& contenders, int blocks) {
   std::vector<double> medians;
-  for (auto& runs : figures) medians.push_back(median(runs));
+  for (auto& runs : interleaveRuns(contenders, blocks)) medians.push_back(median(runs));
   return medians;
+}
+
+// The median of the blocks' own ratios: two contenders that ran in the same block saw the same
+// machine, so a drift of load between blocks moves neither.
+inline double pairedRatio(const std::vector<double>& ours, const std::vector<double>& base) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size() && i < base.size(); ++i)
+    if (base[i] > 0) ratios.push_back(ours[i] / base[i]);
+  return median(ratios);
 }
 
 // One round of two contenders, in the order that alternates from round to round.

@@ -1,7 +1,8 @@
 // Tasks per second through the thread pool beside QThreadPool and beside a minimal pool that
 // wakes a worker only when one sleeps, at 1, 4 and 15 workers, for tiny closures and for
 // 10 µs tasks; and the message thread beside the minimal pool with one worker. The
-// contenders run in alternating blocks in one process, and each figure is the median.
+// contenders run in alternating blocks in one process; each figure is the median, each ratio
+// the median of the blocks' own ratios.
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <atomic>
@@ -128,7 +129,8 @@ void tenMicrosecondWork(int i) {
 // Tasks of a round: a fixed number, or so many per worker that a round of 10 µs tasks lasts
 // about 40 ms at every worker count (a round of a few milliseconds measures the scheduler).
 // Pools differ by a percent or so on 10 µs tasks, about what a round drifts by when the machine
-// takes the worker away for a moment, so their median is taken over more blocks.
+// takes the worker away for a moment, so their ratio is taken over more blocks (the median of
+// the blocks' own ratios).
 struct Workload {
   const char* name;
   void (*work)(int);
@@ -179,13 +181,13 @@ void comparePools(int workers, const Workload& load) {
     timedRound(load, kWarmUpTasks, post);
     return timedRound(load, tasks, post);
   };
-  const std::vector<double> rates = benchsupport::interleave({timeOurs, timeQt, timeMinimal}, load.blocks);
+  const auto runs = benchsupport::interleaveRuns({timeOurs, timeQt, timeMinimal}, load.blocks);
   const std::string where = std::string(load.name) + ", " + std::to_string(workers) + " workers";
-  benchsupport::figure("thread pool " + where, rates[0], "tasks/s");
-  benchsupport::figure("QThreadPool " + where, rates[1], "tasks/s");
-  benchsupport::figure("minimal pool " + where, rates[2], "tasks/s");
-  benchsupport::ratio("thread pool vs QThreadPool, " + where, rates[0], rates[1]);
-  benchsupport::ratio("thread pool vs minimal pool, " + where, rates[0], rates[2]);
+  benchsupport::figure("thread pool " + where, benchsupport::median(runs[0]), "tasks/s");
+  benchsupport::figure("QThreadPool " + where, benchsupport::median(runs[1]), "tasks/s");
+  benchsupport::figure("minimal pool " + where, benchsupport::median(runs[2]), "tasks/s");
+  benchsupport::ratio("thread pool vs QThreadPool, " + where, benchsupport::pairedRatio(runs[0], runs[1]), 1);
+  benchsupport::ratio("thread pool vs minimal pool, " + where, benchsupport::pairedRatio(runs[0], runs[2]), 1);
 }
 
 void compareMessageThread() {
