@@ -35,7 +35,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDeviceCounts[] = {100, 1000, 5000};
-constexpr int kRounds = 11;
+// A pass to 100 devices lasts about a millisecond, which a wake or two more or less moves by a
+// fifth: the small counts take more rounds.
+int roundsFor(int devices) { return devices <= 1000 ? 21 : 11; }
 constexpr int kBufferBytes = 8 * 1024 * 1024;
 constexpr const char* kGroup = "239.255.77.9";
 constexpr std::uint16_t kSearchPort = 46601;
@@ -195,15 +197,20 @@ bool compare(int devices) {
 
   Recorder recorder;
   std::vector<double> oursFound, oursFirst, oursEnd, oursCpu, bareFound, bareFirst, bareCpu;
+  std::vector<double> roundRatios;  // ours over bare, of rounds in which both found everything
   int lost = 0;
   int bareComplete = 0;
+  const int rounds = roundsFor(devices);
   const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); };
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
+    double bareMs = -1;
+    double oursMs = -1;
     const auto runBare = [&] {
       const BareResult bare = bareSocketPass(devices);
       if (bare.firstReceivedMs >= 0) bareFirst.push_back(bare.firstReceivedMs);
       if (bare.allReceivedMs >= 0) {
         bareFound.push_back(bare.allReceivedMs);
+        bareMs = bare.allReceivedMs;
         ++bareComplete;
       }
       bareCpu.push_back(bare.cpuMs);
@@ -213,12 +220,14 @@ bool compare(int devices) {
       const OursResult ours = libraryPass(recorder, devices);
       lost += ours.lost;
       if (ours.allFoundMs >= 0) oursFound.push_back(ours.allFoundMs);
+      oursMs = ours.allFoundMs;
       if (ours.firstFoundMs >= 0) oursFirst.push_back(ours.firstFoundMs);
       if (ours.endMs >= 0) oursEnd.push_back(ours.endMs);
       if (ours.cpuMs >= 0) oursCpu.push_back(ours.cpuMs);
       pause();
     };
     benchsupport::alternate(round, runBare, runOurs);
+    if (oursMs >= 0 && bareMs > 0) roundRatios.push_back(oursMs / bareMs);
   }
   simulator.stop();
 
@@ -235,9 +244,10 @@ bool compare(int devices) {
   benchsupport::figure(bareName + " received", median(bareFound), "ms");
   benchsupport::figure(bareName + " cpu", median(bareCpu), "ms");
   benchsupport::figure(bareName + " rounds complete", bareComplete, "rounds");
-  // A round in which a device went missing counts as failed, not as fast.
-  if (oursFound.size() == static_cast<std::size_t>(kRounds))
-    benchsupport::ratio(name + " all found", median(oursFound), median(bareFound));
+  // A round in which a device went missing counts as failed, not as fast. The ratio is the median
+  // of the rounds' own ratios: the two passes of a round saw the same machine.
+  if (oursFound.size() == static_cast<std::size_t>(rounds))
+    benchsupport::ratio(name + " all found", median(roundRatios), 1);
   else
     benchsupport::ratio(name + " all found (devices missed)", 0, 1);
   return true;

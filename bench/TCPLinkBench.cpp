@@ -240,10 +240,11 @@ BENCHMARK(IdlePollingLoops)->Iterations(1)->UseRealTime()->Unit(benchmark::kMill
 
 int main(int argc, char** argv) {
   benchsupport::printLoad("before");
-  const std::vector<double> rates = benchsupport::interleave({linkBlock, bareBlock}, kBlocks);
-  benchsupport::figure("tcplink 64KiB messages", rates[0] / 1e6, "MB/s");
-  benchsupport::figure("bare socket read loop", rates[1] / 1e6, "MB/s");
-  benchsupport::ratio("tcplink 64KiB messages", rates[0], rates[1]);
+  // Loopback throughput swings between blocks: the ratio is the median of the blocks' own ratios.
+  const auto blocks = benchsupport::interleaveRuns({linkBlock, bareBlock}, kBlocks);
+  benchsupport::figure("tcplink 64KiB messages", benchsupport::median(blocks[0]) / 1e6, "MB/s");
+  benchsupport::figure("bare socket read loop", benchsupport::median(blocks[1]) / 1e6, "MB/s");
+  benchsupport::ratio("tcplink 64KiB messages", benchsupport::pairedRatio(blocks[0], blocks[1]), 1);
   return benchsupport::runAndSummarize(argc, argv, [](const benchsupport::Runs& runs) {
     const auto find = [&](const std::string& prefix) -> const benchsupport::Result& {
       for (const auto& [name, result] : runs)
