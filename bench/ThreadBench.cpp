@@ -206,10 +206,10 @@ void compareMessageThread() {
     timedRound(load, kWarmUpTasks, post);
     return timedRound(load, tasks, post);
   };
-  const std::vector<double> rates = benchsupport::interleave({timeOurs, timeMinimal}, kBlocks);
-  benchsupport::figure("message thread closures", rates[0], "closures/s");
-  benchsupport::figure("minimal pool closures, 1 worker", rates[1], "closures/s");
-  benchsupport::ratio("message thread vs minimal pool", rates[0], rates[1]);
+  const auto runs = benchsupport::interleaveRuns({timeOurs, timeMinimal}, kBlocks);
+  benchsupport::figure("message thread closures", benchsupport::median(runs[0]), "closures/s");
+  benchsupport::figure("minimal pool closures, 1 worker", benchsupport::median(runs[1]), "closures/s");
+  benchsupport::ratio("message thread vs minimal pool", benchsupport::pairedRatio(runs[0], runs[1]), 1);
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ std::size_t ThreadPool::idleWorkerCount() const {
 }
 
 std::shared_ptr<ThreadPool::ThreadData> ThreadPool::sleeperForQueueLocked() {
-  if (sleeping_.empty() || wakesInFlight_ >= kMaxWakesInFlight || tasks_.size() <= idle_ - sleeping_.size()) return nullptr;
+  if (sleeping_.empty() || wakesInFlight_ >= kMaxWakesInFlight || tasks_.size() <= idle_ - sleeping_.size())
+    return nullptr;
   std::shared_ptr<ThreadData> sleeper = takeSleeperLocked();
   sleeper->countedWake = true;
   ++wakesInFlight_;

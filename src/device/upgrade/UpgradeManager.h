@@ -3,9 +3,10 @@
 // Runs the firmware upgrades of a batch: holds the package bytes (read once, shared read-only by
 // every task), one UpgradeTask per device, a pool of up to 32 workers on which the transfers
 // run, a second pool on which the upgrades whose blocks went through wait for their devices to
-// restart (so that a transfer worker takes the next device at once), and the listeners it tells of attempts, progress and results. It also decides which address
-// each upgrade may send through, so that two devices that share a second address are never
-// reached through it by two upgrades at once.
+// restart (so that a transfer worker takes the next device at once), and the listeners it tells
+// of attempts, progress and results. It also decides which address each upgrade may send
+// through, so that two devices that share a second address are never reached through it by two
+// upgrades at once.
 //
 // Threads: the batch calls (setPackageFile, addTask, start, stop, the queries and the search
 // notices) may come from any thread, the GUI thread among them; none of them waits for the

@@ -429,12 +429,15 @@ bool UpgradeTask::runUntilRestart() {
   return false;
 }
 
-void UpgradeTask::finishRestart() {
+std::optional<UpgradeTask::RestartWait> UpgradeTask::takeRestart() {
   std::optional<RestartWait> wait;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wait.swap(restart_);
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  wait.swap(restart_);
+  return wait;
+}
+
+void UpgradeTask::finishRestart() {
+  const std::optional<RestartWait> wait = takeRestart();
   if (!wait) return;
   const int result = confirmRestart(*wait);
   releaseAddress();
@@ -442,11 +445,7 @@ void UpgradeTask::finishRestart() {
 }
 
 bool UpgradeTask::abandonRestart(int status) {
-  std::optional<RestartWait> wait;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wait.swap(restart_);
-  }
+  const std::optional<RestartWait> wait = takeRestart();
   if (!wait) return false;
   releaseAddress();
   finish(status, wait->tries);

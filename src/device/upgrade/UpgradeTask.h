@@ -8,8 +8,8 @@
 // Threads: run() occupies one pool worker from start to end; a batch may instead run the transfer
 // (runUntilRestart) on one worker and the wait for the restart (finishRestart) on another, so
 // that the transfer's worker takes the next device while this one restarts. Listener calls come
-// from those workers. Search events (setDeviceInfo, notifyDeviceOnline) and cancel() come from any thread;
-// every wait of the run ends soon after a cancel().
+// from those workers. Search events (setDeviceInfo, notifyDeviceOnline) and cancel() come from
+// any thread; every wait of the run ends soon after a cancel().
 
 #include <atomic>
 #include <chrono>
@@ -115,6 +115,8 @@ class UpgradeTask {
     zyr::DeviceInfo start;  // the record as the upgrade began
     int tries = 0;
   };
+  // The restart wait that is due, taken so that only one caller runs or abandons it.
+  std::optional<RestartWait> takeRestart();
   // The result of the wait for the restart.
   int confirmRestart(const RestartWait& wait);
   // The end of every upgrade that ran: the log line, the status and the listener.

@@ -43,6 +43,17 @@ constexpr auto kLookBeforeSleep = std::chrono::microseconds(200);
 constexpr auto kLookingPerPass = std::chrono::milliseconds(5);
 constexpr int kLooksPerClockRead = 64;
 
+// Looks at count until it is non-zero, stop is raised or the time is over; whether it is non-zero.
+bool queuedWithin(const std::atomic<std::size_t>& count, const std::atomic<bool>& stop, Clock::duration time) {
+  const auto until = Clock::now() + time;
+  auto now = Clock::now();
+  for (int round = 1; count.load(std::memory_order_relaxed) == 0 && !stop && now < until; ++round) {
+    if (round % kLooksPerClockRead == 0) now = Clock::now();
+    zyr::cpuRelax();
+  }
+  return count.load(std::memory_order_relaxed) != 0;
+}
+
 int msUntil(Clock::time_point now, Clock::time_point then) {
   if (then <= now) return 0;
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count()) + 1;
@@ -171,8 +182,7 @@ int DrelixSearchEngine::initial(DRELIX_SEARCH_CALLBACK callback, void* user) {
   settings_ = DrelixSearchSettings::fromProfile(zyr::appIniFile());
   if (!socket_.open(settings_.replyPort, settings_.receiveBufferBytes, settings_.ttl)) return kDrelixSendFailed;
   // Announcements of devices are heard from the start, not only after the first pass.
-  interfaces_ = DrelixMulticastSocket::select(adapter_);
-  socket_.join(settings_.multicastGroup, interfaces_);
+  joinAdaptersLocked();
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   receiverStopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0 || receiverStopFd_ < 0) {
@@ -290,10 +300,14 @@ int DrelixSearchEngine::setAdapter(const char* adapter) {
   std::lock_guard lock(mutex_);
   if (!initialised_) return kDrelixNotInitialised;
   adapter_ = name;
-  interfaces_ = DrelixMulticastSocket::select(adapter_);
-  socket_.join(settings_.multicastGroup, interfaces_);
+  joinAdaptersLocked();
   for (auto& [mac, device] : devices_) device.reportAgain = true;
   return kDrelixOk;
+}
+
+void DrelixSearchEngine::joinAdaptersLocked() {
+  interfaces_ = DrelixMulticastSocket::select(adapter_);
+  socket_.join(settings_.multicastGroup, interfaces_);
 }
 
 void DrelixSearchEngine::wake() {
@@ -416,14 +430,8 @@ void DrelixSearchEngine::run() {
       }
       if (looked < kLookingPerPass) {
         const auto from = Clock::now();
-        const auto until = from + kLookBeforeSleep;
-        auto now = from;
-        for (int round = 1; queuedCount_.load(std::memory_order_relaxed) == 0 && !stop_ && now < until; ++round) {
-          if (round % kLooksPerClockRead == 0) now = Clock::now();
-          zyr::cpuRelax();
-        }
+        more = queuedWithin(queuedCount_, stop_, kLookBeforeSleep);
         looked += Clock::now() - from;
-        more = queuedCount_.load(std::memory_order_relaxed) != 0;
       }
     }
     pollfd fd{wakeFd, POLLIN, 0};

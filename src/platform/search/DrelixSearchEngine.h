@@ -93,6 +93,8 @@ class DrelixSearchEngine {
   void takeReceived(std::deque<std::string>& out, std::size_t limit, std::vector<std::string>& handled);
   // Under queueMutex_.
   void keepSpareLocked(std::string&& datagram);
+  // Looks the adapters up and joins the group on them; under mutex_.
+  void joinAdaptersLocked();
   void wake();
   // Sockets and what the last run knew; under mutex_ with no thread running.
   void releaseLocked();
