@@ -44,6 +44,7 @@ class BitReader {
     return (k & 1) ? static_cast<std::int32_t>((k + 1) / 2) : -static_cast<std::int32_t>(k / 2);
   }
   bool failed() const { return failed_; }
+  void fail() { failed_ = true; }
 
  private:
   const std::uint8_t* data_;
@@ -55,7 +56,15 @@ class BitReader {
 void skipScalingList(BitReader& reader, int size) {
   std::int32_t last = 8, next = 8;
   for (int j = 0; j < size && !reader.failed(); ++j) {
-    if (next != 0) next = (last + reader.se() + 256) % 256;
+    if (next != 0) {
+      // A delta outside a byte's range marks a damaged set (and would overflow the sum).
+      const std::int32_t delta = reader.se();
+      if (delta < -128 || delta > 127) {
+        reader.fail();
+        return;
+      }
+      next = (last + delta + 256) % 256;
+    }
     last = next == 0 ? last : next;
   }
 }
@@ -120,7 +129,7 @@ bool H264SpsReader::read(const std::uint8_t* nal, std::size_t length, Size& out)
     const std::uint32_t left = r.ue(), right = r.ue(), top = r.ue(), bottom = r.ue();
     const std::uint32_t cropX = chromaFormat == 0 || chromaFormat == 3 ? 1 : 2;
     const std::uint32_t cropY = (chromaFormat == 1 ? 2 : 1) * (frameMbsOnly ? 1 : 2);
-    const std::uint64_t cutX = std::uint64_t{left + right} * cropX, cutY = std::uint64_t{top + bottom} * cropY;
+    const std::uint64_t cutX = (std::uint64_t{left} + right) * cropX, cutY = (std::uint64_t{top} + bottom) * cropY;
     if (!r.failed() && cutX < width && cutY < height) {
       width -= static_cast<std::uint32_t>(cutX);
       height -= static_cast<std::uint32_t>(cutY);
