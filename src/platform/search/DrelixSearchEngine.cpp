@@ -35,6 +35,7 @@ constexpr std::size_t kMaxDatagramsPerTurn = 512;  // then timers and callbacks 
 // kept is no larger than a device's answer is.
 constexpr std::size_t kMaxSpares = 2 * kMaxDatagramsPerTurn;
 constexpr std::size_t kMaxSpareBytes = 4096;
+bool fitsSpare(const std::string& datagram) { return datagram.capacity() <= kMaxSpareBytes; }
 // Answers to a pass come in bursts a few microseconds apart. Between them the library thread
 // looks at the queue a moment before it sleeps, which spares the wake a sleep costs when the
 // next burst comes; the looking is bounded per pass, so answers that trickle in do not keep a
@@ -361,8 +362,8 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
             received_.pop_front();
             ++droppedDatagrams_;
           }
-          queuedCount_.store(received_.size(), std::memory_order_relaxed);
         }
+        queuedCount_.store(received_.size(), std::memory_order_relaxed);
         dropped = droppedDatagrams_;
       }
       const std::uint64_t one = 1;
@@ -377,7 +378,7 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
 }
 
 void DrelixSearchEngine::keepSpareLocked(std::string&& datagram) {
-  if (spares_.size() < kMaxSpares && datagram.capacity() <= kMaxSpareBytes) spares_.push_back(std::move(datagram));
+  if (spares_.size() < kMaxSpares && fitsSpare(datagram)) spares_.push_back(std::move(datagram));
 }
 
 void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t limit,
@@ -389,8 +390,8 @@ void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t 
     receivedBytes_ -= received_.front().size();
     out.push_back(std::move(received_.front()));
     received_.pop_front();
-    queuedCount_.store(received_.size(), std::memory_order_relaxed);
   }
+  queuedCount_.store(received_.size(), std::memory_order_relaxed);
 }
 
 void DrelixSearchEngine::run() {
@@ -452,7 +453,8 @@ void DrelixSearchEngine::run() {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < kBatch && !taken.empty(); ++i) {
           handleDatagramLocked(taken.front(), now, events);
-          if (taken.front().capacity() <= kMaxSpareBytes) handled.push_back(std::move(taken.front()));
+          // A buffer too large to keep is freed here, not under the queue's lock.
+          if (fitsSpare(taken.front())) handled.push_back(std::move(taken.front()));
           taken.pop_front();
         }
       }
@@ -502,16 +504,14 @@ void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
   // and joining take longer than the send, and the answers are already on their way meanwhile.
   // An adapter that came up since is joined and gets the request afterwards.
   int sent = socket_.send(settings_.multicastGroup, settings_.searchPort, bytes, interfaces_);
-  std::vector<DrelixMulticastSocket::Interface> interfaces = DrelixMulticastSocket::select(adapter_);
-  socket_.join(settings_.multicastGroup, interfaces);
+  const std::vector<DrelixMulticastSocket::Interface> before = std::move(interfaces_);
+  joinAdaptersLocked();
   std::vector<DrelixMulticastSocket::Interface> added;
-  for (const auto& i : interfaces) {
-    const bool known =
-        std::any_of(interfaces_.begin(), interfaces_.end(), [&](const auto& k) { return k.index == i.index; });
+  for (const auto& i : interfaces_) {
+    const bool known = std::any_of(before.begin(), before.end(), [&](const auto& k) { return k.index == i.index; });
     if (!known) added.push_back(i);
   }
   if (!added.empty()) sent += socket_.send(settings_.multicastGroup, settings_.searchPort, bytes, added);
-  interfaces_ = std::move(interfaces);
   pass_.sent = sent > 0;
   if (!pass_.sent)
     ZYR_LOG(2, "search request not sent: %s", interfaces_.empty() ? "no usable adapter" : "every send failed");
