@@ -10,7 +10,7 @@
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
 #include "device/http/DeviceApi.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

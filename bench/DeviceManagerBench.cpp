@@ -14,7 +14,7 @@
 #include "SimBenchSupport.h"
 #include "device/http/DeviceApi.h"
 #include "device/manager/DeviceManager.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

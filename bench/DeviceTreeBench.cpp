@@ -25,11 +25,11 @@
 #include "app/filter/DeviceNameFilterMenu.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
-#include "widgets/Skin.h"
-#include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/style/Skin.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

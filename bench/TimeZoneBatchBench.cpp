@@ -19,12 +19,12 @@
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
 #include "SimSessionOperations.h"
-#include "app/SessionWorkPool.h"
-#include "app/ZoneConfigBatch.h"
+#include "app/batches/SessionWorkPool.h"
+#include "app/batches/ZoneConfigBatch.h"
 #include "app/model/UpdateInfo.h"
 #include "core/threads/ThreadPool.h"
 #include "pages/DeviceZoneDlg.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "device/framed/CNetDVSDevice.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "device/upgrade/UpgradePackage.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

@@ -28,8 +28,8 @@ struct IncludeRule {
 };
 
 const std::vector<IncludeRule> kRules = {
-    {"platform/log",
-     {"core", "device", "widgets", "app", "pages", "preview", "platform/search", "platform/mediaplay"},
+    {"log",
+     {"core", "device", "widgets", "app", "pages", "preview", "platform"},
      nullptr,
      "the log object is the ground floor: it includes nothing of ours"},
     {"core",

@@ -5,16 +5,16 @@
 #include <QTimer>
 #include <array>
 
-#include "app/ActivationBatch.h"
-#include "app/BatchOperation.h"
-#include "app/DatetimeConfigBatch.h"
-#include "app/ImageConfigBatch.h"
+#include "app/batches/ActivationBatch.h"
+#include "app/batches/BatchOperation.h"
+#include "app/batches/DatetimeConfigBatch.h"
+#include "app/batches/ImageConfigBatch.h"
 #include "app/Movanta.h"
-#include "app/OsdConfigBatch.h"
-#include "app/SessionWorkPool.h"
-#include "app/ZoneConfigBatch.h"
-#include "app/VideoStreamConfigBatch.h"
-#include "app/PasswordBatch.h"
+#include "app/batches/OsdConfigBatch.h"
+#include "app/batches/SessionWorkPool.h"
+#include "app/batches/ZoneConfigBatch.h"
+#include "app/batches/VideoStreamConfigBatch.h"
+#include "app/batches/PasswordBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
@@ -28,9 +28,9 @@
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceZoneDlg.h"
 #include "pages/DeviceVideoConfigPage.h"
-#include "widgets/ToolButton.h"
-#include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRButton.h"
+#include "widgets/buttons/ToolButton.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/buttons/ZYRButton.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace dc = devicecolumns;

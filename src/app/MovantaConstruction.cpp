@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <array>
 
-#include "app/FirmwareUpgradeBatch.h"
-#include "app/ActivationBatch.h"
+#include "app/batches/FirmwareUpgradeBatch.h"
+#include "app/batches/ActivationBatch.h"
 #include "app/Movanta.h"
-#include "app/MovantaUpgradeListener.h"
-#include "app/NetworkConfigBatch.h"
+#include "app/batches/MovantaUpgradeListener.h"
+#include "app/batches/NetworkConfigBatch.h"
 #include "app/PreviewPlayWindow.h"
-#include "app/SessionWorkPool.h"
+#include "app/batches/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
@@ -37,14 +37,14 @@
 #include "pages/CDeviceActivateDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DevicePwdConfigDlg.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/NcFramelessHelper.h"
-#include "widgets/ToolButton.h"
-#include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRMenu.h"
+#include "widgets/frames/NcFramelessHelper.h"
+#include "widgets/buttons/ToolButton.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/controls/ZYRMenu.h"
 
 namespace {
 

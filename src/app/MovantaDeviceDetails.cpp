@@ -3,13 +3,13 @@
 // activation. The rows change only on the GUI thread.
 #include <QTabWidget>
 
-#include "app/ActivationBatch.h"
+#include "app/batches/ActivationBatch.h"
 #include "app/Movanta.h"
 #include "app/model/DeviceLoginRecord.h"
 #include "app/model/MacKey.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/VistaTreeWidget.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace dc = devicecolumns;
 

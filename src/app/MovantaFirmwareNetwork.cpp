@@ -1,8 +1,8 @@
 // The firmware and network batches as the window runs them: their slots, the upgrade reports and
 // the confirmation of network changes by the search.
-#include "app/FirmwareUpgradeBatch.h"
+#include "app/batches/FirmwareUpgradeBatch.h"
 #include "app/Movanta.h"
-#include "app/NetworkConfigBatch.h"
+#include "app/batches/NetworkConfigBatch.h"
 #include "core/text/Language.h"
 #include "device/upgrade/UpgradeManager.h"
 

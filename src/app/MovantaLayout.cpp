@@ -9,10 +9,10 @@
 #include "app/preview/PreviewWorker.h"
 #include "app/toolbar/SideToolbar.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/ToolButton.h"
-#include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/buttons/ToolButton.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace dc = devicecolumns;
 

@@ -22,11 +22,11 @@
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "pages/DeviceZoneDlg.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/NcFramelessHelper.h"
-#include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRButton.h"
+#include "widgets/frames/NcFramelessHelper.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/buttons/ZYRButton.h"
 
 namespace dc = devicecolumns;
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app/Movanta.h"
-#include "app/NetworkConfigBatch.h"
+#include "app/batches/NetworkConfigBatch.h"
 #include "app/filter/DeviceTypeFilterMenu.h"
 #include "app/model/MacKey.h"
 #include "app/model/OnliveDeviceInfo.h"
@@ -16,9 +16,9 @@
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/VistaTreeWidget.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace dc = devicecolumns;
 

@@ -5,12 +5,12 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-#include "app/FirmwareUpgradeBatch.h"
-#include "app/ActivationBatch.h"
+#include "app/batches/FirmwareUpgradeBatch.h"
+#include "app/batches/ActivationBatch.h"
 #include "app/Movanta.h"
-#include "app/MovantaUpgradeListener.h"
-#include "app/NetworkConfigBatch.h"
-#include "app/SessionWorkPool.h"
+#include "app/batches/MovantaUpgradeListener.h"
+#include "app/batches/NetworkConfigBatch.h"
+#include "app/batches/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
@@ -18,10 +18,10 @@
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/NcFramelessHelper.h"
-#include "widgets/VistaTreeWidget.h"
+#include "widgets/frames/NcFramelessHelper.h"
+#include "widgets/lists/VistaTreeWidget.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/toolbar/SideToolbar.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 #include "widgets/dialogs/CMessageDlg.h"
 

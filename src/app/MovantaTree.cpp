@@ -25,9 +25,9 @@
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "pages/DeviceZoneDlg.h"
-#include "widgets/HeaderButton.h"
-#include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/buttons/HeaderButton.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace dc = devicecolumns;
 

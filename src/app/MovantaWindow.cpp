@@ -13,10 +13,10 @@
 #include "app/preview/VideoView.h"
 #include "core/text/IniFile.h"
 #include "device/search/CDrelixManage.h"
-#include "widgets/ToolButton.h"
-#include "widgets/VistaTreeWidget.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/buttons/ToolButton.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "core/text/Language.h"
 #include "pages/form/SetButtonStyle.h"
 #include "pages/form/WipedText.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

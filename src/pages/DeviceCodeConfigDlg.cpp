@@ -13,11 +13,11 @@
 #include "device/http/DeviceApi.h"
 #include "pages/code/FramedCodeSession.h"
 #include "pages/form/SetButtonStyle.h"
-#include "platform/log/LogObject.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRComboBox.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "log/LogObject.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/edits/ZYRComboBox.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

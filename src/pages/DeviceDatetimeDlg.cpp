@@ -15,10 +15,10 @@
 #include "pages/form/ReplyLookup.h"
 #include "pages/form/RequestDocument.h"
 #include "pages/form/SetButtonStyle.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
-#include "widgets/ZYRRadioButton.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
+#include "widgets/controls/ZYRRadioButton.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "pages/form/LabelWidth.h"
 #include "pages/form/SetButtonStyle.h"
 #include "pages/form/SliderWithText.h"
-#include "platform/log/LogObject.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRComboBox.h"
-#include "widgets/ZYRLabel.h"
+#include "log/LogObject.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/edits/ZYRComboBox.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/system/DebugPrint.h"
 #include "core/text/Language.h"
 #include "pages/form/SetButtonStyle.h"
-#include "widgets/IpAddrEdit.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRRadioButton.h"
+#include "widgets/edits/IpAddrEdit.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/controls/ZYRRadioButton.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "core/text/Language.h"
 #include "pages/form/SetButtonStyle.h"
 #include "pages/form/WipedText.h"
-#include "widgets/MaxLabelWidth.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/controls/MaxLabelWidth.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

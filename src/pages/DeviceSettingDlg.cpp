@@ -23,7 +23,7 @@
 #include "device/manager/DeviceAddress.h"
 #include "pages/PageHost.h"
 #include "pages/form/ReplaceableHook.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "core/text/Language.h"
 #include "pages/form/SetButtonStyle.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRComboBox.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/edits/ZYRComboBox.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "pages/form/ElementWriters.h"
 #include "pages/form/GuiThreadPost.h"
 #include "pages/form/SetButtonStyle.h"
-#include "platform/log/LogObject.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRComboBox.h"
-#include "widgets/ZYRLineEdit.h"
+#include "log/LogObject.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/edits/ZYRComboBox.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

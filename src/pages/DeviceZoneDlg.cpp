@@ -10,10 +10,10 @@
 #include "pages/form/SetButtonStyle.h"
 #include "pages/time/DstRule.h"
 #include "pages/time/TimeZoneList.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRComboBox.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/edits/ZYRComboBox.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "SessionDouble.h"
-#include "app/ActivationBatch.h"
-#include "app/SecurityQuestionDocument.h"
+#include "app/batches/ActivationBatch.h"
+#include "app/batches/SecurityQuestionDocument.h"
 #include "pages/CDeviceActivateDlg.h"
 #include "pages/SecurityQuestionDlg.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/ZYRCheckBox.h"
+#include "widgets/controls/ZYRCheckBox.h"
 
 namespace {
 

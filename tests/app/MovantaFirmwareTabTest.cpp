@@ -12,11 +12,11 @@
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "UpgradeTestSupport.h"
-#include "app/FirmwareUpgradeBatch.h"
-#include "app/NetworkConfigBatch.h"
+#include "app/batches/FirmwareUpgradeBatch.h"
+#include "app/batches/NetworkConfigBatch.h"
 #include "pages/DeviceNetConfigDlg.h"
 #include "pages/DeviceUpgradePage.h"
-#include "widgets/ZYRButton.h"
+#include "widgets/buttons/ZYRButton.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pages/DeviceImageConfig.h"
 #include "pages/form/SliderWithText.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/ZYRButton.h"
+#include "widgets/buttons/ZYRButton.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
-#include "app/NetworkConfigBatch.h"
+#include "app/batches/NetworkConfigBatch.h"
 #include "pages/DeviceNetConfigDlg.h"
-#include "widgets/IpAddrEdit.h"
-#include "widgets/ZYRButton.h"
+#include "widgets/edits/IpAddrEdit.h"
+#include "widgets/buttons/ZYRButton.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "pages/DevicePwdConfigDlg.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include "pages/DeviceVideoConfigPage.h"
 #include "preview/session/CDeviceManager.h"
 #include "preview/session/SessionOperations.h"
-#include "widgets/MacAddrEdit.h"
-#include "widgets/ToolButton.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRMenu.h"
+#include "widgets/edits/MacAddrEdit.h"
+#include "widgets/buttons/ToolButton.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/controls/ZYRMenu.h"
 
 namespace {
 

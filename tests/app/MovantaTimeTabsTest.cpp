@@ -10,14 +10,14 @@
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "SimSessionOperations.h"
-#include "app/SessionWorkPool.h"
+#include "app/batches/SessionWorkPool.h"
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceZoneDlg.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRLineEdit.h"
-#include "widgets/ZYRRadioButton.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/edits/ZYRLineEdit.h"
+#include "widgets/controls/ZYRRadioButton.h"
 
 namespace {
 

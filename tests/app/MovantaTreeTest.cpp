@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "MovantaWindowFixture.h"
-#include "app/BatchOperation.h"
+#include "app/batches/BatchOperation.h"
 #include "app/filter/DeviceNameFilterMenu.h"
 #include "app/filter/DeviceTypeFilterMenu.h"
 #include "app/filter/IPFilterMenu.h"
@@ -14,9 +14,9 @@
 #include "app/model/ResultCodes.h"
 #include "app/tree/DeviceTreeHeaderView.h"
 #include "device/upgrade/UpgradeManager.h"
-#include "widgets/AddrPartsEdit.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/edits/AddrPartsEdit.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "MovantaWindowFixture.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceVideoConfigPage.h"
-#include "widgets/ZYRButton.h"
+#include "widgets/buttons/ZYRButton.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "device/manager/DeviceManager.h"
-#include "widgets/VistaTreeWidget.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace windowtest {
 

@@ -15,7 +15,7 @@
 #include "DeviceSimulator.h"
 #include "device/http/HttpRequest.h"
 #include "device/manager/DeviceManager.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace simtest {
 

@@ -13,7 +13,7 @@
 #include "SimTestSupport.h"
 #include "pages/DeviceCodeConfigDlg.h"
 #include "pages/code/FramedCodeSession.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "PageTestSupport.h"
 #include "pages/DeviceCodeConfigDlg.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

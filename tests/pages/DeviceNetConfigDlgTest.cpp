@@ -10,8 +10,8 @@
 #include "PageTestSupport.h"
 #include "pages/DeviceNetConfigDlg.h"
 #include "pages/net/NetConfigRange.h"
-#include "widgets/IpAddrEdit.h"
-#include "widgets/ZYRButton.h"
+#include "widgets/edits/IpAddrEdit.h"
+#include "widgets/buttons/ZYRButton.h"
 
 namespace {
 

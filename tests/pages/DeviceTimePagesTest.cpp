@@ -18,10 +18,10 @@
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceZoneDlg.h"
 #include "pages/time/DstRule.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRLineEdit.h"
-#include "widgets/ZYRRadioButton.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/edits/ZYRLineEdit.h"
+#include "widgets/controls/ZYRRadioButton.h"
 
 namespace {
 

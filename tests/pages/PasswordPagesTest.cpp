@@ -13,8 +13,8 @@
 #include "pages/CDeviceActivateDlg.h"
 #include "pages/DevicePwdConfigDlg.h"
 #include "pages/SecurityQuestionDlg.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
 
 namespace {
 

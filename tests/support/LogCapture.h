@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace testsupport {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "widgets/AddrPartLineEdit.h"
-#include "widgets/IpAddrEdit.h"
-#include "widgets/MacAddrEdit.h"
+#include "widgets/edits/AddrPartLineEdit.h"
+#include "widgets/edits/IpAddrEdit.h"
+#include "widgets/edits/MacAddrEdit.h"
 
 namespace {
 

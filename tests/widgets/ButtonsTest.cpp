@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "WidgetTestSupport.h"
-#include "widgets/BoardButton.h"
-#include "widgets/HeaderButton.h"
-#include "widgets/IconButton.h"
-#include "widgets/LinkButton.h"
-#include "widgets/TextBesideIconButton.h"
-#include "widgets/TextUnderIconButton.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLinkButton.h"
+#include "widgets/buttons/BoardButton.h"
+#include "widgets/buttons/HeaderButton.h"
+#include "widgets/buttons/IconButton.h"
+#include "widgets/buttons/LinkButton.h"
+#include "widgets/buttons/TextBesideIconButton.h"
+#include "widgets/buttons/TextUnderIconButton.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/buttons/ZYRLinkButton.h"
 
 namespace {
 

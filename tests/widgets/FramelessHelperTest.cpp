@@ -8,7 +8,7 @@
 #include <QTest>
 #include <memory>
 
-#include "widgets/NcFramelessHelper.h"
+#include "widgets/frames/NcFramelessHelper.h"
 
 namespace {
 

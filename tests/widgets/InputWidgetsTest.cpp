@@ -6,15 +6,15 @@
 #include <QToolTip>
 #include <memory>
 
-#include "widgets/EMailLineEdit.h"
-#include "widgets/PhoneNumLineEdit.h"
-#include "widgets/PortLineEdit.h"
-#include "widgets/ZYRComboBox.h"
-#include "widgets/ZYRElidedLabel.h"
-#include "widgets/ZYRListView.h"
-#include "widgets/ZYRListViewDelegate.h"
-#include "widgets/ZYRMenu.h"
-#include "widgets/ZYRSlider.h"
+#include "widgets/edits/EMailLineEdit.h"
+#include "widgets/edits/PhoneNumLineEdit.h"
+#include "widgets/edits/PortLineEdit.h"
+#include "widgets/edits/ZYRComboBox.h"
+#include "widgets/controls/ZYRElidedLabel.h"
+#include "widgets/lists/ZYRListView.h"
+#include "widgets/lists/ZYRListViewDelegate.h"
+#include "widgets/controls/ZYRMenu.h"
+#include "widgets/controls/ZYRSlider.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "WidgetTestSupport.h"
-#include "widgets/ToolButton.h"
-#include "widgets/ZYRMenu.h"
+#include "widgets/buttons/ToolButton.h"
+#include "widgets/controls/ZYRMenu.h"
 
 namespace {
 

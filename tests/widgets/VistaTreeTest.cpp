@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "WidgetTestSupport.h"
-#include "widgets/CheckBoxHeaderView.h"
-#include "widgets/HeaderButton.h"
-#include "widgets/VistaDelegate.h"
-#include "widgets/VistaTreeWidget.h"
+#include "widgets/lists/CheckBoxHeaderView.h"
+#include "widgets/buttons/HeaderButton.h"
+#include "widgets/lists/VistaDelegate.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "WidgetTestSupport.h"
-#include "widgets/Skin.h"
+#include "widgets/style/Skin.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "WidgetTestSupport.h"
 #include "core/text/Language.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCalendarWidget.h"
-#include "widgets/ZYRPushButton.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/calendar/ZYRCalendarWidget.h"
+#include "widgets/buttons/ZYRPushButton.h"
 
 namespace {
 

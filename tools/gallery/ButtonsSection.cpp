@@ -4,16 +4,16 @@
 #include <QStandardPaths>
 
 #include "GallerySection.h"
-#include "widgets/BoardButton.h"
-#include "widgets/HeaderButton.h"
-#include "widgets/IconButton.h"
-#include "widgets/KeyboardButton.h"
-#include "widgets/LinkButton.h"
-#include "widgets/TextBesideIconButton.h"
-#include "widgets/TextUnderIconButton.h"
-#include "widgets/ToolButton.h"
-#include "widgets/ZYRLinkButton.h"
-#include "widgets/ZYRMenu.h"
+#include "widgets/buttons/BoardButton.h"
+#include "widgets/buttons/HeaderButton.h"
+#include "widgets/buttons/IconButton.h"
+#include "widgets/buttons/KeyboardButton.h"
+#include "widgets/buttons/LinkButton.h"
+#include "widgets/buttons/TextBesideIconButton.h"
+#include "widgets/buttons/TextUnderIconButton.h"
+#include "widgets/buttons/ToolButton.h"
+#include "widgets/buttons/ZYRLinkButton.h"
+#include "widgets/controls/ZYRMenu.h"
 
 namespace gallery {
 

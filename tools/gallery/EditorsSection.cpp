@@ -1,9 +1,9 @@
 #include <QCalendarWidget>
 
 #include "GallerySection.h"
-#include "widgets/IpAddrEdit.h"
-#include "widgets/MacAddrEdit.h"
-#include "widgets/ZYRCalendarWidget.h"
+#include "widgets/edits/IpAddrEdit.h"
+#include "widgets/edits/MacAddrEdit.h"
+#include "widgets/calendar/ZYRCalendarWidget.h"
 
 namespace gallery {
 

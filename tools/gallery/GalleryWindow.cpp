@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "widgets/LabelButton.h"
+#include "widgets/buttons/LabelButton.h"
 
 namespace gallery {
 

@@ -3,9 +3,9 @@
 
 #include "GallerySection.h"
 #include "core/text/Language.h"
-#include "widgets/CheckBoxHeaderView.h"
-#include "widgets/HeaderButton.h"
-#include "widgets/VistaTreeWidget.h"
+#include "widgets/lists/CheckBoxHeaderView.h"
+#include "widgets/buttons/HeaderButton.h"
+#include "widgets/lists/VistaTreeWidget.h"
 #include "widgets/dialogs/CAboutDlg.h"
 #include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/dialogs/CModExportPwdDlg.h"

@@ -12,7 +12,7 @@
 #include "GallerySection.h"
 #include "GalleryWindow.h"
 #include "core/text/Language.h"
-#include "widgets/Skin.h"
+#include "widgets/style/Skin.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "app/model/DeviceFilter.h"
 #include "core/text/Language.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 DeviceNameFilterMenu::DeviceNameFilterMenu(int index, QWidget* parent)
     : FormFilterMenu(index, DeviceFilter::kClearName, parent),

@@ -1,8 +1,8 @@
 #include "app/filter/FormFilterMenu.h"
 
 #include "core/text/Language.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
 
 FormFilterMenu::FormFilterMenu(int index, int clearType, QWidget* parent)
     : HeaderFilterMenu(index, parent),

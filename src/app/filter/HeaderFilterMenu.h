@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/ButtonMenu.h"
+#include "widgets/controls/ButtonMenu.h"
 
 // A filter menu that drops down from a column's header button. It tells the header when it opens
 // and closes, so the button stays shown while the menu is open, and a press inside it never

@@ -1,7 +1,7 @@
 #include "app/filter/MacFilterMenu.h"
 
 #include "app/model/DeviceFilter.h"
-#include "widgets/MacAddrEdit.h"
+#include "widgets/edits/MacAddrEdit.h"
 
 MacFilterMenu::MacFilterMenu(int index, QWidget* parent)
     : RangeFilterMenu(index, DeviceFilter::kClearMac, "IDCS_MAC_START", "IDCS_MAC_END", new MacAddrEdit,

@@ -1,8 +1,8 @@
 #include "app/filter/RangeFilterMenu.h"
 
 #include "core/text/Language.h"
-#include "widgets/AddrPartsEdit.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/edits/AddrPartsEdit.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 constexpr int kEditorWidth = 200;

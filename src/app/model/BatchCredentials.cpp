@@ -2,7 +2,7 @@
 
 #include "app/model/StoredPasswordCipher.h"
 #include "core/text/IniFile.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 constexpr const char* kConfigSection = "CONFIG";

@@ -14,7 +14,7 @@
 #include "core/crypto/RsaCrypt.h"
 #include "core/text/Base64.h"
 #include "core/text/IniFile.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

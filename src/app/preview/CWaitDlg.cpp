@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QMovie>
 
-#include "widgets/ZYRLabel.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <exception>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

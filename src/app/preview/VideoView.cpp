@@ -7,7 +7,7 @@
 
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PlayWindowSink.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/render/VideoWindowRegistry.h"
 
 VideoView::VideoView(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {

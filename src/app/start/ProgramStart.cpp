@@ -11,8 +11,8 @@
 #include "core/system/CrashDump.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
-#include "platform/log/LogObject.h"
-#include "widgets/Skin.h"
+#include "log/LogObject.h"
+#include "widgets/style/Skin.h"
 #include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/dialogs/MessageBoxes.h"
 

@@ -13,11 +13,11 @@
 #include "app/preview/VideoView.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
-#include "widgets/MacAddrEdit.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRComboBox.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/edits/MacAddrEdit.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/edits/ZYRComboBox.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 

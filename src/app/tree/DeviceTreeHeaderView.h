@@ -2,7 +2,7 @@
 
 #include <QMap>
 
-#include "widgets/CheckBoxHeaderView.h"
+#include "widgets/lists/CheckBoxHeaderView.h"
 
 class QAction;
 class QMenu;

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "core/crypto/CEncryptXOR.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

@@ -3,7 +3,7 @@
 #include <regex>
 #include <string_view>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

@@ -14,7 +14,7 @@
 
 #include "core/crypto/OpenSslHandles.h"
 #include "core/crypto/Wiped.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

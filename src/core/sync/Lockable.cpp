@@ -1,6 +1,6 @@
 #include "core/sync/Lockable.h"
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr::detail {
 

@@ -20,7 +20,7 @@
 #include <exception>
 #include <typeinfo>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

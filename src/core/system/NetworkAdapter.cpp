@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

@@ -14,7 +14,7 @@
 
 #include "core/text/IniDocument.h"
 #include "core/text/StringUtil.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

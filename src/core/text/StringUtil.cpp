@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

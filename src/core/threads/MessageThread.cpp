@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

@@ -9,7 +9,7 @@
 #include "core/sync/Lockable.h"
 #include "core/sync/ScopedLock.h"
 #include "core/system/CrashDump.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

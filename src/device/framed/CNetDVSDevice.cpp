@@ -18,7 +18,7 @@
 #include "device/framed/CommandCipher.h"
 #include "device/link/SWL_ConnectProc.h"
 #include "device/link/SWL_TCPLink.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

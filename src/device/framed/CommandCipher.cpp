@@ -9,7 +9,7 @@
 
 #include "core/crypto/Wiped.h"
 #include "core/text/StringUtil.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

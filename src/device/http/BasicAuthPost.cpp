@@ -1,7 +1,7 @@
 #include "device/http/BasicAuthPost.h"
 
 #include "core/text/Base64.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/text/IniFile.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/system/MacAddress.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/XmlRead.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace zyr {

@@ -13,7 +13,7 @@
 #include "device/manager/DeviceAddress.h"
 #include "device/manager/DeviceManager.h"
 #include "device/manager/PasswordCipher.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace zyr {

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/system/CrashDump.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace zyr {
 

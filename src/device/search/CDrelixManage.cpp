@@ -19,8 +19,8 @@
 #include "device/link/TcpProbe.h"
 #include "device/manager/DeviceManager.h"
 #include "device/manager/WebPageOpener.h"
-#include "platform/log/LogObject.h"
-#include "platform/log/LogRateLimiter.h"
+#include "log/LogObject.h"
+#include "log/LogRateLimiter.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace {

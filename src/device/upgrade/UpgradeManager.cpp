@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "core/text/StringUtil.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "device/framed/NetProtocol.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

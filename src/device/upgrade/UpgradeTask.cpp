@@ -11,7 +11,7 @@
 #include "device/upgrade/UpgradeBlockDigests.h"
 #include "device/upgrade/UpgradeCoordinator.h"
 #include "device/upgrade/UpgradeListener.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

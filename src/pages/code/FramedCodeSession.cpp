@@ -3,7 +3,7 @@
 #include "device/framed/CNetDVSDevice.h"
 #include "device/framed/NetProtocol.h"
 #include "pages/code/StreamEncodingBlock.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

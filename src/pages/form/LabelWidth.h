@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "widgets/MaxLabelWidth.h"
+#include "widgets/controls/MaxLabelWidth.h"
 
 class QLabel;
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "widgets/ZYRSlider.h"
+#include "widgets/controls/ZYRSlider.h"
 
 SliderWithText::SliderWithText(QWidget* parent) : SliderWithText(Qt::Horizontal, parent) {}
 

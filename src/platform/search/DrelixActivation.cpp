@@ -13,7 +13,7 @@
 #include "core/text/Base64.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/XmlRead.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/threads/Thread.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/player/VideoDecoder.h"
 #include "preview/render/VideoQtRender.h"
 

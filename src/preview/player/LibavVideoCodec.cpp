@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/player/PictureBandWorkers.h"
 #include "preview/player/PlanarToYuy2.h"
 

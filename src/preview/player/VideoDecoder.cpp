@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/player/CHisi_MJPEGCodec.h"
 #include "preview/player/CHisi_VideoCodecH265.h"
 #include "preview/player/DvrH264Decoder.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/player/PictureBandWorkers.h"
 #include "preview/render/Yuy2ToRgb32.h"
 

@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "core/text/Base64.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/rtsp/SdpDescription.h"
 
 namespace {

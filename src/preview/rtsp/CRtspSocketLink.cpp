@@ -14,7 +14,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "preview/rtsp/CVideoPlayProc.h"
 
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 constexpr int kStreamModeLive = 1;

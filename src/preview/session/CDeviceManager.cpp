@@ -7,7 +7,7 @@
 #include "device/http/DeviceApi.h"
 #include "device/manager/DeviceAddress.h"
 #include "device/manager/DeviceManager.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 #include "platform/mediaplay/MediaPlay.h"
 #include "preview/player/AVPlayer.h"

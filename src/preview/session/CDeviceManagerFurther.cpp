@@ -17,7 +17,7 @@
 #include "device/framed/NetProtocol.h"
 #include "device/http/DeviceApi.h"
 #include "device/upgrade/UpgradePackage.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/text/CMarkupSTL.h"
 #include "device/http/DeviceApi.h"
 #include "device/http/HttpRequest.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "device/link/SWL_ConnectProc.h"
 #include "device/link/TcpProbe.h"
 #include "device/manager/DeviceAddress.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 #include "preview/session/CDeviceManager.h"
 

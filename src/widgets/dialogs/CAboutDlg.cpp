@@ -1,8 +1,8 @@
 #include "widgets/dialogs/CAboutDlg.h"
 
 #include "core/system/BuildInfo.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QTextBoundaryFinder>
 #include <vector>
 
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 

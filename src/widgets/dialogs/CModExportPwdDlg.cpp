@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "widgets/MaxLabelWidth.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/controls/MaxLabelWidth.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace {

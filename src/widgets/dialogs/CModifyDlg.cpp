@@ -1,10 +1,10 @@
 #include "widgets/dialogs/CModifyDlg.h"
 
-#include "widgets/MaxLabelWidth.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRCheckBox.h"
-#include "widgets/ZYRLabel.h"
-#include "widgets/ZYRLineEdit.h"
+#include "widgets/controls/MaxLabelWidth.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRLineEdit.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <QWindow>
 
 #include "core/text/Language.h"
-#include "widgets/NcFramelessHelper.h"
-#include "widgets/ZYRButton.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/frames/NcFramelessHelper.h"
+#include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 

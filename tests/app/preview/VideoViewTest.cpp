@@ -18,7 +18,7 @@
 #include "app/preview/PlayWindowSink.h"
 #include "app/preview/VideoView.h"
 #include "preview/render/VideoWindowRegistry.h"
-#include "widgets/ZYRLabel.h"
+#include "widgets/controls/ZYRLabel.h"
 
 namespace {
 

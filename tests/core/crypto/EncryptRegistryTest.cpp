@@ -9,7 +9,7 @@
 
 #include "core/crypto/CEncryptXOR.h"
 #include "core/crypto/EncryptRegistry.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

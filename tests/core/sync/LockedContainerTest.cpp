@@ -17,7 +17,7 @@
 #include "core/sync/LockedMap.h"
 #include "core/sync/LockedVector.h"
 #include "core/sync/ScopedLock.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 
 namespace {
 

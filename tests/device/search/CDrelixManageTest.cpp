@@ -13,7 +13,7 @@
 #include "device/manager/DeviceManager.h"
 #include "device/manager/WebPageOpener.h"
 #include "device/search/CDrelixManage.h"
-#include "platform/log/LogObject.h"
+#include "log/LogObject.h"
 #include "platform/search/DrelixSearch.h"
 
 namespace {

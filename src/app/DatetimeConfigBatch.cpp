@@ -1,5 +1,0 @@
-#include "app/DatetimeConfigBatch.h"
-
-#include "pages/DeviceDatetimeDlg.h"
-
-std::string DatetimeConfigBatch::buildBody() { return page_.buildConfigXml(); }

@@ -1,5 +1,0 @@
-#include "app/ZoneConfigBatch.h"
-
-#include "pages/DeviceZoneDlg.h"
-
-std::string ZoneConfigBatch::buildBody() { return page_.buildConfigXml(); }

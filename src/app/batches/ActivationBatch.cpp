@@ -1,0 +1,136 @@
+#include "app/batches/ActivationBatch.h"
+
+#include "app/Movanta.h"
+#include "core/crypto/PasswordRules.h"
+#include "core/text/Language.h"
+#include "pages/CDeviceActivateDlg.h"
+#include "pages/SecurityQuestionDlg.h"
+#include "log/LogObject.h"
+#include "preview/session/CDeviceManager.h"
+
+namespace {
+
+QString text(const char* key) { return zyr::Language::instance().text(key); }
+
+// The question dialog with the window as parent, modal.
+bool askAnswers(QWidget* parent, const SecurityQuestionList& questions, SecurityAnswerList& answers) {
+  SecurityQuestionDlg dialog(parent);
+  dialog.setQuestions(questions, SecurityQuestionRun::kAnswerRows);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  answers = dialog.takeAnswers();
+  return true;
+}
+
+}  // namespace
+
+// One activation batch as its workers share it.
+struct ActivationBatch::Run {
+  std::vector<zyr::DeviceInfoPtr> devices;
+  std::vector<int> results;  // one per device, each written by its own task
+  std::atomic<int> remaining{0};
+  std::string user;
+  zyr::SecretText password;
+  bool onvif = false;
+};
+
+ActivationBatch::ActivationBatch(Movanta& window, CDeviceActivateDlg& page)
+    : window_(&window), page_(page), pool_(0, kMaxWorkers, kWorkerIdleMs, true) {
+  answerSource_ = [this](const SecurityQuestionList& questions, SecurityAnswerList& answers) {
+    return askAnswers(window_.data(), questions, answers);
+  };
+}
+
+ActivationBatch::~ActivationBatch() { stop(); }
+
+bool ActivationBatch::post(const Closure& task) {
+  if (stopped_) return false;
+  pool_.addTask(task);
+  return true;
+}
+
+void ActivationBatch::stop() {
+  stopped_ = true;
+  pool_.stop();
+}
+
+void ActivationBatch::run() {
+  if (!window_) return;
+  Movanta& window = *window_;
+  window.clearItemStates();
+  auto batch = std::make_shared<Run>();
+  int ticked = 0;
+  window.forEachCheckedDevice([&](const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row) {
+    ++ticked;
+    if (device->activated != 0)
+      window.setItemResultFail(row, text("IDCS_DEVICE_YES_ACTIVATED"));
+    else
+      batch->devices.push_back(device);
+    return true;
+  });
+  if (ticked == 0) {
+    window.showErrorMessage(text("IDCS_CHOOSE_DEVICE"));
+    return;
+  }
+  if (!window.getCurrentUserPassword(batch->user, batch->password)) {
+    window.showErrorMessage(text("IDCS_USER_PWD_EMPTY"));
+    return;
+  }
+  const int check = page_.checkPassword();
+  if (check == CDeviceActivateDlg::kPasswordEmpty) {
+    window.showErrorMessage(text("IDCS_INCOMPLETE_INFO"));
+    return;
+  }
+  if (check == CDeviceActivateDlg::kPasswordsDiffer) {
+    window.showErrorMessage(text("IDCS_PWD_NOT_EQUAL"));
+    return;
+  }
+  // The rule applies to the password the devices receive, which also logs in for their
+  // questions afterwards.
+  int onvifState = 0;
+  batch->password = page_.getPassword(&onvifState);
+  batch->onvif = onvifState == Qt::Checked;
+  if (!zyr::checkPasswordStrong(batch->password.get(), kMinPasswordLength, kMaxPasswordLength)) {
+    window.showErrorMessage(text("IDCS_PWD_NOT_ERROR"));
+    return;
+  }
+  // The batch holds its own copy now: nothing of the password stays on the page.
+  page_.clearPasswords();
+
+  batch->results.assign(batch->devices.size(), 0);
+  batch->remaining = static_cast<int>(batch->devices.size());
+  ZYR_LOG(1, "activation of %zu devices, onvif: %d", batch->devices.size(), batch->onvif ? 1 : 0);
+  if (batch->devices.empty()) return;
+  pendingActivations_ += static_cast<int>(batch->devices.size());
+  for (std::size_t i = 0; i < batch->devices.size(); ++i) {
+    if (!post([this, batch, i] { activateOne(batch, i); })) {
+      pendingActivations_ -= static_cast<int>(batch->devices.size() - i);
+      break;
+    }
+  }
+}
+
+void ActivationBatch::activateOne(const std::shared_ptr<Run>& run, std::size_t index) {
+  // Each call waits for the device's answer; its kind-5 notice marks the row.
+  run->results[index] =
+      CDeviceManager::GetInstance()->activateDevice(run->devices[index], run->password.get(), run->onvif);
+  --pendingActivations_;
+  if (--run->remaining != 0) return;
+  // The last one: the devices that took the password get their questions, queued to the GUI
+  // thread after the activation notices.
+  std::vector<zyr::DeviceInfoPtr> activated;
+  for (std::size_t i = 0; i < run->devices.size(); ++i)
+    if (run->results[i] == kActivated) activated.push_back(run->devices[i]);
+  const QPointer<Movanta> window = window_;
+  if (!window || stopped_) return;
+  window->postClosure([window, activated, run] {
+    if (window) window->handleSecurityQuestions(activated, QString::fromStdString(run->user), run->password);
+  });
+}
+
+void ActivationBatch::runSecurityQuestions(const std::vector<zyr::DeviceInfoPtr>& devices, const std::string& user,
+                                           const zyr::SecretText& password) {
+  if (!window_ || stopped_ || devices.empty()) return;
+  questions_ = std::make_shared<SecurityQuestionRun>(
+      *window_, devices, user, password, [this](const Closure& task) { return post(task); }, answerSource_);
+  questions_->start();
+}

@@ -1,0 +1,5 @@
+#include "app/batches/DatetimeConfigBatch.h"
+
+#include "pages/DeviceDatetimeDlg.h"
+
+std::string DatetimeConfigBatch::buildBody() { return page_.buildConfigXml(); }

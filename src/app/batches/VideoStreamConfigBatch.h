@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <string>
+
+#include "app/batches/BatchOperation.h"
+
+class DeviceVideoConfigPage;
+class Movanta;
+
+// The video stream batch: the ticked cameras must share one model and major version, since the
+// request is the shown camera's stream settings; it is built once and goes to every eligible
+// ticked camera, and each camera's reply marks its own row. Called on the GUI thread.
+class VideoStreamConfigBatch : public BatchOperation {
+ public:
+  static constexpr int kVideoKind = 3;
+
+  VideoStreamConfigBatch(Movanta& window, DeviceVideoConfigPage& page) : window_(&window), page_(page) {}
+
+  int kind() const override { return kVideoKind; }
+  // The same-model rule, the page's check and the request come before the credentials.
+  bool checksCredentialsFirst() const override { return false; }
+  QString pageCheck() override;
+  void send(const _update_Info& entry) override;
+
+  // The language key of a page check result; empty for a valid page.
+  static QString checkErrorKey(int check);
+
+ private:
+  QPointer<Movanta> window_;
+  DeviceVideoConfigPage& page_;
+  std::string body_;
+};

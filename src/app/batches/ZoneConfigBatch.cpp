@@ -1,0 +1,5 @@
+#include "app/batches/ZoneConfigBatch.h"
+
+#include "pages/DeviceZoneDlg.h"
+
+std::string ZoneConfigBatch::buildBody() { return page_.buildConfigXml(); }

@@ -1,3 +1,0 @@
-#include "widgets/ButtonMenu.h"
-
-ButtonMenu::ButtonMenu(QWidget* parent) : ZYRMenu(parent) {}

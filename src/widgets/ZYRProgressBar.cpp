@@ -1,3 +1,0 @@
-#include "widgets/ZYRProgressBar.h"
-
-ZYRProgressBar::ZYRProgressBar(QWidget* parent) : QProgressBar(parent) {}

@@ -1,8 +1,0 @@
-#include "widgets/ZYRSpinBox.h"
-
-#include <QLineEdit>
-
-ZYRSpinBox::ZYRSpinBox(QWidget* parent) : QSpinBox(parent) {
-  setContextMenuPolicy(Qt::NoContextMenu);
-  lineEdit()->setReadOnly(true);
-}

@@ -1,0 +1,3 @@
+#include "widgets/controls/ButtonMenu.h"
+
+ButtonMenu::ButtonMenu(QWidget* parent) : ZYRMenu(parent) {}

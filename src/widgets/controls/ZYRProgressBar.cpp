@@ -1,0 +1,3 @@
+#include "widgets/controls/ZYRProgressBar.h"
+
+ZYRProgressBar::ZYRProgressBar(QWidget* parent) : QProgressBar(parent) {}
