@@ -47,8 +47,11 @@ struct Message {
   std::string body;
 };
 
-// What a searcher that knows the password sends for this request; empty when it cannot be made.
-std::string expectedProof(const std::string& password, const std::string& nonce, const std::string& mac,
+bool sameText(const std::string& a, const std::string& b);
+
+}  // namespace
+
+std::string SimDiscoveryResponder::setIpProof(const std::string& password, const std::string& nonce, const std::string& mac,
                           const std::string& request, const std::string& body) {
   unsigned char key[32];
   const std::string salt = kProofSaltPrefix + nonce;
@@ -64,6 +67,8 @@ std::string expectedProof(const std::string& password, const std::string& nonce,
   OPENSSL_cleanse(key, sizeof key);
   return made && length == sizeof proof ? SimHttpAuth::hex(proof, sizeof proof) : std::string();
 }
+
+namespace {
 
 bool sameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -449,6 +454,8 @@ void SimDiscoveryResponder::handle(const std::string& data) {
   request.method = message.kind;
   request.command = message.kind;
   request.body = message.body;
+  request.headers["nonce"] = message.nonce;
+  request.headers["proof"] = message.proof;
   device->record(request);
   if (device->faults().requestsSilent) return;
   const std::string key = message.mac + "/" + message.request;
@@ -467,7 +474,7 @@ void SimDiscoveryResponder::handle(const std::string& data) {
     const std::string nonce = nonceOf(message.mac);
     const bool proved =
         !message.proof.empty() &&
-        sameText(message.proof, expectedProof(device->password(), nonce, message.mac, message.request, message.body));
+        sameText(message.proof, setIpProof(device->password(), nonce, message.mac, message.request, message.body));
     const bool dhcp = std::string(root.child("dhcpSwitch").text().get()) == "true";
     const std::string ip = root.child("ipAddr").text().get();
     const std::string mask = root.child("maskAddr").text().get();

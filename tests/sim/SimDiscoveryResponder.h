@@ -48,6 +48,10 @@ class SimDiscoveryResponder {
 
   // The device's "multicastSearchResult" document.
   static std::string searchResult(const SimDevice& device);
+  // What a searcher that knows the password sends as the proof of a SETIP; empty when it cannot
+  // be made.
+  static std::string setIpProof(const std::string& password, const std::string& nonce, const std::string& mac,
+                                const std::string& request, const std::string& body);
 
  private:
   struct Pending {

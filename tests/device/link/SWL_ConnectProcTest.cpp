@@ -192,14 +192,17 @@ TEST(ConnectProcTest, AsyncConnectsReportOnTheirThreadAndRefuseWhileBusy) {
   FullListener full;
   ConnectorPtr hanging(SWL_ConnectProc::Create("127.0.0.1", full.port));
   AsyncResult third;
+  // The time-out lies far beyond the bound below, so that a destroy that waited it out cannot pass.
+  constexpr int kHangingTimeoutMs = 60000;
   ASSERT_EQ(hanging->AsyncConnect([](SWL_socket_t, void* user, int) { static_cast<AsyncResult*>(user)->called = true; },
-                                  &third, 3000),
+                                  &third, kHangingTimeoutMs),
             SWL_ConnectProc::kAsyncStarted);
-  EXPECT_EQ(hanging->AsyncConnect([](SWL_socket_t, void*, int) {}, nullptr, 3000), SWL_ConnectProc::kAsyncBusy);
+  EXPECT_EQ(hanging->AsyncConnect([](SWL_socket_t, void*, int) {}, nullptr, kHangingTimeoutMs),
+            SWL_ConnectProc::kAsyncBusy);
   // Destroy cancels: it waits for the current slice at most, not the whole time-out.
   const auto start = std::chrono::steady_clock::now();
   hanging.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2900ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_TRUE(third.called.load());
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "LinkTestSupport.h"
@@ -200,13 +201,39 @@ TEST(SWLPortableTest, SleepTicksStopwatchAndThreads) {
   SWL_StopThread(thread, &running);  // an empty slot is fine
 }
 
+// The owner enters the lock twice without deadlocking itself, and the lock stays closed to another
+// thread until both holds are given back. The nested entry runs on a thread of its own so that a
+// lock that is not re-entrant fails the test instead of hanging it.
 TEST(SWLPortableTest, LockMayBeEnteredAgainByItsOwner) {
   SWL_Lock lock;
   lock.Init();
-  {
+  std::promise<void> nestedIn, releaseOuter, innerGone;
+  std::atomic<bool> otherGotIn{false};
+  std::thread owner([&] {
     SWL_AutoLock outer(lock);
-    SWL_AutoLock inner(lock);
-  }
+    {
+      SWL_AutoLock inner(lock);
+      nestedIn.set_value();
+    }
+    innerGone.set_value();
+    releaseOuter.get_future().wait();
+  });
+  ASSERT_EQ(nestedIn.get_future().wait_for(10s), std::future_status::ready) << "the owner could not enter twice";
+  innerGone.get_future().wait();
+  // One hold is still taken: another thread must wait for it.
+  std::promise<void> otherIn;
+  auto otherInFuture = otherIn.get_future();
+  std::thread other([&] {
+    SWL_AutoLock hold(lock);
+    otherGotIn = true;
+    otherIn.set_value();
+  });
+  EXPECT_EQ(otherInFuture.wait_for(50ms), std::future_status::timeout);
+  EXPECT_FALSE(otherGotIn.load()) << "the lock let another thread in while its owner still held it";
+  releaseOuter.set_value();
+  EXPECT_EQ(otherInFuture.wait_for(10s), std::future_status::ready);
+  owner.join();
+  other.join();
   lock.Destroy();
 }
 

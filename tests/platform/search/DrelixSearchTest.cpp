@@ -149,6 +149,25 @@ TEST_F(DrelixSearchTest, RunningTimeAloneIsNoChangeButNewSettingsAre) {
   EXPECT_EQ(devices_[1]->network().gateway, "192.168.5.1");
 }
 
+// A library that has seen no answer of the device knows no nonce: it asks the device for one on
+// the request's own socket and proves with that, never sending a SETIP without a nonce.
+TEST_F(DrelixSearchTest, ASetIpBeforeAnyAnswerFetchesTheNonceFirst) {
+  testsupport::HangGuard guard("no nonce yet");
+  initial();
+  const std::string mac = devices_[2]->mac();
+  const auto bytes = macBytes(mac);
+  EXPECT_EQ(DRELIX_SET_CONFIG(bytes.data(), setIpDocument(mac, devices_[2]->password(), "192.168.5.60").c_str()),
+            kDrelixOk);
+  EXPECT_EQ(devices_[2]->network().ip, "192.168.5.60");
+  EXPECT_FALSE(devices_[2]->requests("SEARCH").empty()) << "the nonce was asked for";
+  const auto requests = devices_[2]->requests("SETIP");
+  ASSERT_FALSE(requests.empty());
+  for (const SimRequest& request : requests) {
+    EXPECT_EQ(request.headers.at("nonce").size(), 32u) << "a SETIP went without a nonce";
+    EXPECT_EQ(request.headers.at("proof").size(), 64u);
+  }
+}
+
 // The password stays home: what reaches the device is an empty password element and a proof
 // bound to the device's nonce, which changes once the device applied the request.
 TEST_F(DrelixSearchTest, TheSetIpPasswordTravelsAsAProofOnly) {
