@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 #include "device/link/SWL_LinkWire.h"
 
@@ -149,6 +150,38 @@ bool seesEndOfStream(int fd, std::chrono::milliseconds limit) {
     if (r == 0) return true;
     if (r < 0 && errno != EAGAIN && errno != EINTR) return true;
   }
+}
+
+FullListener::FullListener() {
+  listener = listenLoopback(0, &port);
+  fcntl(listener, F_SETFL, fcntl(listener, F_GETFL, 0) | O_NONBLOCK);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(port);
+  // The queue of a backlog of 0 holds one; the kernel may take one more while it fills.
+  for (int i = 0; i < 3; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    fillers.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void FullListener::drain() {
+  for (int fd : fillers) close(fd);
+  fillers.clear();
+  for (;;) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) break;
+    accepted.push_back(fd);
+  }
+}
+
+FullListener::~FullListener() {
+  for (int fd : fillers) close(fd);
+  for (int fd : accepted) close(fd);
+  close(listener);
 }
 
 }  // namespace linktest

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace linktest {
 
@@ -35,5 +36,21 @@ void writeAll(int fd, std::string_view bytes);
 bool readExactly(int fd, size_t n, std::string* out, std::chrono::milliseconds limit = std::chrono::seconds(5));
 // True when the peer sees the end of the stream (or a reset) within the limit.
 bool seesEndOfStream(int fd, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// A loopback listener whose accept queue is full, so further connects hang in SYN retries.
+struct FullListener {
+  FullListener();
+  ~FullListener();
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+  // Drops the fillers still retrying and accepts whatever is queued, making room for the
+  // hanging connect alone.
+  void drain();
+
+  int listener = -1;
+  uint16_t port = 0;
+  std::vector<int> fillers;
+  std::vector<int> accepted;
+};
 
 }  // namespace linktest

@@ -104,13 +104,14 @@ TEST(ZYRComboBoxTest, PopupIsNarrowerUnlessItScrolls) {
   QAbstractItemView* firstView = combo->view();
   EXPECT_NE(qobject_cast<ZYRListView*>(firstView), nullptr);
   EXPECT_NE(qobject_cast<ZYRListViewDelegate*>(firstView->itemDelegate()), nullptr);
-  EXPECT_EQ(firstView->minimumWidth(), combo->minimumSizeHint().width() - ZYRComboBox::kPopupNarrowing);
+  // A list that does not scroll needs no room for a scroll bar: 24 pixels narrower than the box.
+  EXPECT_EQ(combo->minimumSizeHint().width() - firstView->minimumWidth(), 24);
   combo->hidePopup();
 
   for (int i = 5; i < 11; ++i) combo->addItem(QStringLiteral("Device %1").arg(i));
   combo->showPopup();
   EXPECT_EQ(combo->view(), firstView);  // the list is installed once
-  EXPECT_EQ(combo->view()->minimumWidth(), combo->minimumSizeHint().width());
+  EXPECT_EQ(combo->minimumSizeHint().width() - combo->view()->minimumWidth(), 0);
   combo->hidePopup();
   EXPECT_EQ(combo->contextMenuPolicy(), Qt::NoContextMenu);
 }

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "HangGuard.h"
 #include "TestSupport.h"
+#include "ThreadState.h"
 #include "core/sync/AtomicCounter.h"
 #include "core/sync/CSyncAutoLock.h"
 #include "core/sync/CSyncEvent.h"
@@ -26,12 +28,13 @@ using zyr::kWaitFailed;
 using zyr::kWaitSignalled;
 using zyr::kWaitTimeout;
 
-// Runs fn on another thread after a short pause, to release a wait that must be unbounded.
+// Runs fn on another thread once the constructing thread is blocked (in the unbounded wait it
+// goes into next), so that the wait is released while it waits, not found signalled.
 class Later {
  public:
   explicit Later(std::function<void()> fn)
-      : thread_([fn = std::move(fn)] {
-          std::this_thread::sleep_for(20ms);
+      : thread_([fn = std::move(fn), waiter = testsupport::currentThreadId()] {
+          EXPECT_TRUE(testsupport::waitUntilBlocked(waiter)) << "the waiter never blocked";
           fn();
         }) {}
   ~Later() { thread_.join(); }
@@ -120,11 +123,23 @@ TEST(EventTest, SetWakesEveryWaiterOfAManualEvent) {
   zyr::Event event(true, false);
   std::atomic<int> woken{0};
   std::vector<std::thread> waiters;
+  std::mutex idsMutex;
+  std::vector<pid_t> ids;
   for (int i = 0; i < 6; ++i)
     waiters.emplace_back([&] {
+      {
+        std::lock_guard<std::mutex> lock(idsMutex);
+        ids.push_back(testsupport::currentThreadId());
+      }
       if (event.wait(10000) == kWaitSignalled) ++woken;
     });
-  std::this_thread::sleep_for(20ms);
+  // Every waiter is inside its wait before the one set: a set that wakes only some fails.
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    std::lock_guard<std::mutex> lock(idsMutex);
+    return ids.size() == 6;
+  }));
+  for (pid_t id : ids) ASSERT_TRUE(testsupport::waitUntilBlocked(id));
+  EXPECT_EQ(woken.load(), 0);
   event.set();
   for (auto& waiter : waiters) waiter.join();
   EXPECT_EQ(woken.load(), 6);

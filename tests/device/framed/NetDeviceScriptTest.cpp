@@ -515,7 +515,9 @@ TEST_P(DeadlineTest, LinkLossEndsTheWaitAtOnce) {
   device.SetTimeouts(slowTimeouts());
   const auto start = Clock::now();
   auto call = std::async(std::launch::async, [&] { return GetParam().call(device); });
-  std::this_thread::sleep_for(100ms);
+  // The link goes while the call waits for its answer: once its request is at the device.
+  ASSERT_NE(peer_.next().id, 0u) << "the call sent nothing to wait for";
+  EXPECT_EQ(call.wait_for(0ms), std::future_status::timeout);
   peer_.closePeer();
   ASSERT_EQ(call.wait_for(8s), std::future_status::ready);
   EXPECT_EQ(call.get(), kNetLinkFailure);
@@ -683,7 +685,11 @@ TEST(NetDevicePerDeviceTest, RepliesNeverWakeOrAnswerAnotherDevice) {
   std::string recordB = "B-REC";
   recordB.resize(260, 'b');
   peerB.say(0x1000201, recordB);
-  std::this_thread::sleep_for(100ms);
+  // B reads its link in order: once it took the percent said after the record, it has the record
+  // too, and A must still be waiting for its own.
+  peerB.say(0x1000A04, word(60));
+  ASSERT_TRUE(testsupport::waitFor([&] { return b->GetUpgradePercent() == 60; }));
+  EXPECT_EQ(readA.wait_for(0ms), std::future_status::timeout) << "B's record answered A";
   peerA.say(0x1000201, recordA);
   EXPECT_EQ(readA.get(), std::make_pair(0, std::string("A-REC")));
 }

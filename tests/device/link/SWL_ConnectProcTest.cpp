@@ -40,45 +40,7 @@ struct ConnectorDeleter {
 };
 using ConnectorPtr = std::unique_ptr<SWL_ConnectProc, ConnectorDeleter>;
 
-// A listener whose accept queue is full, so further connects hang in SYN retries.
-struct FullListener {
-  int listener = -1;
-  uint16_t port = 0;
-  std::vector<int> fillers;
-
-  FullListener() {
-    listener = linktest::listenLoopback(0, &port);
-    fcntl(listener, F_SETFL, fcntl(listener, F_GETFL, 0) | O_NONBLOCK);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(port);
-    // The queue of a backlog of 0 holds one; the kernel may take one more while it fills.
-    for (int i = 0; i < 3; ++i) {
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-      fillers.push_back(fd);
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  // Drops the fillers still retrying and accepts whatever is queued, making room for the
-  // hanging connect alone.
-  void drain() {
-    for (int fd : fillers) close(fd);
-    fillers.clear();
-    for (;;) {
-      const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) break;
-      accepted.push_back(fd);
-    }
-  }
-  ~FullListener() {
-    for (int fd : fillers) close(fd);
-    for (int fd : accepted) close(fd);
-    close(listener);
-  }
-  std::vector<int> accepted;
-};
+using linktest::FullListener;
 
 TEST(ConnectProcTest, ConnectsAndHandsOverTheSocket) {
   uint16_t port = 0;

@@ -826,17 +826,19 @@ TEST_F(DeviceManagerFixture, PostsFromManyThreadsWhileAStopComesKeepEachThreadsO
       }
     });
   }
-  std::this_thread::sleep_for(20ms);
+  // The stop comes while the posters are still at work: once a fifth of the calls are queued.
+  ASSERT_TRUE(testsupport::waitFor([&] { return queued.load() >= kThreads * kEach / 5; }));
   manager_.stop();
   for (auto& p : posters) p.join();
   manager_.stop();
   std::lock_guard guard(mutex);
-  int ran = 0;
+  int answered = 0;
   for (const auto& list : seen) {
     for (std::size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1], list[i]);
-    ran += static_cast<int>(list.size());
+    answered += static_cast<int>(list.size());
   }
-  EXPECT_LE(ran, queued.load());
+  // Every call that was queued is answered once, run or cancelled; none that was refused is.
+  EXPECT_EQ(answered, queued.load());
 }
 
 // ---- the pool under a batch ----------------------------------------------------------

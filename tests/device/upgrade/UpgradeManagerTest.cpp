@@ -264,7 +264,10 @@ TEST_F(UpgradeManagerTest, TheLaterTaskGoesOnOnceItsSecondAddressChanges) {
   manager_.start();
   ASSERT_TRUE(
       testsupport::waitFor([&] { return log.text().find("wait ip2 change, mac: " + b->mac()) != std::string::npos; }));
-  std::this_thread::sleep_for(100ms);
+  // While the first device's upgrade holds the shared address, the second one stays in its wait:
+  // it neither leaves it nor makes an attempt, however far the first one's transfer goes.
+  ASSERT_TRUE(testsupport::waitFor([&] { return a->upgradeRecord().lastBlock > 0; }));
+  EXPECT_EQ(log.text().find("no repeat ip2: " + a->address() + ", mac: " + b->mac()), std::string::npos);
   EXPECT_EQ(listener_.count("attempt", b->mac()), 0u);
   auto moved = recordOf(*b);
   moved->ip2 = b->address();
@@ -367,7 +370,6 @@ TEST_F(UpgradeManagerTest, StopEndsEveryWaitAndANewBatchRunsAfterIt) {
                manager_.findTask(gone->mac())->status() == kUpgradeWaitingForDevice;
       },
       20s));
-  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(manager_.workerCount(), 5);
   EXPECT_EQ(listener_.count("finished"), 0u);
 

@@ -12,6 +12,8 @@ struct RoundTripRow {
   ShflFraming::FrameType type;
   bool hasInfo;
   std::size_t payload;
+  std::size_t bufferSize;   // 44-byte stream head, 24-byte frame head, 12-byte info, payload to 4 bytes
+  int frameLengthField;     // what the frame head says of its frame: head, info and padded payload
 };
 
 class ShflRoundTrip : public ::testing::TestWithParam<RoundTripRow> {};
@@ -31,12 +33,10 @@ TEST_P(ShflRoundTrip, ReaderSeesWhatTheWriterWrote) {
   frame.sampleRate = 8000;
   frame.fileTime = 0x01DB123456789ABCull;
   const auto buffer = ShflFraming::build(frame, payload.data(), payload.size());
-  const std::size_t rounded = (row.payload + 3) / 4 * 4;
-  const std::size_t info = row.hasInfo ? ShflFraming::kFrameInfoSize : 0;
-  ASSERT_EQ(buffer.size(), ShflFraming::kStreamHeadSize + ShflFraming::kFrameHeadSize + info + rounded);
+  ASSERT_EQ(buffer.size(), row.bufferSize);
   // The flag sits where every reader looks for it.
   EXPECT_EQ(buffer[ShflFraming::kInfoFlagOffset], row.hasInfo ? 1 : 0);
-  EXPECT_EQ(buffer[24] | buffer[25] << 8, static_cast<int>(ShflFraming::kFrameHeadSize + info + rounded));
+  EXPECT_EQ(buffer[24] | buffer[25] << 8, row.frameLengthField);
 
   ShflFraming::Frame read;
   ASSERT_TRUE(ShflFraming::parse(buffer.data(), buffer.size(), read));
@@ -62,17 +62,18 @@ TEST_P(ShflRoundTrip, ReaderSeesWhatTheWriterWrote) {
   EXPECT_EQ(container.GetPayload(), read.payload);
   EXPECT_EQ(container.GetFrameInfo() != nullptr, row.hasInfo);
   // Every cut short of the payload's end is refused, never read past.
-  for (std::size_t cut = 0; cut + (rounded - row.payload) < buffer.size(); ++cut) {
+  const std::size_t padding = (4 - row.payload % 4) % 4;
+  for (std::size_t cut = 0; cut + padding < buffer.size(); ++cut) {
     ShflFraming::Frame partial;
     EXPECT_FALSE(ShflFraming::parse(buffer.data(), cut, partial)) << "cut at " << cut;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ShflRoundTrip,
-                         ::testing::Values(RoundTripRow{"KeyVideo", ShflFraming::kVideo, true, 1001},
-                                           RoundTripRow{"Video", ShflFraming::kVideo, false, 1000},
-                                           RoundTripRow{"Audio", ShflFraming::kAudio, true, 164},
-                                           RoundTripRow{"Empty", ShflFraming::kVideo, false, 0}),
+                         ::testing::Values(RoundTripRow{"KeyVideo", ShflFraming::kVideo, true, 1001, 1084, 1040},
+                                           RoundTripRow{"Video", ShflFraming::kVideo, false, 1000, 1068, 1024},
+                                           RoundTripRow{"Audio", ShflFraming::kAudio, true, 164, 244, 200},
+                                           RoundTripRow{"Empty", ShflFraming::kVideo, false, 0, 68, 24}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ShflFraming, RefusesForeignAndInconsistentBuffers) {
