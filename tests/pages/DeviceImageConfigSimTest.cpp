@@ -6,9 +6,7 @@
 #include <QComboBox>
 #include <memory>
 
-#include "PageTestSupport.h"
-#include "SimTestSupport.h"
-#include "device/manager/DeviceManager.h"
+#include "PageSimFixture.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/form/SliderWithText.h"
 
@@ -18,38 +16,17 @@ using pagetest::processUntil;
 
 constexpr int kReplyWaitMs = 10000;
 
-class ImagePageSim : public ::testing::TestWithParam<int> {
+class ImagePageSim : public pagetest::PageSimFixture<::testing::TestWithParam<int>> {
  protected:
-  void SetUp() override {
-    pagetest::loadLanguage(GetParam());
-    manager().setHttpOptions(simtest::quickOptions());
-  }
-  // The manager's worker ends before the process does, as at the program's shut-down, so that
-  // its thread's state is given back.
-  static void TearDownTestSuite() { zyr::DeviceManager::instance().stop(); }
-  void TearDown() override {
-    for (const auto& device : devices_) manager().removeDevice(device->mac());
-    sim_.stop();
-  }
-  static zyr::DeviceManager& manager() { return zyr::DeviceManager::instance(); }
+  void SetUp() override { startWithLanguage(GetParam()); }
 
   std::shared_ptr<SimDevice> addDevice(int index, bool channelCommands = true) {
     SimDeviceConfig config = simtest::deviceConfig(index);
-    config.address = DeviceSimulator::loopbackAddress(index, "127.62.0.2");
     config.channelImageCommands = channelCommands;
-    auto device = simtest::addListedDevice(sim_, manager(), config);
-    if (device) devices_.push_back(device);
-    return device;
+    return addListedDevice(config, index, "127.62.0.2");
   }
-
-  // The page on a host that holds the device's credentials.
   std::unique_ptr<DeviceImageConfig> makePage(const SimDevice& device) {
-    host_.password_ = device.password();
-    host_.resize(1500, 260);
-    auto page = std::make_unique<DeviceImageConfig>(&host_);
-    page->resize(host_.size());
-    host_.show();
-    return page;
+    return showPage<DeviceImageConfig>(device, 1500, 260);
   }
 
   // Until the page has taken the reply it asked for last.
@@ -62,10 +39,6 @@ class ImagePageSim : public ::testing::TestWithParam<int> {
     const QString path = QStringLiteral(MOVANTA_PICTURES_DIR "/%1-%2.png").arg(QLatin1String(name), language);
     EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
   }
-
-  DeviceSimulator sim_;
-  std::vector<std::shared_ptr<SimDevice>> devices_;
-  pagetest::FakeHost host_;
 };
 
 TEST_P(ImagePageSim, AClickFillsThePageAndItsRequestSetsTheCamera) {

@@ -8,9 +8,7 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "PageTestSupport.h"
-#include "SimTestSupport.h"
-#include "device/manager/DeviceManager.h"
+#include "PageSimFixture.h"
 #include "pages/DeviceVideoConfigPage.h"
 
 namespace {
@@ -20,43 +18,20 @@ using Page = DeviceVideoConfigPage;
 constexpr int kReplyWaitMs = 10000;
 constexpr const char* kUnlisted = "00:16:5E:00:99:99";
 
-class VideoPageSim : public ::testing::Test {
+class VideoPageSim : public pagetest::PageSimFixture<::testing::Test> {
  protected:
-  void SetUp() override {
-    pagetest::loadLanguage(zyr::Language::kEnglish);
-    manager().setHttpOptions(simtest::quickOptions());
-  }
-  static void TearDownTestSuite() { zyr::DeviceManager::instance().stop(); }
-  void TearDown() override {
-    for (const auto& device : devices_) manager().removeDevice(device->mac());
-    sim_.stop();
-  }
-  static zyr::DeviceManager& manager() { return zyr::DeviceManager::instance(); }
+  void SetUp() override { startWithLanguage(zyr::Language::kEnglish); }
 
   std::shared_ptr<SimDevice> addDevice(int index, int streams, int specialResolutions) {
     SimDeviceConfig config = simtest::deviceConfig(index);
-    config.address = DeviceSimulator::loopbackAddress(index, "127.64.0.2");
     config.streams = streams;
     config.specialProtocolResolutions = specialResolutions;
-    auto device = simtest::addListedDevice(sim_, manager(), config);
-    if (device) devices_.push_back(device);
-    return device;
+    return addListedDevice(config, index, "127.64.0.2");
   }
-  std::unique_ptr<Page> makePage(const SimDevice& device) {
-    host_.password_ = device.password();
-    host_.resize(1000, 300);
-    auto page = std::make_unique<Page>(&host_);
-    page->resize(host_.size());
-    host_.show();
-    return page;
-  }
+  std::unique_ptr<Page> makePage(const SimDevice& device) { return showPage<Page>(device, 1000, 300); }
   static bool waitForRows(Page& page) {
     return processUntil([&] { return page.isEnabled(); }, kReplyWaitMs);
   }
-
-  DeviceSimulator sim_;
-  std::vector<std::shared_ptr<SimDevice>> devices_;
-  pagetest::FakeHost host_;
 };
 
 TEST_F(VideoPageSim, ALoadShowsTheCamerasStreamsUpToItsSpecialProtocolLimit) {
