@@ -65,8 +65,14 @@ const std::vector<IncludeRule> kRules = {
      {"preview/session", "preview/rtsp", "device"},
      nullptr,
      "the renderers know no session, RTSP or device control"},
-    {"app/model", {"Qt:Widgets", "Qt:Gui", "widgets"}, nullptr,
+    {"app/model",
+     {"Qt:Widgets", "Qt:Gui", "widgets"},
+     nullptr,
      "the window's records and lists are tested without a window"},
+    {"app/batches",
+     {"app/Movanta.h"},
+     nullptr,
+     "the batches and their frame know the batch host, never the window class"},
     {"", {"app"}, "app", "only the program itself knows the main window"},
     {"", {"core/sync/SyncState.h"}, "core/sync", "the waitable state is private to core/sync"},
     {"tests/sim",
@@ -220,14 +226,19 @@ TEST_F(IncludeRulesTest, ForbiddenIncludesOfASmallTreeAreNamed) {
   write("widgets/Button.cpp", " #  include <QWidget>\n#include \"device/http/Api.h\"\n");
   write("preview/render/Renderer.cpp", "#include \"app/MainWindow.h\"\n");
   write("app/MainWindow.h", "#include \"widgets/Button.h\"\n");
+  write("app/Movanta.h", "#pragma once\n");
+  write("app/batches/BatchHost.h", "#pragma once\n");
+  write("app/batches/Batch.cpp",
+        "#include \"app/batches/BatchHost.h\"\n"  // fine: the batches' own host
+        "#include \"app/Movanta.h\"\n");          // the window class
 
   const IncludeScanner scanner(src, MOVANTA_QT_INCLUDE_DIR);
   std::vector<std::string> found;
   for (const auto& v : check(scanner.scan(src, ""), kRules)) found.push_back(v.where);
   std::sort(found.begin(), found.end());
-  const std::vector<std::string> expected = {"core/threads/Pool.cpp:1", "core/threads/Pool.cpp:2",
-                                             "core/threads/Pool.cpp:3", "preview/render/Renderer.cpp:1",
-                                             "widgets/Button.cpp:2"};
+  const std::vector<std::string> expected = {"app/batches/Batch.cpp:2",       "core/threads/Pool.cpp:1",
+                                             "core/threads/Pool.cpp:2",       "core/threads/Pool.cpp:3",
+                                             "preview/render/Renderer.cpp:1", "widgets/Button.cpp:2"};
   EXPECT_EQ(found, expected);
 }
 

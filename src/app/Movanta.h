@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/batches/BatchFrame.h"
+#include "app/batches/BatchHost.h"
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"
 #include "app/model/DeviceFilter.h"
@@ -29,7 +31,6 @@
 #include "core/threads/MessageThread.h"
 #include "device/search/DeviceInfo.h"
 #include "device/search/SearchInfo.h"
-#include "pages/PageHost.h"
 #include "preview/session/SessionRecords.h"
 
 class QActionGroup;
@@ -68,11 +69,6 @@ class HeaderButton;
 class PreviewWorker;
 class SideToolbar;
 
-// The status icons of a row's result cell.
-inline constexpr const char* kResultSuccessIcon = ":/skin/success.png";
-inline constexpr const char* kResultFailIcon = ":/skin/fail.png";
-inline constexpr const char* kResultUpdateIcon = ":/skin/update.png";
-
 // The program's one window: the device tree, the side toolbar with the live preview and the
 // tabs of the batch operations, over the search, device control and the session manager. All of
 // it runs on the GUI thread; the two observer interfaces are called on other threads and only
@@ -81,13 +77,13 @@ inline constexpr const char* kResultUpdateIcon = ":/skin/update.png";
 // The class is spread over several files by concern: construction and shut-down
 // (MovantaConstruction.cpp, MovantaShutdown.cpp), search events and results
 // (MovantaSearchEvents.cpp), the device tree, its columns and filters (MovantaTree.cpp), the
-// batch frame and result reporting (MovantaBatch.cpp), window events (MovantaWindow.cpp), the
+// batch host and result reporting (MovantaBatch.cpp), window events (MovantaWindow.cpp), the
 // layout, uptime and preview start (MovantaLayout.cpp), the side toolbar (MovantaToolbar.cpp) and
 // the row commands (MovantaRowCommands.cpp).
 class Movanta : public QDialog,
                 public CObserver<SEARCH_INFO>,
                 public CObserver<MOVANTA::CFG_BLOCK_DATA>,
-                public PageHost {
+                public BatchHost {
   Q_OBJECT
 
  public:
@@ -112,8 +108,8 @@ class Movanta : public QDialog,
   void postClosure(const Closure& closure);
 
   // The batch that took the busy state; only it can give it back (see BusyState).
-  BusyState::Token beginBusy();
-  bool endBusy(BusyState::Token token);
+  BusyState::Token beginBusy() override;
+  bool endBusy(BusyState::Token token) override;
   bool isBusy() const { return busy_.isBusy(); }
 
   // Search and result observers: called on the search thread and on the session manager's
@@ -158,7 +154,7 @@ class Movanta : public QDialog,
   // Every shown row in tree order until the function returns false.
   void forEachItem(const std::function<bool(const QString& mac, QTreeWidgetItem* row)>& function) const;
   // The window's record of a listed device; null for an empty or unknown MAC.
-  OnliveDeviceInfoPtr findDeviceByMac(const QString& mac) const;
+  OnliveDeviceInfoPtr findDeviceByMac(const QString& mac) const override;
   // Adds the record's row at the top or updates the row in place; a row the filters hide is kept
   // hidden. The row.
   QTreeWidgetItem* addOrUpdateItem(const OnliveDeviceInfoPtr& record);
@@ -178,51 +174,32 @@ class Movanta : public QDialog,
   IPFilterMenu* ipFilterMenu() const { return ipMenu_; }
   MacFilterMenu* macFilterMenu() const { return macMenu_; }
 
-  // ---- batch frame and results ----
+  // ---- batches and results ----
   static QString tabTitle(int index);
-  static QString resultText(int code);
-  static QString loginResultText(int code);
-  static QString setResultText(int status);
-  // Runs a batch through the common frame: clear results, the pre-checks, the batch list, the
-  // eligibility rule, then the batch's request for each eligible device. False when a check
-  // stopped it.
-  bool runBatch(BatchOperation& batch);
-  void clearItemStates();
-  // The ticked shown rows; also starts the done and expected counts of a batch.
-  int countCheckedDevices();
-  // Whether the ticked devices the window knows share one type (by series); the first one's type
-  // text and code. True when none is ticked (type empty, code kUnknown).
-  bool checkedDevicesType(QString& type, DeviceTypeCode* code = nullptr) const;
-  bool getBatchUserPassword(QString& user, QString& password) const;
-  // While the activation tab is current, its "admin" and new password; else the batch login.
-  bool getCurrentUserPassword(QString& user, QString& password) const;
-  bool getCurrentUserPassword(std::string& user, zyr::SecretText& password) const;
+  // The batch frame (BatchFrame) with the window as its host.
+  bool runBatch(BatchOperation& batch) { return batchFrame_.run(batch); }
+  int doneCount() const { return batchFrame_.doneCount(); }
+  int expectedCount() const { return batchFrame_.expectedCount(); }
   void setBatchUserPassword(const QString& user, const QString& password);
-  void prepareUpdateList(const QString& user, const QString& password, int kind);
-  const std::vector<_update_Info>& updateList() const { return updateList_; }
-  void setItemResult(QTreeWidgetItem* row, const QString& iconPath, const QString& text);
+  // The batch host (BatchHost), and the rows' results as the window shows them.
+  void clearItemStates() override;
+  void setItemResult(QTreeWidgetItem* row, const QString& iconPath, const QString& text) override;
   void setItemResultFail(QTreeWidgetItem* row, const QString& text) override;
   // Any thread: off the GUI thread the change is posted and happens there later.
-  void setResult(const QString& mac, const QString& iconPath, const QString& text);
+  void setResult(const QString& mac, const QString& iconPath, const QString& text) override;
   void setResultSuccess(const QString& mac, const QString& text) override;
   void setResultFail(const QString& mac, const QString& text) override;
   bool showErrorMessage(const QString& text) override;
+  int showMessageBox(const QString& iconPath, const QString& title, const QString& text, bool question) override;
+  QWidget* hostWidget() override { return this; }
+  bool getCurrentUserPassword(std::string& user, zyr::SecretText& password) const override;
+  void forEachTickedRow(const TickedRowFunction& function) const override;
   // The ticked rows (shown or not) whose device the search knows, each with a fresh record (PageHost).
   int forEachCheckedDevice(const CheckedDeviceFunction& function) override;
-  void showVideoMessage(const QString& text, bool force);
+  void showVideoMessage(const QString& text, bool force) override;
   void showWaiting(bool on);
-  int doneCount() const { return doneCount_; }
-  int expectedCount() const { return expectedCount_; }
-  // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
-  void onSetImageConfigReply(const QString& mac, int status);
-  // A camera's reply to the video stream batch, likewise. GUI thread.
-  void onSetVideoStreamConfigReply(const QString& mac, int status);
 
   // ---- firmware and network batches (GUI thread) ----
-  // An attempt, the percent and the result of one upgrade, posted by the upgrade listener.
-  void onUpgradeProgress(const QString& mac);
-  void onUpgradePercent(const QString& mac, int percent);
-  void onUpgradeResult(const QString& mac, int status);
   // A search record that was added or changed: whether it completes a pending network change.
   bool checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QString& ip, const QString& mask,
                                  const QString& gateway);
@@ -232,12 +209,6 @@ class Movanta : public QDialog,
   DeviceNetConfigDlg* netConfigPage() const { return netConfigPage_; }
 
   // ---- password and activation batches, device details ----
-  // A device's reply to a password change: its row shows the outcome. Any thread (re-posted).
-  void onModifyPasswordReply(const QString& mac, int status);
-  // Sets the security questions of devices that were just activated, with the credentials they
-  // were activated with. GUI thread; the device requests run on the activation workers.
-  void handleSecurityQuestions(const std::vector<zyr::DeviceInfoPtr>& devices, const QString& user,
-                               const zyr::SecretText& password);
   // Reads a new camera's name from the device with the login the window held when the row came.
   // Called on the device-details thread.
   void refreshDeviceInfo(const QString& mac, const std::string& user, const zyr::SecretText& password);
@@ -265,12 +236,12 @@ class Movanta : public QDialog,
   DeviceVideoConfigPage* videoPage() const { return videoPage_; }
   // Whether the ticked devices the window knows are all cameras of one model and one major
   // version, so that one of them can stand for all on the pages; true when none is ticked.
-  bool checkedDevicesShareModel() const;
+  bool checkedDevicesShareModel() const override;
 
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
   QTabWidget* tabWidget() const { return tabWidget_; }
-  bool isStopping() const { return stopping_; }
+  bool isStopping() const override { return stopping_; }
   const QString& previewedMac() const { return previewedMac_; }
 
   // ---- side toolbar, preview start and row commands ----
@@ -344,7 +315,6 @@ class Movanta : public QDialog,
   void slot_itemClicked(QTreeWidgetItem* item, int column);
   void slot_picParamConfig();
   void slot_update();
-  void slot_updated(const QString& mac);
   void slot_netParamConfig();
   void slot_configNetInfoResult(const QString& mac, int code);
   void slot_setZoneConfig();
@@ -391,13 +361,10 @@ class Movanta : public QDialog,
   void updateCountLabels();
   // Recounts the shown and the ticked shown rows.
   void recountRows();
-  void leaveBatchBusy();
   // Reads the device's date and time for the two time pages; a reply for any other device than
   // the last one asked for is dropped.
   void loadDateAndTime(const QString& mac);
   void onDateAndTimeReply(const QString& mac, int status, const XmlDocPtr& reply);
-  // The row of a settings request's reply: success for HTTP 200, else the status's failure text.
-  void markSetReply(const QString& mac, int status);
   // The MAC of the device the pages show for the ticked rows: the clicked row when it is ticked,
   // else the first ticked one; empty when none is ticked or they differ in model.
   QString pageDeviceMac(QTreeWidgetItem* clicked) const;
@@ -504,10 +471,7 @@ class Movanta : public QDialog,
   std::set<int> dirtyVisible_;
   QTimer* columnSaveTimer_ = nullptr;
 
-  std::vector<_update_Info> updateList_;
-  int doneCount_ = 0;
-  int expectedCount_ = 0;
-  BusyState::Token batchToken_ = BusyState::kNoToken;
+  BatchFrame batchFrame_{*this};
 
   std::unique_ptr<NcFramelessHelper> frameless_;
   QString userName_;

@@ -1,5 +1,5 @@
-// The frame every batch runs in, and how outcomes reach the rows: the pre-checks, the batch list,
-// the eligibility rule, the result texts, the busy state, the preview message and the spinner.
+// What the batches ask of the window (BatchHost), and the slots that hand each tab's batch to the
+// frame: how outcomes reach the rows, the busy state, messages, the preview message and the spinner.
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -38,10 +38,6 @@ namespace dc = devicecolumns;
 namespace {
 
 constexpr int kWaitTimeoutMs = 8000;
-constexpr int kFirmwareKind = 0;
-constexpr int kFirstSettingKind = 1;
-constexpr int kLastSettingKind = 8;
-constexpr int kHttpOk = 200;
 
 constexpr std::array<const char*, 10> kTabTitleKeys = {
     "IDCS_DEVICE_MUL_UPDATE",      "IDCS_DEVICE_MUL_NET_CONFIG",
@@ -53,16 +49,19 @@ constexpr std::array<const char*, 10> kTabTitleKeys = {
 
 QString text(const char* key) { return key ? zyr::Language::instance().text(key) : QString(); }
 
+// A tab's batch over what it sends through and the page it reads, run through the frame.
+template <typename Batch, typename Through, typename Page>
+void runTabBatch(BatchFrame& frame, Through& through, Page& page) {
+  Batch batch(through, page);
+  frame.run(batch);
+}
+
 }  // namespace
 
 QString Movanta::tabTitle(int index) {
   if (index < 0 || index >= static_cast<int>(kTabTitleKeys.size())) return QString();
   return text(kTabTitleKeys[static_cast<std::size_t>(index)]);
 }
-
-QString Movanta::resultText(int code) { return text(resultcodes::resultKey(code)); }
-QString Movanta::loginResultText(int code) { return text(resultcodes::loginResultKey(code)); }
-QString Movanta::setResultText(int status) { return text(resultcodes::setResultKey(status)); }
 
 // ---- result cells ----
 
@@ -156,59 +155,17 @@ void Movanta::applyBusy(bool busy) {
   osdPage_->resetConfig();
 }
 
-void Movanta::leaveBatchBusy() {
-  if (endBusy(batchToken_)) batchToken_ = BusyState::kNoToken;
-}
+// ---- what the batches ask of the window ----
 
-// ---- the frame ----
-
-int Movanta::countCheckedDevices() {
-  int checked = 0;
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* row = tree_->topLevelItem(i);
-    checked += VistaTreeWidgetItem::isShownRow(row) && row->checkState(dc::kCheck) == Qt::Checked;
-  }
-  expectedCount_ = checked;
-  doneCount_ = 0;
-  return checked;
-}
-
-bool Movanta::checkedDevicesType(QString& type, DeviceTypeCode* code) const {
-  bool first = true;
-  bool same = true;
-  DeviceTypeCode firstCode = DeviceTypeCode::kUnknown;
+void Movanta::forEachTickedRow(const TickedRowFunction& function) const {
   forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
     if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
-    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
-    if (!device) return true;
-    if (first) {
-      type = device->deviceType;
-      firstCode = device->typeCode;
-      first = false;
-      return true;
-    }
-    // The series the type comes from decides, whatever language its text is shown in.
-    same = device->typeCode == firstCode;
-    return same;
+    return function(findDeviceByMac(mac), row);
   });
-  if (code) *code = firstCode;
-  return same;
 }
 
-bool Movanta::getBatchUserPassword(QString& user, QString& password) const {
-  user = userName_;
-  password = password_;
-  return !user.isEmpty() && !password.isEmpty();
-}
-
-bool Movanta::getCurrentUserPassword(QString& user, QString& password) const {
-  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
-    zyr::SecretText typed;
-    const bool missing = activatePage_->getUserPassword(user, typed);
-    password = QString::fromStdString(typed.get());
-    return !missing;
-  }
-  return getBatchUserPassword(user, password);
+int Movanta::showMessageBox(const QString& iconPath, const QString& title, const QString& message, bool question) {
+  return showMessage(this, iconPath, title, message, question);
 }
 
 bool Movanta::getCurrentUserPassword(std::string& user, zyr::SecretText& password) const {
@@ -226,111 +183,25 @@ void Movanta::setBatchUserPassword(const QString& user, const QString& password)
   password_ = password;
 }
 
-void Movanta::prepareUpdateList(const QString& user, const QString& password, int kind) {
-  updateList_.clear();
-  const QString ready = text("IDCS_UPDATE_READY");
-  const QString setting = text("IDCS_SETTING");
-  forEachItem([&](const QString& mac, QTreeWidgetItem* row) {
-    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
-    const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
-    if (!device || device->typeCode == DeviceTypeCode::kOnvif) return true;
-    if (kind == kFirmwareKind) {
-      setItemResult(row, QLatin1String(kResultUpdateIcon), ready);
-    } else if (kind >= kFirstSettingKind && kind <= kLastSettingKind) {
-      if (device->typeCode == DeviceTypeCode::kDvr || device->typeCode == DeviceTypeCode::kNvr) return true;
-      setItemResult(row, QString(), setting);
-    }
-    updateList_.push_back(_update_Info::fromDevice(*device, user, password, this));
-    return true;
-  });
-}
-
-bool Movanta::runBatch(BatchOperation& batch) {
-  clearItemStates();
-  if (countCheckedDevices() == 0) {
-    showErrorMessage(text("IDCS_CHOOSE_DEVICE"));
-    return false;
-  }
-  QString user;
-  QString password;
-  const auto credentials = [&] {
-    if (getCurrentUserPassword(user, password)) return true;
-    showErrorMessage(text("IDCS_USER_PWD_EMPTY"));
-    return false;
-  };
-  if (batch.checksCredentialsFirst() && !credentials()) return false;
-  if (const QString error = batch.pageCheck(); !error.isEmpty()) {
-    showErrorMessage(zyr::Language::instance().text(error.toLatin1().constData()));
-    return false;
-  }
-  if (!batch.checksCredentialsFirst() && !credentials()) return false;
-  if (!batch.prepare(expectedCount_)) return false;
-
-  prepareUpdateList(user, password, batch.kind());
-  if (batch.holdsBusy()) {
-    // The results count against the ticked rows; a refused device counts as done at once.
-    batchToken_ = beginBusy();
-  }
-  const std::vector<_update_Info> entries = updateList_;
-  int refused = 0;
-  for (const _update_Info& entry : entries) {
-    if (batch.needsActivation() && !entry.passesActivationRule()) {
-      setItemResultFail(findItemByMac(QString::fromUtf8(entry.mac)), text("IDCS_DEVICE_NOT_ACTIVATED"));
-      ++refused;
-      continue;
-    }
-    batch.send(entry);
-  }
-  if (batch.holdsBusy()) {
-    // Ticked rows that never made the list (no record, ONVIF) and refused ones send nothing.
-    doneCount_ += refused + (expectedCount_ - static_cast<int>(entries.size()));
-    if (doneCount_ >= expectedCount_) leaveBatchBusy();
-  }
-  return true;
-}
-
 // ---- image batch ----
 
-void Movanta::slot_picParamConfig() {
-  ImageConfigBatch batch(*this, *imagePage_);
-  runBatch(batch);
-}
-
-void Movanta::onSetImageConfigReply(const QString& mac, int status) { markSetReply(mac, status); }
-
-void Movanta::markSetReply(const QString& mac, int status) {
-  if (status == kHttpOk)
-    setResultSuccess(mac, setResultText(status));
-  else
-    setResultFail(mac, setResultText(status));
-}
+void Movanta::slot_picParamConfig() { runTabBatch<ImageConfigBatch>(batchFrame_, *this, *imagePage_); }
 
 // ---- time zone, date and time, on-screen text ----
 
-void Movanta::slot_setZoneConfig() {
-  ZoneConfigBatch batch(*sessionPool_, *zonePage_);
-  runBatch(batch);
-}
+void Movanta::slot_setZoneConfig() { runTabBatch<ZoneConfigBatch>(batchFrame_, *sessionPool_, *zonePage_); }
 
-void Movanta::slot_setDatetimeConfig() {
-  DatetimeConfigBatch batch(*sessionPool_, *datetimePage_);
-  runBatch(batch);
-}
+void Movanta::slot_setDatetimeConfig() { runTabBatch<DatetimeConfigBatch>(batchFrame_, *sessionPool_, *datetimePage_); }
 
-void Movanta::slot_setOsd() {
-  OsdConfigBatch batch(*sessionPool_, *osdPage_);
-  runBatch(batch);
-}
+void Movanta::slot_setOsd() { runTabBatch<OsdConfigBatch>(batchFrame_, *sessionPool_, *osdPage_); }
 
 // ---- the pages' walk of the ticked devices ----
 
 int Movanta::forEachCheckedDevice(const CheckedDeviceFunction& function) {
   if (!tree_ || !function) return 0;
   int count = 0;
-  forEachItem([&](const QString&, QTreeWidgetItem* row) {
-    if (!VistaTreeWidgetItem::isShownRow(row) || row->checkState(dc::kCheck) != Qt::Checked) return true;
+  forEachTickedRow([&](const OnliveDeviceInfoPtr& record, QTreeWidgetItem* row) {
     const QString mac = row->data(dc::kCheck, Qt::UserRole).toString();
-    const OnliveDeviceInfoPtr record = findDeviceByMac(mac);
     const std::string deviceMac = record ? record->mac.toStdString() : mac.toStdString();
     const zyr::DeviceInfoPtr known = CDrelixManage::Instance().FindDeviceInfo(deviceMac);
     if (!known) return true;
@@ -340,31 +211,16 @@ int Movanta::forEachCheckedDevice(const CheckedDeviceFunction& function) {
   });
   return count;
 }
+
 // ---- video stream batch ----
 
-void Movanta::slot_codeParamConfig() {
-  VideoStreamConfigBatch batch(*this, *videoPage_);
-  runBatch(batch);
-}
-
-void Movanta::onSetVideoStreamConfigReply(const QString& mac, int status) { markSetReply(mac, status); }
+void Movanta::slot_codeParamConfig() { runTabBatch<VideoStreamConfigBatch>(batchFrame_, *this, *videoPage_); }
 
 // ---- password batch ----
 
 void Movanta::slot_pwdParamConfig(int mode) {
-  PasswordBatch batch(*this, *pwdPage_);
+  PasswordBatch batch(batchFrame_, *pwdPage_);
   batch.run(mode);
-}
-
-void Movanta::onModifyPasswordReply(const QString& mac, int status) {
-  if (QThread::currentThread() != thread()) {
-    postClosure([this, mac, status] { onModifyPasswordReply(mac, status); });
-    return;
-  }
-  if (status == kHttpOk)
-    setResultSuccess(mac, text("IDCS_SUCCESS_SET"));
-  else
-    setResultFail(mac, setResultText(status));
 }
 
 // ---- activation batch ----

@@ -156,7 +156,7 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   connect(deviceTimeTimer_, &QTimer::timeout, this, &Movanta::slot_handleDevTimeTimer);
   deviceTimeTimer_->start(kDeviceTimeMs);
 
-  upgradeListener_ = std::make_unique<MovantaUpgradeListener>(this);
+  upgradeListener_ = std::make_unique<MovantaUpgradeListener>(*this, *firmwareBatch_);
   UpgradeManager::instance().addListener(upgradeListener_.get());
   ZYR_LOG(1, "main window built, search period %d s", searchPeriod);
 }

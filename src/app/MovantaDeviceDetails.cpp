@@ -26,12 +26,6 @@ std::string replyMac(CMarkupSTL& reply) {
 
 }  // namespace
 
-void Movanta::handleSecurityQuestions(const std::vector<zyr::DeviceInfoPtr>& devices, const QString& user,
-                                      const zyr::SecretText& password) {
-  if (stopping_ || !activationBatch_) return;
-  activationBatch_->runSecurityQuestions(devices, user.toStdString(), password);
-}
-
 void Movanta::postDeviceDetails(const QString& mac) {
   std::string user;
   zyr::SecretText password;

@@ -1,5 +1,5 @@
-// The firmware and network batches as the window runs them: their slots, the upgrade reports and
-// the confirmation of network changes by the search.
+// The firmware and network batches as the window runs them: their slots and the confirmation of
+// network changes by the search.
 #include "app/batches/FirmwareUpgradeBatch.h"
 #include "app/Movanta.h"
 #include "app/batches/NetworkConfigBatch.h"
@@ -23,14 +23,6 @@ void Movanta::slot_update() {
   if (runBatch(*firmwareBatch_)) firmwareBatch_->start();
 }
 
-void Movanta::slot_updated(const QString& mac) { firmwareBatch_->onAttempt(mac); }
-
-void Movanta::onUpgradeProgress(const QString& mac) { slot_updated(mac); }
-
-void Movanta::onUpgradePercent(const QString& mac, int percent) { firmwareBatch_->onPercent(mac, percent); }
-
-void Movanta::onUpgradeResult(const QString& mac, int status) { firmwareBatch_->onResult(mac, status); }
-
 // ---- network ----
 
 void Movanta::slot_netParamConfig() {
@@ -49,9 +41,9 @@ bool Movanta::checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QSt
 
 void Movanta::slot_configNetInfoResult(const QString& mac, int code) {
   if (code == kNetConfigSeen)
-    setResultSuccess(mac, resultText(code));
+    setResultSuccess(mac, BatchFrame::resultText(code));
   else
-    setResultFail(mac, resultText(code));
+    setResultFail(mac, BatchFrame::resultText(code));
 }
 
 void Movanta::slot_configNetInfoTimeout() { networkBatch_->settleAtTimeout(); }

@@ -285,7 +285,7 @@ void Movanta::slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*
   showVideoMessage(QString(), false);
   setItemResult(current, QString(), text("IDCS_STARTTING"));
   // A start still waiting for the worker gives way to this one; the worker drops it unrun.
-  const _update_Info request = previewRequest(*device, userName_, password_, this);
+  const _update_Info request = previewRequest(*device, userName_, password_);
   previewWorker_->post([request] { startPreview(request); });
 }
 

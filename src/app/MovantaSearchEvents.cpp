@@ -234,12 +234,12 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
   if (row && !device) ZYR_LOG(2, "not found device, mac: %s", data.mac);
   if (!row || !device) {
     // A lost answer never keeps the window locked.
-    leaveBatchBusy();
+    batchFrame_.leaveBusy();
     return;
   }
   const QString success = QLatin1String(kResultSuccessIcon);
   const QString fail = QLatin1String(kResultFailIcon);
-  const QString text = resultText(result);
+  const QString text = BatchFrame::resultText(result);
   switch (data.kind) {
     case MOVANTA::kCfgPreviewResult:
       // Only the previewed device's own row changes; another row's text stays as it is.
@@ -256,8 +256,7 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
       break;
     case MOVANTA::kCfgBatchStep:
       setItemResult(row, result == 2 ? success : fail, text);
-      ++doneCount_;
-      if (doneCount_ >= expectedCount_) leaveBatchBusy();
+      batchFrame_.onStepDone();
       break;
     case MOVANTA::kCfgFramedSetting:
       setItemResult(row, result == 4 ? success : fail, text);

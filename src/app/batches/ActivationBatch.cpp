@@ -1,8 +1,8 @@
 #include "app/batches/ActivationBatch.h"
 
-#include "app/Movanta.h"
 #include "core/crypto/PasswordRules.h"
 #include "core/text/Language.h"
+#include "core/threads/MainThread.h"
 #include "pages/CDeviceActivateDlg.h"
 #include "pages/SecurityQuestionDlg.h"
 #include "log/LogObject.h"
@@ -33,10 +33,10 @@ struct ActivationBatch::Run {
   bool onvif = false;
 };
 
-ActivationBatch::ActivationBatch(Movanta& window, CDeviceActivateDlg& page)
-    : window_(&window), page_(page), pool_(0, kMaxWorkers, kWorkerIdleMs, true) {
+ActivationBatch::ActivationBatch(BatchHost& host, CDeviceActivateDlg& page)
+    : host_(host), page_(page), pool_(0, kMaxWorkers, kWorkerIdleMs, true) {
   answerSource_ = [this](const SecurityQuestionList& questions, SecurityAnswerList& answers) {
-    return askAnswers(window_.data(), questions, answers);
+    return askAnswers(host_ ? host_->hostWidget() : nullptr, questions, answers);
   };
 }
 
@@ -54,34 +54,34 @@ void ActivationBatch::stop() {
 }
 
 void ActivationBatch::run() {
-  if (!window_) return;
-  Movanta& window = *window_;
-  window.clearItemStates();
+  if (!host_) return;
+  BatchHost& host = *host_.get();
+  host.clearItemStates();
   auto batch = std::make_shared<Run>();
   int ticked = 0;
-  window.forEachCheckedDevice([&](const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row) {
+  host.forEachCheckedDevice([&](const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row) {
     ++ticked;
     if (device->activated != 0)
-      window.setItemResultFail(row, text("IDCS_DEVICE_YES_ACTIVATED"));
+      host.setItemResultFail(row, text("IDCS_DEVICE_YES_ACTIVATED"));
     else
       batch->devices.push_back(device);
     return true;
   });
   if (ticked == 0) {
-    window.showErrorMessage(text("IDCS_CHOOSE_DEVICE"));
+    host.showErrorMessage(text("IDCS_CHOOSE_DEVICE"));
     return;
   }
-  if (!window.getCurrentUserPassword(batch->user, batch->password)) {
-    window.showErrorMessage(text("IDCS_USER_PWD_EMPTY"));
+  if (!host.getCurrentUserPassword(batch->user, batch->password)) {
+    host.showErrorMessage(text("IDCS_USER_PWD_EMPTY"));
     return;
   }
   const int check = page_.checkPassword();
   if (check == CDeviceActivateDlg::kPasswordEmpty) {
-    window.showErrorMessage(text("IDCS_INCOMPLETE_INFO"));
+    host.showErrorMessage(text("IDCS_INCOMPLETE_INFO"));
     return;
   }
   if (check == CDeviceActivateDlg::kPasswordsDiffer) {
-    window.showErrorMessage(text("IDCS_PWD_NOT_EQUAL"));
+    host.showErrorMessage(text("IDCS_PWD_NOT_EQUAL"));
     return;
   }
   // The rule applies to the password the devices receive, which also logs in for their
@@ -90,7 +90,7 @@ void ActivationBatch::run() {
   batch->password = page_.getPassword(&onvifState);
   batch->onvif = onvifState == Qt::Checked;
   if (!zyr::checkPasswordStrong(batch->password.get(), kMinPasswordLength, kMaxPasswordLength)) {
-    window.showErrorMessage(text("IDCS_PWD_NOT_ERROR"));
+    host.showErrorMessage(text("IDCS_PWD_NOT_ERROR"));
     return;
   }
   // The batch holds its own copy now: nothing of the password stays on the page.
@@ -120,17 +120,17 @@ void ActivationBatch::activateOne(const std::shared_ptr<Run>& run, std::size_t i
   std::vector<zyr::DeviceInfoPtr> activated;
   for (std::size_t i = 0; i < run->devices.size(); ++i)
     if (run->results[i] == kActivated) activated.push_back(run->devices[i]);
-  const QPointer<Movanta> window = window_;
-  if (!window || stopped_) return;
-  window->postClosure([window, activated, run] {
-    if (window) window->handleSecurityQuestions(activated, QString::fromStdString(run->user), run->password);
+  const BatchHost::Pointer host = host_;
+  if (!host || stopped_) return;
+  zyr::MainThread::instance()->doClosureTask([this, host, activated, run] {
+    if (host && !host->isStopping()) runSecurityQuestions(activated, run->user, run->password);
   });
 }
 
 void ActivationBatch::runSecurityQuestions(const std::vector<zyr::DeviceInfoPtr>& devices, const std::string& user,
                                            const zyr::SecretText& password) {
-  if (!window_ || stopped_ || devices.empty()) return;
+  if (!host_ || stopped_ || devices.empty()) return;
   questions_ = std::make_shared<SecurityQuestionRun>(
-      *window_, devices, user, password, [this](const Closure& task) { return post(task); }, answerSource_);
+      *host_.get(), devices, user, password, [this](const Closure& task) { return post(task); }, answerSource_);
   questions_->start();
 }

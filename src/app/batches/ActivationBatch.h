@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QPointer>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/batches/BatchHost.h"
 #include "app/batches/SecurityQuestionRun.h"
 #include "core/crypto/Wiped.h"
 #include "core/threads/Closure.h"
@@ -13,7 +13,6 @@
 #include "device/search/DeviceInfo.h"
 
 class CDeviceActivateDlg;
-class Movanta;
 
 // The activation batch: every ticked device that is not activated yet gets the page's password
 // (and, when chosen, the same ONVIF password), then the devices that took it get their security
@@ -29,7 +28,7 @@ class ActivationBatch {
   static constexpr int kMaxPasswordLength = 16;
   static constexpr int kActivated = 4;
 
-  ActivationBatch(Movanta& window, CDeviceActivateDlg& page);
+  ActivationBatch(BatchHost& host, CDeviceActivateDlg& page);
   ~ActivationBatch();
   ActivationBatch(const ActivationBatch&) = delete;
   ActivationBatch& operator=(const ActivationBatch&) = delete;
@@ -56,7 +55,7 @@ class ActivationBatch {
   bool post(const Closure& task);
   void activateOne(const std::shared_ptr<Run>& run, std::size_t index);
 
-  QPointer<Movanta> window_;
+  BatchHost::Pointer host_;
   CDeviceActivateDlg& page_;
   zyr::ThreadPool pool_;
   std::atomic<bool> stopped_{false};

@@ -4,9 +4,9 @@
 
 struct _update_Info;
 
-// One batch as the main window's common frame runs it: what its page checks, which devices it
+// One batch as the common frame runs it: what its page checks, which devices it
 // takes, and the request it sends for each of them. The configuration pages provide these; the
-// frame (Movanta::runBatch) does the rest. Called on the GUI thread.
+// frame (BatchFrame::run) does the rest. Called on the GUI thread.
 class BatchOperation {
  public:
   virtual ~BatchOperation() = default;
@@ -29,6 +29,6 @@ class BatchOperation {
   // Whether the window stays busy until every ticked device has reported its step.
   virtual bool holdsBusy() const { return false; }
   // Sends the request of one eligible device; its outcome reaches the row later, through
-  // Movanta::setResult or a session result.
+  // BatchHost::setResult or a session result.
   virtual void send(const _update_Info& entry) = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/Movanta.h"
 #include "app/model/MacKey.h"
 #include "app/model/UpdateInfo.h"
 #include "core/crypto/Wiped.h"
@@ -13,7 +12,6 @@
 #include "pages/DeviceUpgradePage.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 
@@ -37,11 +35,9 @@ bool isRecorder(DeviceTypeCode code) { return code == DeviceTypeCode::kDvr || co
 }  // namespace
 
 QString FirmwareUpgradeBatch::pageCheck() {
-  Movanta* const window = window_.data();
-  if (!window) return QStringLiteral("IDCS_CHOOSE_DEVICE");
-  QString typeText;
+  if (!host_) return QStringLiteral("IDCS_CHOOSE_DEVICE");
   DeviceTypeCode type = DeviceTypeCode::kUnknown;
-  if (!window->checkedDevicesType(typeText, &type)) return QStringLiteral("IDCS_CHOOSE_NOT_SAME");
+  if (!checkedDevicesType(type)) return QStringLiteral("IDCS_CHOOSE_NOT_SAME");
   if (type == DeviceTypeCode::kOnvif) return QStringLiteral("IDCS_NOT_SUPPORT");
   type_ = page_.getUpgradeType();
   if (type_ == DeviceUpgradePage::kKernel && isRecorder(type)) return QStringLiteral("IDCS_NOT_SUPPORT_KERNEL");
@@ -51,17 +47,17 @@ QString FirmwareUpgradeBatch::pageCheck() {
 }
 
 bool FirmwareUpgradeBatch::prepare(int) {
-  Movanta* const window = window_.data();
-  if (!window) return false;
+  BatchHost* const host = host_.get();
+  if (!host) return false;
   macs_.clear();
-  token_ = window->beginBusy();
+  token_ = host->beginBusy();
   CDeviceManager::GetInstance()->StopPreview();
-  window->showVideoMessage(QString(), true);
+  host->showVideoMessage(QString(), true);
   const int read = UpgradeManager::instance().setPackageFile(page_.getUpgradeFile().toStdWString());
   if (read != 0) {
     // Upgrades of an earlier batch still under way keep their own rows: only this batch is told.
     ZYR_LOG(2, "upgrade package not read: %d", read);
-    Movanta::showMessage(window, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), text("IDCS_UPDATE_FILE_ERROR"));
+    host->showErrorMessage(text("IDCS_UPDATE_FILE_ERROR"));
     leaveBusy();
     return false;
   }
@@ -69,13 +65,13 @@ bool FirmwareUpgradeBatch::prepare(int) {
 }
 
 void FirmwareUpgradeBatch::send(const _update_Info& entry) {
-  Movanta* const window = window_.data();
-  if (!window) return;
+  BatchHost* const host = host_.get();
+  if (!host) return;
   const std::string mac(entry.mac, strnlen(entry.mac, sizeof(entry.mac)));
   const DeviceSearchRecordPtr found = CDrelixManage::Instance().FindDevice(mac);
   if (!found) {
     // Gone from the search since the row was ticked: nothing to reach.
-    window->setResultFail(QString::fromStdString(mac), text("IDCS_UPDATE_FAIL"));
+    host->setResultFail(QString::fromStdString(mac), text("IDCS_UPDATE_FAIL"));
     return;
   }
   auto device = std::make_shared<zyr::DeviceInfo>();
@@ -86,15 +82,15 @@ void FirmwareUpgradeBatch::send(const _update_Info& entry) {
   if (UpgradeManager::instance().addTask(device, user, password.get(), type_, 0))
     macs_.insert(macKey(QString::fromStdString(mac)));
   else
-    window->setResultFail(QString::fromStdString(mac), text("IDCS_UPDATE_FAIL"));
+    host->setResultFail(QString::fromStdString(mac), text("IDCS_UPDATE_FAIL"));
 }
 
 void FirmwareUpgradeBatch::start() {
-  Movanta* const window = window_.data();
-  if (!window) return;
+  BatchHost* const host = host_.get();
+  if (!host) return;
   if (macs_.isEmpty()) {
     // Every ticked device was left out: the rows say why, and the window does not wait.
-    Movanta::showMessage(window, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), text("IDCS_NO_DEVICE_TO_UPDATE"));
+    host->showErrorMessage(text("IDCS_NO_DEVICE_TO_UPDATE"));
     leaveBusy();
     return;
   }
@@ -102,33 +98,53 @@ void FirmwareUpgradeBatch::start() {
   UpgradeManager::instance().start();
 }
 
+bool FirmwareUpgradeBatch::checkedDevicesType(DeviceTypeCode& code) const {
+  const BatchHost* const host = host_.get();
+  if (!host) return true;
+  bool first = true;
+  bool same = true;
+  code = DeviceTypeCode::kUnknown;
+  host->forEachTickedRow([&](const OnliveDeviceInfoPtr& device, QTreeWidgetItem*) {
+    if (!device) return true;
+    if (first) {
+      code = device->typeCode;
+      first = false;
+      return true;
+    }
+    // The series the type comes from decides, whatever language its text is shown in.
+    same = device->typeCode == code;
+    return same;
+  });
+  return same;
+}
+
 bool FirmwareUpgradeBatch::ownsRow(const QString& mac) const { return macs_.contains(macKey(mac)); }
 
 void FirmwareUpgradeBatch::onAttempt(const QString& mac) {
-  Movanta* const window = window_.data();
-  if (!window || !ownsRow(mac)) return;
-  window->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATING"));
+  BatchHost* const host = host_.get();
+  if (!host || !ownsRow(mac)) return;
+  host->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATING"));
 }
 
 void FirmwareUpgradeBatch::onPercent(const QString& mac, int percent) {
-  Movanta* const window = window_.data();
-  if (!window || !ownsRow(mac)) return;
-  window->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATE_PROGRESS").arg(percent));
+  BatchHost* const host = host_.get();
+  if (!host || !ownsRow(mac)) return;
+  host->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATE_PROGRESS").arg(percent));
 }
 
 void FirmwareUpgradeBatch::onResult(const QString& mac, int status) {
-  Movanta* const window = window_.data();
-  if (!window) return;
+  BatchHost* const host = host_.get();
+  if (!host) return;
   if (ownsRow(mac)) {
     if (status == kUpgradeSuccess)
-      window->setResultSuccess(mac, text(resultKey(status)));
+      host->setResultSuccess(mac, text(resultKey(status)));
     else
-      window->setResultFail(mac, text(resultKey(status)));
+      host->setResultFail(mac, text(resultKey(status)));
   }
   if (!UpgradeManager::instance().isUpgrading()) leaveBusy();
 }
 
 void FirmwareUpgradeBatch::leaveBusy() {
-  Movanta* const window = window_.data();
-  if (window && window->endBusy(token_)) token_ = BusyState::kNoToken;
+  BatchHost* const host = host_.get();
+  if (host && host->endBusy(token_)) token_ = BusyState::kNoToken;
 }

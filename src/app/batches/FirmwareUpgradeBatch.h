@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
+#include "app/batches/BatchHost.h"
 #include "app/batches/BatchOperation.h"
 #include "app/model/BusyState.h"
 
 class DeviceUpgradePage;
-class Movanta;
 
 // The firmware batch: every eligible ticked device of one type gets an upgrade task with the
 // page's package and type, and the upgrade manager runs them (up to 32 at once). The window stays
@@ -18,7 +17,7 @@ class FirmwareUpgradeBatch : public BatchOperation {
  public:
   static constexpr int kFirmwareKind = 0;
 
-  FirmwareUpgradeBatch(Movanta& window, DeviceUpgradePage& page) : window_(&window), page_(page) {}
+  FirmwareUpgradeBatch(BatchHost& host, DeviceUpgradePage& page) : host_(host), page_(page) {}
 
   int kind() const override { return kFirmwareKind; }
   bool checksCredentialsFirst() const override { return false; }
@@ -39,8 +38,11 @@ class FirmwareUpgradeBatch : public BatchOperation {
 
  private:
   void leaveBusy();
+  // Whether the ticked devices the host knows share one type (by series); the first one's type
+  // code. True when none is ticked (code kUnknown).
+  bool checkedDevicesType(DeviceTypeCode& code) const;
 
-  QPointer<Movanta> window_;
+  BatchHost::Pointer host_;
   DeviceUpgradePage& page_;
   int type_ = 0;
   QSet<QString> macs_;  // by macKey: the devices this batch queued

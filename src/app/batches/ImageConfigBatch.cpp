@@ -1,6 +1,5 @@
 #include "app/batches/ImageConfigBatch.h"
 
-#include "app/Movanta.h"
 #include "app/batches/SetReplyCallback.h"
 #include "app/model/UpdateInfo.h"
 #include "core/text/CMarkupSTL.h"
@@ -18,14 +17,13 @@ QString ImageConfigBatch::pageCheck() {
 }
 
 void ImageConfigBatch::send(const _update_Info& entry) {
-  Movanta* const window = window_.data();
-  if (!window) return;
+  BatchHost* const host = host_.get();
+  if (!host) return;
   const QString mac = QString::fromUtf8(entry.mac);
   const int queued = zyr::DeviceManager::instance().setImageConfigAsync(
-      entry.mac, entry.user, entry.password, body_, setReplyCallback(*window, mac, &Movanta::onSetImageConfigReply),
-      DeviceImageConfig::kImageChannel);
+      entry.mac, entry.user, entry.password, body_, setReplyCallback(*host, mac), DeviceImageConfig::kImageChannel);
   if (queued != 0) {
     ZYR_LOG(2, "image configuration of %s not queued: %d", entry.mac, queued);
-    window->onSetImageConfigReply(mac, queued);
+    markSetReply(*host, mac, queued);
   }
 }

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/Movanta.h"
+#include "app/batches/BatchFrame.h"
 #include "app/model/MacKey.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/Language.h"
@@ -27,8 +27,8 @@ std::string fieldText(const char (&field)[N]) {
 
 }  // namespace
 
-NetworkConfigBatch::NetworkConfigBatch(Movanta& window, DeviceNetConfigDlg& page, QTimer& timer)
-    : window_(&window), page_(page), timer_(timer) {}
+NetworkConfigBatch::NetworkConfigBatch(BatchHost& host, DeviceNetConfigDlg& page, QTimer& timer)
+    : host_(host), page_(page), timer_(timer) {}
 
 NetworkConfigBatch::~NetworkConfigBatch() { stopAndJoin(); }
 
@@ -37,19 +37,19 @@ int NetworkConfigBatch::confirmTimeoutMs(int searchPeriodSeconds) {
 }
 
 bool NetworkConfigBatch::prepare(int tickedCount) {
-  Movanta* const window = window_.data();
-  if (!window) return false;
+  BatchHost* const host = host_.get();
+  if (!host) return false;
   snapshot_ = Snapshot{};
   snapshot_.autoMode = page_.isAutoMode();
   if (!snapshot_.autoMode) {
     QString message;
     const int checked = page_.checkConfig(tickedCount, message);
     if (checked == DeviceNetConfigDlg::kCheckError) {
-      Movanta::showMessage(window, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), message);
+      host->showErrorMessage(message);
       return false;
     }
     if (checked == DeviceNetConfigDlg::kCheckWarning &&
-        Movanta::showMessage(window, QLatin1String(kWarningIconPath), text("IDCS_WARNING"), message, true) != 1)
+        host->showMessageBox(QLatin1String(kWarningIconPath), text("IDCS_WARNING"), message, true) != 1)
       return false;
     snapshot_.range = page_.storedRange();
   }
@@ -59,10 +59,10 @@ bool NetworkConfigBatch::prepare(int tickedCount) {
 void NetworkConfigBatch::send(const _update_Info& entry) { snapshot_.entries.push_back(entry); }
 
 void NetworkConfigBatch::start() {
-  Movanta* const window = window_.data();
-  if (!window) return;
+  BatchHost* const host = host_.get();
+  if (!host) return;
   if (snapshot_.entries.empty()) {
-    Movanta::showMessage(window, QLatin1String(kErrorIconPath), text("IDCS_ERROR"), text("IDCS_NO_DEVICE_TO_SET"));
+    host->showErrorMessage(text("IDCS_NO_DEVICE_TO_SET"));
     return;
   }
   // The worker of the last batch has ended (its batch settled), but its thread is still to join.
@@ -74,15 +74,15 @@ void NetworkConfigBatch::start() {
   running_ = true;
   confirming_ = false;
   timer_.stop();
-  token_ = window->beginBusy();
+  token_ = host->beginBusy();
   stopping_ = false;
   worker_ = std::thread([this, snapshot = std::move(snapshot_)] { applyNetConfig(snapshot); });
   snapshot_ = Snapshot{};
 }
 
-void NetworkConfigBatch::post(std::function<void(Movanta&)> call) {
-  zyr::MainThread::instance()->postClosureTask([window = window_, call = std::move(call)] {
-    if (Movanta* alive = window.data()) call(*alive);
+void NetworkConfigBatch::post(std::function<void(BatchHost&)> call) {
+  zyr::MainThread::instance()->postClosureTask([host = host_, call = std::move(call)] {
+    if (BatchHost* alive = host.get()) call(*alive);
   });
 }
 
@@ -116,7 +116,7 @@ void NetworkConfigBatch::applyNetConfig(const Snapshot& snapshot) {
     const int login = zyr::DeviceManager::instance().login(mac, user, password.get());
     if (login != 0) {
       lastLoginError = login;
-      post([rowMac, login](Movanta& window) { window.setResultFail(rowMac, Movanta::loginResultText(login)); });
+      post([rowMac, login](BatchHost& host) { host.setResultFail(rowMac, BatchFrame::loginResultText(login)); });
       continue;
     }
     ++sent;
@@ -149,16 +149,16 @@ void NetworkConfigBatch::applyNetConfig(const Snapshot& snapshot) {
       // Refused or unanswered: the device keeps its settings, and its row says so now.
       ZYR_LOG(2, "network settings not taken, mac: %s, result: %d", mac.c_str(), result);
       dropChange(mac);
-      post([rowMac](Movanta& window) { window.setResultFail(rowMac, text("IDCS_CONFIG_SET_FAIL")); });
+      post([rowMac](BatchHost& host) { host.setResultFail(rowMac, text("IDCS_CONFIG_SET_FAIL")); });
     }
     if (!pause(kDevicePauseMs)) break;
   }
-  post([sent, lastLoginError](Movanta& window) { window.networkBatch().onWorkerDone(sent, lastLoginError); });
+  post([this, sent, lastLoginError](BatchHost&) { onWorkerDone(sent, lastLoginError); });
 }
 
 void NetworkConfigBatch::onWorkerDone(int sent, int lastLoginError) {
-  Movanta* const window = window_.data();
-  if (!window || !running_) return;
+  BatchHost* const host = host_.get();
+  if (!host || !running_) return;
   bool pending = false;
   {
     std::lock_guard<std::mutex> lock(changesMutex_);
@@ -167,8 +167,8 @@ void NetworkConfigBatch::onWorkerDone(int sent, int lastLoginError) {
   if (!pending) {
     if (sent == 0 && lastLoginError != 0) {
       // No device was reached: one word for all, besides the rows' own texts.
-      Movanta::showMessage(window, QLatin1String(kWarningIconPath), text("IDCS_WARNING"),
-                           Movanta::loginResultText(lastLoginError));
+      host->showMessageBox(QLatin1String(kWarningIconPath), text("IDCS_WARNING"),
+                           BatchFrame::loginResultText(lastLoginError), false);
     }
     finish();
     return;
@@ -211,7 +211,7 @@ bool NetworkConfigBatch::checkNetInfoConfigSucceed(bool dhcp, const QString& mac
   }
   // Every change has shown up once the worker is through: nothing is left to wait for.
   if (allSeen && confirming_) {
-    post([](Movanta& window) { window.networkBatch().settleAtTimeout(); });
+    post([this](BatchHost&) { settleAtTimeout(); });
   }
   return true;
 }
@@ -229,25 +229,25 @@ void NetworkConfigBatch::settleAtTimeout() {
 }
 
 void NetworkConfigBatch::checkNetConfigAtTimeout(const ChangePtr& change) {
-  Movanta* const window = window_.data();
-  if (!window || !change || change->state == kConfigSeen) return;
+  BatchHost* const host = host_.get();
+  if (!host || !change || change->state == kConfigSeen) return;
   const QString mac = QString::fromStdString(change->mac);
-  const OnliveDeviceInfoPtr device = window->findDeviceByMac(mac);
+  const OnliveDeviceInfoPtr device = host->findDeviceByMac(mac);
   const bool taken =
       device && (change->dhcp ? device->dhcpSwitch
                               : device->ip.toStdString() == change->ip && device->mask.toStdString() == change->mask &&
                                     device->route.toStdString() == change->gateway);
   if (taken)
-    window->setResultSuccess(mac, text("IDCS_SUCCESS_SET"));
+    host->setResultSuccess(mac, text("IDCS_SUCCESS_SET"));
   else
-    window->setResultFail(mac, text("IDCS_CONFIG_SET_FAIL"));
+    host->setResultFail(mac, text("IDCS_CONFIG_SET_FAIL"));
 }
 
 void NetworkConfigBatch::finish() {
   running_ = false;
   confirming_ = false;
-  Movanta* const window = window_.data();
-  if (window && window->endBusy(token_)) token_ = BusyState::kNoToken;
+  BatchHost* const host = host_.get();
+  if (host && host->endBusy(token_)) token_ = BusyState::kNoToken;
 }
 
 void NetworkConfigBatch::stopAndJoin() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -11,13 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/batches/BatchHost.h"
 #include "app/batches/BatchOperation.h"
 #include "app/model/BusyState.h"
 #include "app/model/UpdateInfo.h"
 #include "pages/net/NetConfigRange.h"
 
 class DeviceNetConfigDlg;
-class Movanta;
 class QTimer;
 
 // The network batch: every eligible ticked camera gets DHCP, or the next fixed address of the
@@ -57,7 +56,7 @@ class NetworkConfigBatch : public BatchOperation {
   using ChangePtr = std::shared_ptr<CONFIG_NET_INFO>;
 
   // timer: the window's network time-out timer, whose time-out reaches settleAtTimeout.
-  NetworkConfigBatch(Movanta& window, DeviceNetConfigDlg& page, QTimer& timer);
+  NetworkConfigBatch(BatchHost& host, DeviceNetConfigDlg& page, QTimer& timer);
   // Joins the worker.
   ~NetworkConfigBatch() override;
   NetworkConfigBatch(const NetworkConfigBatch&) = delete;
@@ -100,16 +99,16 @@ class NetworkConfigBatch : public BatchOperation {
   // Back on the GUI thread when the worker has sent everything.
   void onWorkerDone(int sent, int lastLoginError);
   void checkNetConfigAtTimeout(const ChangePtr& change);
-  // Queues the call to the GUI thread (always after the current slot) while the window lives.
-  // Any thread.
-  void post(std::function<void(Movanta&)> call);
+  // Queues the call to the GUI thread (always after the current slot) while the host lives; the
+  // batch lives as long as its host. Any thread.
+  void post(std::function<void(BatchHost&)> call);
   void storeChange(const ChangePtr& change);
   void dropChange(const std::string& mac);
   // Sleeps up to ms; false when the batch is stopping. Worker thread.
   bool pause(int ms);
   void finish();
 
-  QPointer<Movanta> window_;
+  BatchHost::Pointer host_;
   DeviceNetConfigDlg& page_;
   QTimer& timer_;
   Snapshot snapshot_;

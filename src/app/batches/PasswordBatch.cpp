@@ -1,6 +1,6 @@
 #include "app/batches/PasswordBatch.h"
 
-#include "app/Movanta.h"
+#include "app/batches/BatchFrame.h"
 #include "core/crypto/PasswordRules.h"
 #include "core/text/Language.h"
 #include "core/threads/MainThread.h"
@@ -10,11 +10,14 @@
 
 namespace {
 
+constexpr int kHttpOk = 200;
+
 QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 }  // namespace
 
-PasswordBatch::PasswordBatch(Movanta& window, DevicePwdConfigDlg& page) : window_(&window), page_(page) {}
+PasswordBatch::PasswordBatch(BatchFrame& frame, DevicePwdConfigDlg& page)
+    : frame_(frame), host_(frame.host()), page_(page) {}
 
 int PasswordBatch::checkPasswordByLevel(int passwordLevel, const std::string& password) {
   bool fits = false;
@@ -39,25 +42,20 @@ const char* PasswordBatch::refusalKey(const zyr::DeviceInfo& device, const std::
   return nullptr;
 }
 
-bool PasswordBatch::precheck() {
-  Movanta& window = *window_;
-  window.clearItemStates();
-  if (window.countCheckedDevices() == 0) {
-    window.showErrorMessage(text("IDCS_CHOOSE_DEVICE"));
-    return false;
-  }
-  if (!window.getCurrentUserPassword(user_, password_)) {
-    window.showErrorMessage(text("IDCS_USER_PWD_EMPTY"));
-    return false;
-  }
-  return true;
+bool PasswordBatch::precheck() { return frame_.precheck(user_, password_); }
+
+void PasswordBatch::markReply(BatchHost& host, const QString& mac, int status) {
+  if (status == kHttpOk)
+    host.setResultSuccess(mac, text("IDCS_SUCCESS_SET"));
+  else
+    host.setResultFail(mac, BatchFrame::setResultText(status));
 }
 
 void PasswordBatch::run(int mode) {
-  if (!window_ || (mode != DevicePwdConfigDlg::kUserPasswordMode && mode != DevicePwdConfigDlg::kOnvifAccountMode))
+  if (!host_ || (mode != DevicePwdConfigDlg::kUserPasswordMode && mode != DevicePwdConfigDlg::kOnvifAccountMode))
     return;
   if (!precheck()) return;
-  Movanta& window = *window_;
+  BatchHost& host = *host_.get();
   const bool onvif = mode == DevicePwdConfigDlg::kOnvifAccountMode;
   int check = DevicePwdConfigDlg::kPasswordOk;
   if (onvif) {
@@ -68,15 +66,15 @@ void PasswordBatch::run(int mode) {
     check = page_.checkPassword(newPassword_);
   }
   if (check == DevicePwdConfigDlg::kFieldEmpty) {
-    window.showErrorMessage(text("IDCS_INCOMPLETE_INFO"));
+    host.showErrorMessage(text("IDCS_INCOMPLETE_INFO"));
     return;
   }
   if (check == DevicePwdConfigDlg::kPasswordsDiffer) {
-    window.showErrorMessage(text("IDCS_PWD_NOT_EQUAL"));
+    host.showErrorMessage(text("IDCS_PWD_NOT_EQUAL"));
     return;
   }
   if (!onvif && user_ != kPermittedUser) {
-    window.showErrorMessage(text("IDCS_USER_NO_PERMISSION"));
+    host.showErrorMessage(text("IDCS_USER_NO_PERMISSION"));
     return;
   }
   // The batch holds its own copy now: nothing of the new password stays on the page.
@@ -85,23 +83,23 @@ void PasswordBatch::run(int mode) {
   else
     page_.clearPasswords();
   ZYR_LOG(1, "password batch, mode %d", mode);
-  window.forEachCheckedDevice(
+  host.forEachCheckedDevice(
       [this, onvif](const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row) { return visit(device, row, onvif); });
 }
 
 bool PasswordBatch::visit(const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row, bool onvif) {
-  Movanta& window = *window_;
+  BatchHost& host = *host_.get();
   if (const char* refused = refusalKey(*device, newPassword_.get())) {
-    window.setItemResultFail(row, text(refused));
+    host.setItemResultFail(row, text(refused));
     return true;
   }
-  window.setItemResult(row, QString(), text("IDCS_SETTING"));
+  host.setItemResult(row, QString(), text("IDCS_SETTING"));
   const QString mac = QString::fromStdString(device->mac);
-  const QPointer<Movanta> guard(window_);
+  const BatchHost::Pointer guard(host_);
   auto reply = [guard, mac](const std::string&, int status, const XmlDocPtr&) {
     // The manager's worker: the row changes later, on the GUI thread, while the window lives.
     zyr::MainThread::instance()->doClosureTask([guard, mac, status] {
-      if (Movanta* alive = guard.data()) alive->onModifyPasswordReply(mac, status);
+      if (BatchHost* alive = guard.get()) markReply(*alive, mac, status);
     });
   };
   zyr::DeviceManager& manager = zyr::DeviceManager::instance();
@@ -111,7 +109,7 @@ bool PasswordBatch::visit(const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row
             : manager.modifyPasswordAsync(device->mac, user_, password_.get(), newPassword_.get(), std::move(reply));
   if (queued != 0) {
     ZYR_LOG(2, "password change of %s not queued: %d", device->mac.c_str(), queued);
-    window.onModifyPasswordReply(mac, queued);
+    markReply(host, mac, queued);
   }
   return true;
 }

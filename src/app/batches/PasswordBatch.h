@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <string>
 
+#include "app/batches/BatchHost.h"
 #include "core/crypto/Wiped.h"
 #include "device/search/DeviceInfo.h"
 
+class BatchFrame;
 class DevicePwdConfigDlg;
-class Movanta;
 class QTreeWidgetItem;
 
 // The password batch: a new password for the devices' login user (mode 0) or a new ONVIF
@@ -35,17 +35,20 @@ class PasswordBatch {
   // not activated, too weak for its level), or null when it does. Whatever its firmware version.
   static const char* refusalKey(const zyr::DeviceInfo& device, const std::string& newPassword);
 
-  PasswordBatch(Movanta& window, DevicePwdConfigDlg& page);
+  PasswordBatch(BatchFrame& frame, DevicePwdConfigDlg& page);
 
   // The batch slot's work for the page's mode; any other mode does nothing.
   void run(int mode);
+  // A device's reply to a password change: its row shows the outcome. GUI thread.
+  static void markReply(BatchHost& host, const QString& mac, int status);
 
  private:
   bool precheck();
   // One ticked device; always goes on with the next one.
   bool visit(const zyr::DeviceInfoPtr& device, QTreeWidgetItem* row, bool onvif);
 
-  QPointer<Movanta> window_;
+  BatchFrame& frame_;
+  BatchHost::Pointer host_;
   DevicePwdConfigDlg& page_;
   std::string user_;
   zyr::SecretText password_;

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "app/Movanta.h"
 #include "app/batches/SecurityQuestionDocument.h"
 #include "core/text/Language.h"
 #include "core/threads/MainThread.h"
@@ -27,9 +26,9 @@ bool supportsSecurityQuestions(CMarkupSTL& loadInfo) {
 
 }  // namespace
 
-SecurityQuestionRun::SecurityQuestionRun(Movanta& window, std::vector<zyr::DeviceInfoPtr> devices, std::string user,
+SecurityQuestionRun::SecurityQuestionRun(BatchHost& host, std::vector<zyr::DeviceInfoPtr> devices, std::string user,
                                          zyr::SecretText password, WorkerPost toWorker, AnswerSource answers)
-    : window_(&window),
+    : host_(host),
       devices_(std::move(devices)),
       user_(std::move(user)),
       password_(std::move(password)),
@@ -56,9 +55,9 @@ void SecurityQuestionRun::toWorker(std::function<void(SecurityQuestionRun&)> ste
 
 void SecurityQuestionRun::toGui(std::function<void(SecurityQuestionRun&)> step) {
   auto self = shared_from_this();
-  const QPointer<Movanta> window = window_;
-  zyr::MainThread::instance()->doClosureTask([self, window, step = std::move(step)] {
-    if (window && !window->isStopping()) step(*self);
+  const BatchHost::Pointer host = host_;
+  zyr::MainThread::instance()->doClosureTask([self, host, step = std::move(step)] {
+    if (host && !host->isStopping()) step(*self);
   });
 }
 
@@ -123,15 +122,14 @@ void SecurityQuestionRun::send(std::size_t index, const std::shared_ptr<CMarkupS
 
 void SecurityQuestionRun::finish() {
   finished_ = true;
-  Movanta* window = window_.data();
-  if (!window || tried_ == 0) return;
+  BatchHost* const host = host_.get();
+  if (!host || tried_ == 0) return;
   const QString title = text("IDCS_SECURITY_QUESTION");
   if (failed_ == tried_)
-    Movanta::showMessage(window, QLatin1String(kWarningIconPath), title, text("IDCS_SECURITY_QUESTION_SET_FAIL"));
+    host->showMessageBox(QLatin1String(kWarningIconPath), title, text("IDCS_SECURITY_QUESTION_SET_FAIL"), false);
   else if (failed_ == 0)
-    Movanta::showMessage(window, QLatin1String(kInformationIconPath), title,
-                         text("IDCS_SECURITY_QUESTION_SET_SUCCESS"));
+    host->showMessageBox(QLatin1String(kInformationIconPath), title, text("IDCS_SECURITY_QUESTION_SET_SUCCESS"), false);
   else
-    Movanta::showMessage(window, QLatin1String(kWarningIconPath), title,
-                         text("IDCS_SECURITY_QUESTION_SET_PARTIAL_FAIL"));
+    host->showMessageBox(QLatin1String(kWarningIconPath), title, text("IDCS_SECURITY_QUESTION_SET_PARTIAL_FAIL"),
+                         false);
 }

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/batches/BatchHost.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/threads/Closure.h"
 #include "device/search/DeviceInfo.h"
 #include "pages/SecurityAnswer.h"
 #include "pages/SecurityQuestionItem.h"
-
-class Movanta;
 
 // Sets the security questions of freshly activated devices, one device after the other: the
 // device requests run on a worker, the question dialog and the summary on the GUI thread. The
@@ -31,7 +29,7 @@ class SecurityQuestionRun : public std::enable_shared_from_this<SecurityQuestion
 
   static constexpr unsigned kAnswerRows = 3;
 
-  SecurityQuestionRun(Movanta& window, std::vector<zyr::DeviceInfoPtr> devices, std::string user,
+  SecurityQuestionRun(BatchHost& host, std::vector<zyr::DeviceInfoPtr> devices, std::string user,
                       zyr::SecretText password, WorkerPost toWorker, AnswerSource answers);
 
   // Begins with the first device. GUI thread.
@@ -51,7 +49,7 @@ class SecurityQuestionRun : public std::enable_shared_from_this<SecurityQuestion
   // GUI thread.
   void finish();
 
-  QPointer<Movanta> window_;
+  BatchHost::Pointer host_;
   const std::vector<zyr::DeviceInfoPtr> devices_;
   const std::string user_;
   const zyr::SecretText password_;

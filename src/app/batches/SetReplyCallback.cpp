@@ -1,16 +1,28 @@
 #include "app/batches/SetReplyCallback.h"
 
-#include <QPointer>
-
-#include "app/Movanta.h"
+#include "app/batches/BatchFrame.h"
+#include "app/batches/BatchHost.h"
 #include "core/threads/MainThread.h"
 
-DeviceApiCallback setReplyCallback(Movanta& window, const QString& mac, SetReplyHandler handler) {
-  const QPointer<Movanta> guard(&window);
-  return [guard, mac, handler](const std::string&, int status, const XmlDocPtr&) {
+namespace {
+
+constexpr int kHttpOk = 200;
+
+}  // namespace
+
+DeviceApiCallback setReplyCallback(BatchHost& host, const QString& mac) {
+  const BatchHost::Pointer guard(host);
+  return [guard, mac](const std::string&, int status, const XmlDocPtr&) {
     // The manager's worker: the row changes later, on the GUI thread.
-    zyr::MainThread::instance()->doClosureTask([guard, mac, status, handler] {
-      if (Movanta* alive = guard.data()) (alive->*handler)(mac, status);
+    zyr::MainThread::instance()->doClosureTask([guard, mac, status] {
+      if (BatchHost* alive = guard.get()) markSetReply(*alive, mac, status);
     });
   };
+}
+
+void markSetReply(BatchHost& host, const QString& mac, int status) {
+  if (status == kHttpOk)
+    host.setResultSuccess(mac, BatchFrame::setResultText(status));
+  else
+    host.setResultFail(mac, BatchFrame::setResultText(status));
 }

@@ -4,10 +4,13 @@
 
 #include "device/manager/DeviceManager.h"
 
-class Movanta;
+class BatchHost;
 
-// The device manager's callback for a settings request of a batch: the reply's status reaches
-// the window's handler for the device's row on the GUI thread, while the window lives. Made on
-// the GUI thread; the callback runs on the manager's worker.
-using SetReplyHandler = void (Movanta::*)(const QString& mac, int status);
-DeviceApiCallback setReplyCallback(Movanta& window, const QString& mac, SetReplyHandler handler);
+// The device manager's callback for a settings request of a batch: the reply's status marks the
+// device's row on the GUI thread, while the host lives. Made on the GUI thread; the callback runs
+// on the manager's worker.
+DeviceApiCallback setReplyCallback(BatchHost& host, const QString& mac);
+
+// The row of a settings request's reply: success for HTTP 200, else the status's failure text.
+// GUI thread.
+void markSetReply(BatchHost& host, const QString& mac, int status);

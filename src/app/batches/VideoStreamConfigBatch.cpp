@@ -1,6 +1,5 @@
 #include "app/batches/VideoStreamConfigBatch.h"
 
-#include "app/Movanta.h"
 #include "app/batches/SetReplyCallback.h"
 #include "app/model/UpdateInfo.h"
 #include "core/text/CMarkupSTL.h"
@@ -29,8 +28,8 @@ QString VideoStreamConfigBatch::checkErrorKey(int check) {
 }
 
 QString VideoStreamConfigBatch::pageCheck() {
-  const Movanta* window = window_.data();
-  if (!window || !window->checkedDevicesShareModel()) return QStringLiteral("IDCS_CHOOSE_SAME_DEVICE");
+  const BatchHost* host = host_.get();
+  if (!host || !host->checkedDevicesShareModel()) return QStringLiteral("IDCS_CHOOSE_SAME_DEVICE");
   if (const QString error = checkErrorKey(page_.checkConfig()); !error.isEmpty()) return error;
   CMarkupSTL doc;
   if (!page_.buildConfigXml(doc)) return QStringLiteral("IDCS_INCOMPLETE_INFO");
@@ -41,14 +40,13 @@ QString VideoStreamConfigBatch::pageCheck() {
 }
 
 void VideoStreamConfigBatch::send(const _update_Info& entry) {
-  Movanta* const window = window_.data();
-  if (!window) return;
+  BatchHost* const host = host_.get();
+  if (!host) return;
   const QString mac = QString::fromUtf8(entry.mac);
-  const int queued = zyr::DeviceManager::instance().setVideoStreamConfigAsync(
-      entry.mac, entry.user, entry.password, body_,
-      setReplyCallback(*window, mac, &Movanta::onSetVideoStreamConfigReply));
+  const int queued = zyr::DeviceManager::instance().setVideoStreamConfigAsync(entry.mac, entry.user, entry.password,
+                                                                              body_, setReplyCallback(*host, mac));
   if (queued != 0) {
     ZYR_LOG(2, "video streams of %s not queued: %d", entry.mac, queued);
-    window->onSetVideoStreamConfigReply(mac, queued);
+    markSetReply(*host, mac, queued);
   }
 }

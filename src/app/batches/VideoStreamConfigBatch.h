@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <string>
 
+#include "app/batches/BatchHost.h"
 #include "app/batches/BatchOperation.h"
 
 class DeviceVideoConfigPage;
-class Movanta;
 
 // The video stream batch: the ticked cameras must share one model and major version, since the
 // request is the shown camera's stream settings; it is built once and goes to every eligible
@@ -16,7 +15,7 @@ class VideoStreamConfigBatch : public BatchOperation {
  public:
   static constexpr int kVideoKind = 3;
 
-  VideoStreamConfigBatch(Movanta& window, DeviceVideoConfigPage& page) : window_(&window), page_(page) {}
+  VideoStreamConfigBatch(BatchHost& host, DeviceVideoConfigPage& page) : host_(host), page_(page) {}
 
   int kind() const override { return kVideoKind; }
   // The same-model rule, the page's check and the request come before the credentials.
@@ -28,7 +27,7 @@ class VideoStreamConfigBatch : public BatchOperation {
   static QString checkErrorKey(int check);
 
  private:
-  QPointer<Movanta> window_;
+  BatchHost::Pointer host_;
   DeviceVideoConfigPage& page_;
   std::string body_;
 };

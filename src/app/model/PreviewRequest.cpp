@@ -12,8 +12,7 @@ std::string fieldText(const char* field, std::size_t capacity) { return std::str
 
 }  // namespace
 
-_update_Info previewRequest(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password,
-                            Movanta* owner) {
+_update_Info previewRequest(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password) {
   _update_Info request;
   copyField(request.mac, device.mac.toUtf8());
   copyField(request.connectIp, device.ip2.toUtf8());
@@ -23,7 +22,6 @@ _update_Info previewRequest(const _DEVICE_ONLIVE_INFO_& device, const QString& u
   copyField(request.user, user.toUtf8());
   copyField(request.password, password.toUtf8());
   request.oldFirmware = isOldFirmware(device.version) ? 1 : 0;
-  request.owner = owner;
   request.rtsp = device.productModel == QLatin1String(kRtspModel) ? 1 : 0;
   return request;
 }

@@ -11,8 +11,7 @@
 
 // The preview request for a device with the batch credentials: MAC, both addresses, data port,
 // credentials, the old-firmware flag and whether it streams over RTSP; every other field zero.
-_update_Info previewRequest(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password,
-                            Movanta* owner);
+_update_Info previewRequest(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password);
 
 // The session manager's record of a preview request: the HTTP port and request body stay empty.
 MOVANTA::DEVICE_LOGIN_INFO previewLoginInfo(const _update_Info& request);

@@ -23,8 +23,8 @@ void copyField(char* field, std::size_t capacity, const QByteArray& text) {
 
 _update_Info::~_update_Info() { zyr::wipeBytes(password, sizeof(password)); }
 
-_update_Info _update_Info::fromDevice(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password,
-                                      Movanta* owner) {
+_update_Info _update_Info::fromDevice(const _DEVICE_ONLIVE_INFO_& device, const QString& user,
+                                      const QString& password) {
   _update_Info entry;
   copyField(entry.mac, device.mac.toUtf8());
   const bool recorder = device.typeCode == DeviceTypeCode::kDvr || device.typeCode == DeviceTypeCode::kNvr;
@@ -38,7 +38,6 @@ _update_Info _update_Info::fromDevice(const _DEVICE_ONLIVE_INFO_& device, const 
   copyField(entry.password, password.toUtf8());
   entry.dhcp = device.dhcpSwitch ? 1 : 0;
   entry.oldFirmware = isOldFirmware(device.version) ? 1 : 0;
-  entry.owner = owner;
   copyField(entry.version, device.version.toUtf8());
   entry.activated = device.activated ? 1 : 0;
   return entry;

@@ -4,8 +4,6 @@
 
 #include "app/model/OnliveDeviceInfo.h"
 
-class Movanta;
-
 // The batch entry: one per eligible ticked device, rebuilt by every batch and copied by value to
 // the workers. Text fields are zero-filled and always keep a terminating zero.
 struct _update_Info {
@@ -20,8 +18,7 @@ struct _update_Info {
   char password[36] = {};
   std::uint8_t dhcp = 0;
   std::uint8_t oldFirmware = 0;  // version text "4.…"
-  Movanta* owner = nullptr;
-  char* requestBody = nullptr;  // owned by the worker call that is handed it
+  char* requestBody = nullptr;   // owned by the worker call that is handed it
   std::int32_t requestLength = 0;
   char version[32] = {};
   std::uint8_t rtsp = 0;
@@ -34,8 +31,7 @@ struct _update_Info {
   ~_update_Info();
 
   // An entry for the device with the batch credentials (UTF-8, cut to their fields).
-  static _update_Info fromDevice(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password,
-                                 Movanta* owner);
+  static _update_Info fromDevice(const _DEVICE_ONLIVE_INFO_& device, const QString& user, const QString& password);
   // Sent by the batches that require activation: firmware older than "5.1." or activated.
   bool passesActivationRule() const;
 };

@@ -66,7 +66,7 @@ TEST(BatchEligibilityTest, VersionActivationAndKind) {
     record.version = QLatin1String(row.version);
     record.activated = row.activated;
     record.typeCode = DeviceTypeCode::kIpc;
-    const _update_Info entry = _update_Info::fromDevice(record, "admin", "Pw", nullptr);
+    const _update_Info entry = _update_Info::fromDevice(record, "admin", "Pw");
     zyr::DeviceInfo device;
     device.productSeries = "IPC";
     device.softwareVer = row.version;

@@ -50,7 +50,7 @@ _DEVICE_ONLIVE_INFO_ camera(const char* model, const char* version, bool activat
 }
 
 TEST(PreviewRequestTest, CarriesTheDeviceAndTheBatchLoginOnly) {
-  const _update_Info request = previewRequest(camera("IPC-3240", "4.2.1", true), "admin", "Pa55!word", nullptr);
+  const _update_Info request = previewRequest(camera("IPC-3240", "4.2.1", true), "admin", "Pa55!word");
   const MOVANTA::DEVICE_LOGIN_INFO info = previewLoginInfo(request);
   EXPECT_EQ(info.mac, "00:16:5E:00:10:01");
   EXPECT_EQ(info.ip, "127.0.0.2");
@@ -62,7 +62,7 @@ TEST(PreviewRequestTest, CarriesTheDeviceAndTheBatchLoginOnly) {
   EXPECT_TRUE(info.body.empty());
   EXPECT_EQ(request.oldFirmware, 1);
   EXPECT_EQ(request.rtsp, 0);
-  EXPECT_EQ(previewRequest(camera("VE_ZOZO", "5.2.0", true), "admin", "x", nullptr).rtsp, 1);
+  EXPECT_EQ(previewRequest(camera("VE_ZOZO", "5.2.0", true), "admin", "x").rtsp, 1);
 }
 
 TEST(PreviewRequestTest, OnlyDevicesWithAPictureArePreviewed) {
