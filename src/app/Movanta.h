@@ -389,6 +389,8 @@ class Movanta : public QDialog,
   void slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data);
   void removeItem(const QString& mac);
   void updateCountLabels();
+  // Places the ticked and total counters and their caption by the room their texts need.
+  void layoutCounters();
   // Recounts the shown and the ticked shown rows.
   void recountRows();
   void leaveBatchBusy();
