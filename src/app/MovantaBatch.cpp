@@ -70,6 +70,8 @@ void Movanta::setItemResult(QTreeWidgetItem* row, const QString& iconPath, const
   if (!row) return;
   const QSignalBlocker blocker(tree_);
   row->setData(dc::kStatus, Qt::UserRole, iconPath);
+  // The icon alone says nothing of why: it carries the result text as its tooltip.
+  row->setToolTip(dc::kStatus, resultText);
   row->setText(dc::kResult, resultText);
 }
 
