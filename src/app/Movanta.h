@@ -270,6 +270,10 @@ class Movanta : public QDialog,
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
   QTabWidget* tabWidget() const { return tabWidget_; }
+  // The tab of a batch page, -1 for none; and the page of the current tab. Each page sits in a
+  // scroll area of its tab.
+  int tabIndexOf(const QWidget* page) const;
+  QWidget* currentPage() const;
   bool isStopping() const { return stopping_; }
   const QString& previewedMac() const { return previewedMac_; }
 

@@ -204,7 +204,7 @@ bool Movanta::getBatchUserPassword(QString& user, QString& password) const {
 }
 
 bool Movanta::getCurrentUserPassword(QString& user, QString& password) const {
-  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
+  if (activatePage_ && tabWidget_ && currentPage() == activatePage_) {
     zyr::SecretText typed;
     const bool missing = activatePage_->getUserPassword(user, typed);
     password = QString::fromStdString(typed.get());
@@ -214,7 +214,7 @@ bool Movanta::getCurrentUserPassword(QString& user, QString& password) const {
 }
 
 bool Movanta::getCurrentUserPassword(std::string& user, zyr::SecretText& password) const {
-  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
+  if (activatePage_ && tabWidget_ && currentPage() == activatePage_) {
     QString activationUser;
     const bool missing = activatePage_->getUserPassword(activationUser, password);
     user = activationUser.toStdString();

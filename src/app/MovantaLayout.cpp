@@ -11,6 +11,7 @@
 #include "app/toolbar/SideToolbar.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/buttons/ToolButton.h"
+#include "widgets/frames/PageScrollArea.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRLabel.h"
 #include "widgets/lists/VistaTreeWidget.h"
@@ -100,3 +101,19 @@ void Movanta::startPreview(const _update_Info& request) {
 }
 
 std::uint64_t Movanta::previewGeneration() const { return previewWorker_ ? previewWorker_->latest() : 0; }
+
+int Movanta::tabIndexOf(const QWidget* page) const {
+  if (!tabWidget_ || !page) return -1;
+  for (int i = 0; i < tabWidget_->count(); ++i) {
+    const auto* area = qobject_cast<const PageScrollArea*>(tabWidget_->widget(i));
+    if (tabWidget_->widget(i) == page || (area && area->page() == page)) return i;
+  }
+  return -1;
+}
+
+QWidget* Movanta::currentPage() const {
+  if (!tabWidget_) return nullptr;
+  QWidget* current = tabWidget_->currentWidget();
+  const auto* area = qobject_cast<const PageScrollArea*>(current);
+  return area ? area->page() : current;
+}
