@@ -241,6 +241,10 @@ class Movanta : public QDialog,
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
   QTabWidget* tabWidget() const { return tabWidget_; }
+  // The tab of a batch page, -1 for none; and the page of the current tab. Each page sits in a
+  // scroll area of its tab.
+  int tabIndexOf(const QWidget* page) const;
+  QWidget* currentPage() const;
   bool isStopping() const override { return stopping_; }
   const QString& previewedMac() const { return previewedMac_; }
 
@@ -359,6 +363,8 @@ class Movanta : public QDialog,
   void slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data);
   void removeItem(const QString& mac);
   void updateCountLabels();
+  // Places the ticked and total counters and their caption by the room their texts need.
+  void layoutCounters();
   // Recounts the shown and the ticked shown rows.
   void recountRows();
   // Reads the device's date and time for the two time pages; a reply for any other device than

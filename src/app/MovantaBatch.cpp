@@ -69,6 +69,8 @@ void Movanta::setItemResult(QTreeWidgetItem* row, const QString& iconPath, const
   if (!row) return;
   const QSignalBlocker blocker(tree_);
   row->setData(dc::kStatus, Qt::UserRole, iconPath);
+  // The icon alone says nothing of why: it carries the result text as its tooltip.
+  row->setToolTip(dc::kStatus, resultText);
   row->setText(dc::kResult, resultText);
 }
 
@@ -169,7 +171,7 @@ int Movanta::showMessageBox(const QString& iconPath, const QString& title, const
 }
 
 bool Movanta::getCurrentUserPassword(std::string& user, zyr::SecretText& password) const {
-  if (activatePage_ && tabWidget_ && tabWidget_->currentWidget() == activatePage_) {
+  if (activatePage_ && tabWidget_ && currentPage() == activatePage_) {
     QString activationUser;
     const bool missing = activatePage_->getUserPassword(activationUser, password);
     user = activationUser.toStdString();

@@ -39,6 +39,7 @@
 #include "pages/DevicePwdConfigDlg.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
+#include "widgets/frames/PageScrollArea.h"
 #include "widgets/frames/NcFramelessHelper.h"
 #include "widgets/buttons/ToolButton.h"
 #include "widgets/lists/VistaTreeWidget.h"
@@ -329,7 +330,8 @@ void Movanta::buildSideAndTabs() {
       page = new QWidget(this);
       page->setObjectName(QStringLiteral("tabPage%1").arg(index));
     }
-    tabWidget_->addTab(page, tabTitle(index));
+    // A page reaches as far as its fixed controls do; in a small window its tab scrolls.
+    tabWidget_->addTab(new PageScrollArea(page, tabWidget_), tabTitle(index));
   }
 }
 

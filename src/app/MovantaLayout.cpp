@@ -2,6 +2,7 @@
 // on the preview worker.
 #include <QFrame>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "app/Movanta.h"
 #include "app/model/PreviewRequest.h"
@@ -10,9 +11,10 @@
 #include "app/toolbar/SideToolbar.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/buttons/ToolButton.h"
-#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/frames/PageScrollArea.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRLabel.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace dc = devicecolumns;
 
@@ -38,7 +40,11 @@ void Movanta::relayout(int w, int h) {
   refreshButton_->setGeometry(23, 54, refreshButton_->fontMetrics().horizontalAdvance(refreshButton_->text()) + 40, 30);
   allButton_->setGeometry(14, h - 290, 84, 30);
   clearButton_->setGeometry(109, h - 290, 84, 30);
-  sameButton_->setGeometry(204, h - 290, 136, 30);
+  // As wide as its text needs, up to its old 136 pixels, so that the counters have room beside it
+  // at the smallest window.
+  sameButton_->setGeometry(
+      204, h - 290, std::min(136, std::max(84, sameButton_->fontMetrics().horizontalAdvance(sameButton_->text()) + 32)),
+      30);
   toolFrame_->setGeometry(6, 50, side ? w - 327 : w - 12, 38);
   sideToggle_->setGeometry(side ? w - 350 : w - 35, 57, 22, 22);
   tree_->setGeometry(5, 88, side ? w - 327 : w - 11, h - 384);
@@ -46,14 +52,26 @@ void Movanta::relayout(int w, int h) {
   if (side) sideToolbar_->setGeometry(w - 321, 50, kSideWidth, h - 306);
   tabFrame_->setGeometry(6, h - 256, w - 12, 250);
   tabWidget_->setGeometry(6, h - 251, w - 12, 245);
-  const int x0 = side ? w - 356 : w - 41;
-  totalLabel_->setGeometry(x0, h - 288, 25, 30);
-  slashLabel_->setGeometry(x0 - 10, h - 288, 10, 30);
-  checkedLabel_->setGeometry(x0 - 35, h - 288, 25, 30);
-  chosenCaption_->setGeometry(x0 - 105, h - 288, 70, 30);
+  layoutCounters();
   // The toolbar controls sit on the list tool bar.
   refreshButton_->raise();
   sideToggle_->raise();
+}
+
+void Movanta::layoutCounters() {
+  if (!titleBar_) return;
+  // The counters end where the list does and take the room their texts need, so that a count of
+  // any length is read whole; the caption stands left of them.
+  const bool side = sideToolbar_->isVisibleTo(this);
+  const int right = (side ? width() - 331 : width() - 16);
+  const int y = height() - 288;
+  const auto widthOf = [](const ZYRLabel* label) { return label->fontMetrics().horizontalAdvance(label->text()) + 4; };
+  int x = right;
+  for (ZYRLabel* label : {totalLabel_, slashLabel_, checkedLabel_, chosenCaption_}) {
+    const int labelWidth = widthOf(label);
+    x -= labelWidth;
+    label->setGeometry(x, y, labelWidth, 30);
+  }
 }
 
 void Movanta::slot_timeout() {
@@ -83,3 +101,19 @@ void Movanta::startPreview(const _update_Info& request) {
 }
 
 std::uint64_t Movanta::previewGeneration() const { return previewWorker_ ? previewWorker_->latest() : 0; }
+
+int Movanta::tabIndexOf(const QWidget* page) const {
+  if (!tabWidget_ || !page) return -1;
+  for (int i = 0; i < tabWidget_->count(); ++i) {
+    const auto* area = qobject_cast<const PageScrollArea*>(tabWidget_->widget(i));
+    if (tabWidget_->widget(i) == page || (area && area->page() == page)) return i;
+  }
+  return -1;
+}
+
+QWidget* Movanta::currentPage() const {
+  if (!tabWidget_) return nullptr;
+  QWidget* current = tabWidget_->currentWidget();
+  const auto* area = qobject_cast<const PageScrollArea*>(current);
+  return area ? area->page() : current;
+}

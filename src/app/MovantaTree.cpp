@@ -409,6 +409,7 @@ void Movanta::recountRows() {
 void Movanta::updateCountLabels() {
   checkedLabel_->setText(QString::number(checkedRows_));
   totalLabel_->setText(QString::number(totalRows_));
+  layoutCounters();
 }
 
 void Movanta::slot_itemChanged(QTreeWidgetItem*, int column) {

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "core/system/CIPHelper.h"
-#include "core/system/DebugPrint.h"
 #include "core/text/Language.h"
 #include "pages/form/SetButtonStyle.h"
-#include "widgets/edits/IpAddrEdit.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRLabel.h"
 #include "widgets/controls/ZYRRadioButton.h"
 #include "widgets/dialogs/CMessageDlg.h"
+#include "widgets/edits/IpAddrEdit.h"
 
 namespace {
 
@@ -110,6 +109,7 @@ DeviceNetConfigDlg::DeviceNetConfigDlg(QWidget* parent) : QWidget(parent) {
   connect(autoRadio_, &ZYRRadioButton::clicked, this, &DeviceNetConfigDlg::slot_autoClicked);
   connect(manualRadio_, &ZYRRadioButton::clicked, this, &DeviceNetConfigDlg::slot_manualClicked);
   connect(beginEdit_, &IpAddrEdit::textedited, this, &DeviceNetConfigDlg::slot_textedited);
+  connect(beginEdit_, &IpAddrEdit::editingFinished, this, &DeviceNetConfigDlg::slot_beginEditingFinished);
 }
 
 void DeviceNetConfigDlg::resizeEvent(QResizeEvent* event) {
@@ -179,35 +179,36 @@ void DeviceNetConfigDlg::slot_btnSetClicked() {
   emit sig_netParamConfig();
 }
 
-void DeviceNetConfigDlg::slot_textedited(const QString&) {
-  const QString beginText = beginEdit_->text();
-  const QStringList parts = beginText.split(QLatin1Char('.'));
-  if (parts.size() == kOctets) {
-    QString mask;
-    if (!parts.at(0).isEmpty()) {
-      const int n = parts.at(0).toInt();  // a non-number reads as 0
-      if (n >= 0 && n <= kClassALast) {
-        mask = QStringLiteral("255.0.0.0");
-      } else if (n == static_cast<int>(kLoopbackOctet)) {
-        showError(text("IDCS_ERROR_USE_LOOPBACK"));
-        return;
-      } else if (n >= kClassBFirst && n <= kClassBLast) {
-        mask = QStringLiteral("255.255.0.0");
-      } else if (n >= kClassCFirst && n <= kClassCLast) {
-        mask = QStringLiteral("255.255.255.0");
-      } else {
-        // The number goes in front, as the range check puts it.
-        showError(QString::number(n) + text("IDCS_ERROR_IP_ROUTE_INVALID"));
-        return;
-      }
-    }
-    if (!hasFourParts(parts)) return;
-    const QString prefix = QStringLiteral("%1.%2.%3").arg(parts.at(0), parts.at(1), parts.at(2));
-    endEdit_->setText(prefix + QStringLiteral(".254"));
-    maskEdit_->setText(mask);
-    gatewayEdit_->setText(prefix + QStringLiteral(".1"));
+QString DeviceNetConfigDlg::beginClassMask(const QStringList& parts, QString* error) const {
+  if (parts.size() != kOctets || parts.at(0).isEmpty()) return QString();
+  const int n = parts.at(0).toInt();  // a non-number reads as 0
+  if (n >= 0 && n <= kClassALast) return QStringLiteral("255.0.0.0");
+  if (n >= kClassBFirst && n <= kClassBLast) return QStringLiteral("255.255.0.0");
+  if (n >= kClassCFirst && n <= kClassCLast) return QStringLiteral("255.255.255.0");
+  if (error != nullptr) {
+    // The number goes in front, as the range check puts it.
+    *error = n == static_cast<int>(kLoopbackOctet) ? text("IDCS_ERROR_USE_LOOPBACK")
+                                                   : QString::number(n) + text("IDCS_ERROR_IP_ROUTE_INVALID");
   }
-  zyr::debugPrint("\r\n---->ip:%s cout:%d\r\n", beginText.toUtf8().constData(), static_cast<int>(parts.size()));
+  return QString();
+}
+
+void DeviceNetConfigDlg::slot_textedited(const QString&) {
+  // While the begin address is typed the page only proposes the rest; an address it cannot take
+  // is told once the field is left, so that no message breaks into the typing.
+  const QStringList parts = beginEdit_->text().split(QLatin1Char('.'));
+  const QString mask = beginClassMask(parts, nullptr);
+  if (mask.isEmpty() || !hasFourParts(parts)) return;
+  const QString prefix = QStringLiteral("%1.%2.%3").arg(parts.at(0), parts.at(1), parts.at(2));
+  endEdit_->setText(prefix + QStringLiteral(".254"));
+  maskEdit_->setText(mask);
+  gatewayEdit_->setText(prefix + QStringLiteral(".1"));
+}
+
+void DeviceNetConfigDlg::slot_beginEditingFinished() {
+  QString error;
+  beginClassMask(beginEdit_->text().split(QLatin1Char('.')), &error);
+  if (!error.isEmpty()) showError(error);
 }
 
 int DeviceNetConfigDlg::checkAddress(std::uint32_t address, std::uint32_t mask, std::uint32_t gateway,

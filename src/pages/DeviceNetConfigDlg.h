@@ -69,9 +69,13 @@ class DeviceNetConfigDlg : public QWidget {
   void slot_autoClicked();
   void slot_manualClicked();
   void slot_textedited(const QString& text);
+  void slot_beginEditingFinished();
 
  private:
   void showError(const QString& message);
+  // The mask the class of the begin address's first octet gives; empty when the octet is not
+  // typed yet or is no unicast class, and then error (when given) says why for the latter.
+  QString beginClassMask(const QStringList& parts, QString* error) const;
 
   ZYRRadioButton* autoRadio_ = nullptr;
   ZYRRadioButton* manualRadio_ = nullptr;

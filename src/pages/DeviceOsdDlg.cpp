@@ -12,8 +12,8 @@
 #include "pages/form/SetButtonStyle.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRCheckBox.h"
-#include "widgets/edits/ZYRComboBox.h"
 #include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRComboBox.h"
 #include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
@@ -27,7 +27,14 @@ constexpr int kSetButtonX = (47 + 125 + 116) / 2;
 constexpr int kSetButtonWidth = 84;
 constexpr int kSetButtonBottom = 38;
 
+constexpr int kStatusY = 140;
+constexpr int kHttpUnauthorized = 401;
+
+// The device's words for the formats, which go into the request as they stand, and the keys of
+// what the user reads for them.
 constexpr std::array<const char*, 3> kDateFormats = {"year-month-day", "month-day-year", "day-month-year"};
+constexpr std::array<const char*, 3> kDateFormatKeys = {"IDCS_DATE_FORMAT_YMD", "IDCS_DATE_FORMAT_MDY",
+                                                        "IDCS_DATE_FORMAT_DMY"};
 
 QString languageText(const char* key) { return zyr::Language::instance().text(key); }
 
@@ -42,7 +49,8 @@ DeviceOsdDlg::DeviceOsdDlg(QWidget* parent) : QWidget(parent), host_(dynamic_cas
   dateFormatLabel_->setObjectName(QStringLiteral("dateFormatLabel"));
   dateFormatCombo_ = new ZYRComboBox(this);
   dateFormatCombo_->setObjectName(QStringLiteral("dateFormatCombo"));
-  for (const char* format : kDateFormats) dateFormatCombo_->addItem(QLatin1String(format), QLatin1String(format));
+  for (std::size_t i = 0; i < kDateFormats.size(); ++i)
+    dateFormatCombo_->addItem(languageText(kDateFormatKeys[i]), QLatin1String(kDateFormats[i]));
   deviceNameCheck_ = new ZYRCheckBox(languageText("IDCS_DEVICENAME_SHOW"), this);
   deviceNameCheck_->setObjectName(QStringLiteral("deviceNameCheck"));
   deviceNameLabel_ = new ZYRLabel(languageText("IDCS_DEVICENAME"), this);
@@ -52,6 +60,10 @@ DeviceOsdDlg::DeviceOsdDlg(QWidget* parent) : QWidget(parent), host_(dynamic_cas
   btnSet_ = new ZYRButton(languageText("IDCS_DEVICE_MUL_SET"), this);
   btnSet_->setObjectName(QStringLiteral("btnSet"));
   applySetButtonStyle(btnSet_);
+  loadStatus_ = new ZYRLabel(this);
+  loadStatus_->setObjectName(QStringLiteral("loadStatus"));
+  loadStatus_->setStyleSheet(QStringLiteral("ZYRLabel{color: rgb(255,0,0);}"));
+  loadStatus_->hide();
   applyEnabled();
 
   connect(btnSet_, &ZYRButton::clicked, this, &DeviceOsdDlg::slot_btnSetClicked);
@@ -69,6 +81,7 @@ void DeviceOsdDlg::resizeEvent(QResizeEvent* event) {
   deviceNameLabel_->setGeometry(kLeftX, 105, 300, kRowHeight);
   nameEdit_->setGeometry(kSecondColumnX, 105, 200, kRowHeight);
   btnSet_->setGeometry(kSetButtonX, height() - kSetButtonBottom, kSetButtonWidth, kRowHeight);
+  loadStatus_->setGeometry(kLeftX, kStatusY, width() - kLeftX, kRowHeight);
   dateFormatCombo_->raise();
   nameEdit_->raise();
 }
@@ -91,6 +104,7 @@ void DeviceOsdDlg::loadConfig(const QString& mac) {
   zyr::SecretText password;
   if (host_) host_->getBatchUserPassword(user, password);
   loadingMac_ = mac;
+  loadStatus_->hide();
   zyr::DeviceManager::instance().getImageOsdConfigAsync(mac.toStdString(), user, password.get(),
                                                         pageReplyCallback(this));
 }
@@ -99,6 +113,7 @@ void DeviceOsdDlg::resetConfig() { loadingMac_.clear(); }
 
 void DeviceOsdDlg::parseConfig(const XmlDocPtr& reply) {
   if (postToGuiThread(this, [reply](DeviceOsdDlg& page) { page.parseConfig(reply); })) return;
+  loadStatus_->hide();
   if (reply) {
     CMarkupSTL doc(reply->GetDoc());
     doc.ResetPos();
@@ -120,6 +135,16 @@ void DeviceOsdDlg::parseConfig(const XmlDocPtr& reply) {
     }
   }
   applyEnabled();
+}
+
+void DeviceOsdDlg::onLoadFailed(int status) {
+  const char* why = status == kHttpUnauthorized ? "IDCS_USERPWD_ERROR" : "IDCS_CONNECT_FAIL";
+  if (status > 0 && status != kHttpUnauthorized) {
+    loadStatus_->setText(languageText("IDCS_CONFIG_GET_FAIL") + QStringLiteral(" (%1)").arg(status));
+  } else {
+    loadStatus_->setText(languageText("IDCS_CONFIG_GET_FAIL") + QStringLiteral(": ") + languageText(why));
+  }
+  loadStatus_->show();
 }
 
 bool DeviceOsdDlg::checkConfig() const { return !(deviceNameCheck_->isChecked() && nameEdit_->text().isEmpty()); }

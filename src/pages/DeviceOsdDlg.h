@@ -33,6 +33,9 @@ class DeviceOsdDlg : public QWidget {
   // The SetImageOsdConfig request.
   std::string buildConfigXml() const;
   QString loadingMac() const { return loadingMac_; }
+  // The read of the device last asked for failed with that status (-1: no answer): the page says
+  // that its settings could not be read, and why, instead of staying blank. GUI thread.
+  void onLoadFailed(int status);
 
  signals:
   void sig_setOsd();
@@ -56,5 +59,6 @@ class DeviceOsdDlg : public QWidget {
   ZYRLabel* deviceNameLabel_ = nullptr;
   ZYRLineEdit* nameEdit_ = nullptr;
   ZYRButton* btnSet_ = nullptr;
-  QString loadingMac_;  // the device whose reply the page waits for; empty: none
+  ZYRLabel* loadStatus_ = nullptr;  // why the last read failed; hidden otherwise
+  QString loadingMac_;              // the device whose reply the page waits for; empty: none
 };

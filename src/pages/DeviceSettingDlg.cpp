@@ -1,6 +1,7 @@
 #include "pages/DeviceSettingDlg.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -100,6 +101,10 @@ DeviceSettingDlg::DeviceSettingDlg(QWidget* parent) : QWidget(parent), host_(dyn
   btnSelectOutDir_->setText(languageText("IDS_SELECT_DIR"));
   btnExport_->setText(languageText("IDS_BTN_EXPORT_CONFIG"));
   btnOpenOutDir_->setText(languageText("IDS_OPEN_DIR"));
+  // The two rows' fields start at one line whatever the length of their labels in the language.
+  const int labelWidth = std::max(labelProfile_->sizeHint().width(), labelOutDir_->sizeHint().width());
+  labelProfile_->setFixedWidth(labelWidth);
+  labelOutDir_->setFixedWidth(labelWidth);
   const QString stored =
       QString::fromStdString(zyr::userIniFile().readStringA(kFolderKey, std::string(), kConfigSection));
   editOutDir_->setText(stored.isEmpty() ? defaultExportFolder() : stored);

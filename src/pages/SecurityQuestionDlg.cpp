@@ -11,6 +11,7 @@
 
 #include "core/text/Language.h"
 #include "pages/form/WipedText.h"
+#include "widgets/buttons/ZYRButton.h"
 #include "widgets/dialogs/MessageBoxes.h"
 
 namespace {
@@ -25,19 +26,23 @@ QString text(const char* key) { return zyr::Language::instance().text(key); }
 }  // namespace
 
 SecurityQuestionDlg::SecurityQuestionDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : FramelessDialog(text("IDCS_SECURITY_QUESTION"), kDialogTitleFontPixels, QSize(kWidth, kTitleHeight + kHeight),
+                      parent, Qt::Dialog) {
   setObjectName(QStringLiteral("SecurityQuestionDlg"));
-  resize(kWidth, kHeight);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
   setModal(true);
   setWindowTitle(text("IDCS_SECURITY_QUESTION"));
+  connect(closeButton(), &ZYRButton::clicked, this, &QDialog::reject);
 
-  verticalLayout_ = new QVBoxLayout(this);
+  // A widget of the dialog's own over the body frame, so that the frame's border rules do not
+  // reach the labels of the rows.
+  content_ = new QWidget(this);
+  verticalLayout_ = new QVBoxLayout(content_);
   verticalLayout_->setObjectName(QStringLiteral("verticalLayout"));
   verticalLayout_->setSpacing(kLayoutSpacing);
   verticalLayout_->setContentsMargins(kLayoutMargin, kLayoutMargin, kLayoutMargin, kLayoutMargin);
 
-  buttonBar_ = new QWidget(this);
+  buttonBar_ = new QWidget(content_);
   buttonBar_->setObjectName(QStringLiteral("widget"));
   buttonBar_->setFixedHeight(kButtonBarHeight);
   auto* buttons = new QHBoxLayout(buttonBar_);
@@ -65,7 +70,7 @@ SecurityQuestionDlg::~SecurityQuestionDlg() = default;
 void SecurityQuestionDlg::setQuestions(const SecurityQuestionList& questions, unsigned rowCount) {
   for (unsigned i = 0; i < rowCount; ++i) {
     Row row;
-    row.widget = new QWidget(this);
+    row.widget = new QWidget(content_);
     row.widget->setObjectName(QStringLiteral("question_%1").arg(i));
     auto* lines = new QVBoxLayout(row.widget);
 
@@ -128,11 +133,16 @@ SecurityAnswerList SecurityQuestionDlg::takeAnswers() {
   return taken;
 }
 
+void SecurityQuestionDlg::layoutContent(QSize size) {
+  // Inside the body frame's 6-pixel border.
+  if (content_) content_->setGeometry(6, kTitleHeight, size.width() - 12, size.height() - kTitleHeight - 6);
+}
+
 void SecurityQuestionDlg::keyPressEvent(QKeyEvent* event) {
   // The questions must be answered: Escape does not dismiss the dialog.
   if (event->key() == Qt::Key_Escape) {
     event->ignore();
     return;
   }
-  QDialog::keyPressEvent(event);
+  FramelessDialog::keyPressEvent(event);
 }

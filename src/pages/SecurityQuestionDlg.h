@@ -6,6 +6,7 @@
 
 #include "pages/SecurityAnswer.h"
 #include "pages/SecurityQuestionItem.h"
+#include "widgets/dialogs/FramelessDialog.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -15,9 +16,10 @@ class QVBoxLayout;
 
 // The modal dialog in which the user picks security questions a device offers and answers each.
 // One row per answer, each with every offered question to choose from; OK accepts only when every
-// row has a question, no question is chosen twice and no answer is empty. Escape does not close it
-// and its title bar has no close button. GUI thread.
-class SecurityQuestionDlg : public QDialog {
+// row has a question, no question is chosen twice and no answer is empty. It has the program's
+// own title bar, as every dialog of it has; its close button rejects the dialog, which ends the
+// run that asked, while Escape does not close it. GUI thread.
+class SecurityQuestionDlg : public FramelessDialog {
   Q_OBJECT
 
  public:
@@ -25,7 +27,7 @@ class SecurityQuestionDlg : public QDialog {
   using WarningSink = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 
   static constexpr int kWidth = 450;
-  static constexpr int kHeight = 360;
+  static constexpr int kHeight = 360;  // below the title bar
 
   explicit SecurityQuestionDlg(QWidget* parent = nullptr);
   ~SecurityQuestionDlg() override;
@@ -45,6 +47,7 @@ class SecurityQuestionDlg : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void layoutContent(QSize size) override;
 
  private:
   struct Row {
@@ -55,6 +58,7 @@ class SecurityQuestionDlg : public QDialog {
 
   void warn(const char* key);
 
+  QWidget* content_ = nullptr;  // the rows and the button, over the body frame
   QVBoxLayout* verticalLayout_ = nullptr;
   QWidget* buttonBar_ = nullptr;
   QPushButton* ok_ = nullptr;

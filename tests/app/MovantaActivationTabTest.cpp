@@ -97,7 +97,7 @@ TEST_F(MovantaActivationTabTest, RefusedPasswordsTouchNoDevice) {
   testsupport::HangGuard guard("activation checks", std::chrono::seconds(90));
   startRows({false});
   openWindow();
-  ASSERT_EQ(window_->tabWidget()->indexOf(page()), kActivationTab);
+  ASSERT_EQ(window_->tabIndexOf(page()), kActivationTab);
   EXPECT_EQ(window_->tabWidget()->tabText(kActivationTab), text("IDCS_DEVICE_ACTIVATED"));
 
   struct Check {

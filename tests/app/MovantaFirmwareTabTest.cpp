@@ -247,7 +247,7 @@ TEST_F(MovantaFirmwareTabTest, ThirtyTwoDevicesUpgradeAtOnceWithTheirProgressOnT
   testsupport::HangGuard guard("32 upgrades", std::chrono::seconds(280));
   constexpr int kCount = 32;
   startCameras(kCount);
-  ASSERT_EQ(window_->tabWidget()->indexOf(page()), 0);
+  ASSERT_EQ(window_->tabIndexOf(page()), 0);
   std::set<std::size_t> all;
   for (std::size_t i = 0; i < kCount; ++i) all.insert(i);
   tickOnly(all);

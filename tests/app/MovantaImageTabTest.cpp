@@ -57,7 +57,7 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
 
   QTabWidget* tabs = window_->tabWidget();
   ASSERT_EQ(tabs->count(), 10);
-  ASSERT_EQ(tabs->indexOf(page()), 4);
+  ASSERT_EQ(window_->tabIndexOf(page()), 4);
   EXPECT_EQ(tabs->tabText(4), text("IDS_SET_PIC_PARAM"));
   EXPECT_EQ(tabs->tabText(0), text("IDCS_DEVICE_MUL_UPDATE"));
   EXPECT_FALSE(page()->isEnabled()) << "no device shown yet";
@@ -75,7 +75,7 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   ASSERT_TRUE(waitForPage());
 
   // The user edits the page on its own tab: only what is shown goes into the request.
-  tabs->setCurrentWidget(page());
+  tabs->setCurrentIndex(window_->tabIndexOf(page()));
   auto* brightness = page()->findChild<SliderWithText*>("ctrlBrightness");
   ASSERT_NE(brightness, nullptr);
   brightness->setValue(kChangedBrightness);

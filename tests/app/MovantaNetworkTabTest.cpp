@@ -69,7 +69,7 @@ TEST_F(MovantaNetworkTabTest, ARangeGoesToTheDevicesThatLogInAndTheSearchConfirm
   devices_[1]->setPassword("Another-Pass-2");
   showWindow(3);
   QTabWidget* tabs = window_->tabWidget();
-  ASSERT_EQ(tabs->indexOf(page()), 1);
+  ASSERT_EQ(window_->tabIndexOf(page()), 1);
   EXPECT_EQ(tabs->tabText(1), text("IDCS_DEVICE_MUL_NET_CONFIG"));
 
   tick({0, 1, 2});

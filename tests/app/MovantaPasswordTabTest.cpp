@@ -76,7 +76,7 @@ TEST_F(MovantaPasswordTabTest, ChecksStopTheBatchBeforeAnyDevice) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("password checks", std::chrono::seconds(90));
   startRows({{"ZYR-IPC", 2, true, ""}});
-  ASSERT_EQ(window_->tabWidget()->indexOf(page()), 3);
+  ASSERT_EQ(window_->tabIndexOf(page()), 3);
   EXPECT_EQ(window_->tabWidget()->tabText(3), text("IDCS_DEVICE_MUL_PWD_CONFIG"));
 
   struct Check {

@@ -569,24 +569,27 @@ TEST_F(MovantaRowCommandsTest, EveryMinuteTheCamerasUptimeAdvances) {
 
 TEST_F(MovantaRowCommandsTest, TheLayoutFollowsTheSideToolbar) {
   makeWindow();
+  window_->resize(1000, 700);
   window_->show();
-  const int w = window_->width(), h = window_->height();
+  ASSERT_EQ(window_->size(), QSize(1000, 700));
   struct Case {
     bool side;
     QRect tree;
-    int totalX;
+    QRect sideToolbar;  // checked when shown
+    int countersRight;  // the counters end where the list does
   };
-  for (const Case& c :
-       {Case{true, QRect(5, 88, w - 327, h - 384), w - 356}, Case{false, QRect(5, 88, w - 11, h - 384), w - 41}}) {
+  for (const Case& c : {Case{true, QRect(5, 88, 673, 316), QRect(679, 50, 315, 394), 668},
+                        Case{false, QRect(5, 88, 989, 316), QRect(), 983}}) {
     SCOPED_TRACE(c.side);
     if (button("sideToggle")->isChecked() != c.side) button("sideToggle")->click();
     EXPECT_EQ(window_->sideToolbar()->isVisible(), c.side);
     EXPECT_EQ(window_->deviceTree()->geometry(), c.tree);
-    EXPECT_EQ(window_->findChild<ZYRLabel*>(QStringLiteral("totalCount"))->geometry(),
-              QRect(c.totalX, h - 288, 25, 30));
+    const QRect total = window_->findChild<ZYRLabel*>(QStringLiteral("totalCount"))->geometry();
+    EXPECT_EQ(total.right(), c.countersRight);
+    EXPECT_EQ(total.top(), 412);
     EXPECT_EQ(zyr::userIniFile().readBool("SideToolbarVisible", !c.side, "CONFIG"), c.side);
     if (c.side) {
-      EXPECT_EQ(window_->sideToolbar()->geometry(), QRect(w - 321, 50, 315, h - 306));
+      EXPECT_EQ(window_->sideToolbar()->geometry(), c.sideToolbar);
     }
   }
   button("sideToggle")->click();

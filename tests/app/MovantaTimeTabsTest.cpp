@@ -93,9 +93,9 @@ TEST_F(MovantaTimeTabsTest, TenDevicesSettleIndependentlyOnTheBoundedPool) {
   for (std::size_t i = 0; i < devices_.size(); ++i) row(i)->setCheckState(dc::kCheck, Qt::Checked);
 
   QTabWidget* tabs = window_->tabWidget();
-  ASSERT_EQ(tabs->indexOf(window_->zonePage()), 5);
-  ASSERT_EQ(tabs->indexOf(window_->datetimePage()), 6);
-  ASSERT_EQ(tabs->indexOf(window_->osdPage()), 7);
+  ASSERT_EQ(window_->tabIndexOf(window_->zonePage()), 5);
+  ASSERT_EQ(window_->tabIndexOf(window_->datetimePage()), 6);
+  ASSERT_EQ(window_->tabIndexOf(window_->osdPage()), 7);
   EXPECT_EQ(tabs->tabText(5), text("IDS_SET_ZONE"));
   tabs->setCurrentIndex(5);
   auto* zone = window_->zonePage()->findChild<QComboBox*>("zoneCombo");

@@ -81,7 +81,7 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
   devices_[2]->setPassword("Another-Pass-2");
 
   QTabWidget* tabs = window_->tabWidget();
-  ASSERT_EQ(tabs->indexOf(page()), 2);
+  ASSERT_EQ(window_->tabIndexOf(page()), 2);
   EXPECT_EQ(tabs->tabText(2), text("IDCS_DEVICE_MUL_CODE_CONFIG"));
   EXPECT_FALSE(page()->isEnabled());
   EXPECT_EQ(page()->tree()->topLevelItemCount(), Page::kEmptyRows);

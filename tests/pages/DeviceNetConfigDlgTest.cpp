@@ -3,15 +3,18 @@
 // begin address is typed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QRadioButton>
 #include <QTest>
 #include <cstring>
+#include <vector>
 
 #include "PageTestSupport.h"
 #include "pages/DeviceNetConfigDlg.h"
 #include "pages/net/NetConfigRange.h"
-#include "widgets/edits/IpAddrEdit.h"
 #include "widgets/buttons/ZYRButton.h"
+#include "widgets/edits/IpAddrEdit.h"
+#include "widgets/edits/MyIpPartLineEdit.h"
 
 namespace {
 
@@ -203,10 +206,42 @@ TEST_F(NetPage, TypingTheBeginProposesTheRest) {
   editor("beginEdit")->setText(QStringLiteral("10.2.3.4"));
   EXPECT_EQ(editor("maskEdit")->text(), QStringLiteral("255.0.0.0"));
   editor("beginEdit")->setText(QStringLiteral("127.0.0.2"));
-  // Each change of a part tells again, as each keystroke would.
-  ASSERT_FALSE(shown_.isEmpty());
-  for (const QString& message : shown_) EXPECT_EQ(message, text("IDCS_ERROR_USE_LOOPBACK"));
-  EXPECT_EQ(editor("endEdit")->text(), QStringLiteral("10.2.3.254")) << "nothing proposed after the error";
+  EXPECT_TRUE(shown_.isEmpty()) << "no message while the address is typed";
+  EXPECT_EQ(editor("endEdit")->text(), QStringLiteral("10.2.3.254")) << "nothing proposed for a loopback address";
+}
+
+// An address the page cannot take is told once the field is left, not at the keystroke that
+// made it: typing goes on into the next parts undisturbed.
+TEST_F(NetPage, ABadBeginAddressIsToldWhenTheFieldIsLeft) {
+  struct Row {
+    const char* typed;
+    const char* parts;  // what the four parts hold after the typing
+    QString message;
+  };
+  const std::vector<Row> rows = {
+      {"127.0.0.5", "127.0.0.5", text("IDCS_ERROR_USE_LOOPBACK")},
+      {"230.1.2.3", "230.1.2.3", QStringLiteral("230") + text("IDCS_ERROR_IP_ROUTE_INVALID")},
+      {"192.168.7.9", "192.168.7.9", QString()},
+  };
+  parent_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&parent_));
+  IpAddrEdit* begin = editor("beginEdit");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    shown_.clear();
+    begin->setText(QString());
+    begin->part(0)->setFocus(Qt::OtherFocusReason);
+    // Key by key to whichever part has the focus, as a user's keys go.
+    for (const char* key = row.typed; *key != '\0'; ++key) QTest::keyClick(QApplication::focusWidget(), *key);
+    EXPECT_EQ(begin->text(), QLatin1String(row.parts)) << "typing was cut short";
+    EXPECT_TRUE(shown_.isEmpty()) << "a message broke into the typing";
+    editor("gatewayEdit")->part(0)->setFocus(Qt::TabFocusReason);
+    if (row.message.isEmpty()) {
+      EXPECT_TRUE(shown_.isEmpty());
+    } else {
+      EXPECT_EQ(shown_, QStringList{row.message});
+    }
+  }
 }
 
 TEST_F(NetPage, TheSetButtonRefusesAnIncompleteOrBroadcastAddress) {

@@ -20,6 +20,8 @@
 #include "pages/time/DstRule.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRCheckBox.h"
+#include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRComboBox.h"
 #include "widgets/edits/ZYRLineEdit.h"
 #include "widgets/controls/ZYRRadioButton.h"
 
@@ -309,6 +311,41 @@ TEST_F(TimePagesTest, OsdBodiesFollowTheBoxes) {
     EXPECT_TRUE(wellFormed(body)) << row.info;
     EXPECT_EQ(child<ZYRLineEdit>(&page, "nameEdit")->isEnabled(), row.body.find(on + "<name") != std::string::npos);
   }
+}
+
+// A read that fails leaves the page saying why rather than blank; a reply that comes takes the
+// message away. The device manager knows no device at this MAC, so it answers the read with
+// "no answer" through the page's callback, from its worker.
+TEST_F(TimePagesTest, OsdSaysWhyItsSettingsCouldNotBeRead) {
+  const QString failed = zyr::Language::instance().text("IDCS_CONFIG_GET_FAIL");
+  DeviceOsdDlg page(&host_);
+  auto* status = child<ZYRLabel>(&page, "loadStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->isHidden());
+  page.loadConfig(QStringLiteral("00:16:5E:00:99:98"));
+  ASSERT_TRUE(pagetest::processUntil([&] { return !status->isHidden(); }, 5000));
+  EXPECT_EQ(status->text(), failed + ": " + zyr::Language::instance().text("IDCS_CONNECT_FAIL"));
+  page.parseConfig(reply("<imageOsd><time><switch>true</switch></time></imageOsd>"));
+  EXPECT_TRUE(status->isHidden());
+  // What a device's refusal reads as.
+  page.onLoadFailed(401);
+  EXPECT_EQ(status->text(), failed + ": " + zyr::Language::instance().text("IDCS_USERPWD_ERROR"));
+  page.onLoadFailed(500);
+  EXPECT_EQ(status->text(), failed + " (500)");
+}
+
+// The formats read in the user's language; what goes to the device stays the device's words.
+TEST_F(TimePagesTest, OsdDateFormatsAreTranslatedButSentAsTheDeviceNamesThem) {
+  pagetest::loadLanguage(zyr::Language::kChineseSimplified);
+  DeviceOsdDlg page(&host_);
+  auto* combo = child<ZYRComboBox>(&page, "dateFormatCombo");
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("年-月-日"));
+  EXPECT_EQ(combo->itemData(2).toString(), QStringLiteral("day-month-year"));
+  page.parseConfig(reply("<imageOsd><time><switch>true</switch><dateFormat>month-day-year</dateFormat></time>"
+                         "</imageOsd>"));
+  EXPECT_EQ(combo->currentText(), QStringLiteral("月-日-年"));
+  EXPECT_NE(page.buildConfigXml().find(">month-day-year<"), std::string::npos);
 }
 
 }  // namespace

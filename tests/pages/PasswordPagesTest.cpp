@@ -14,6 +14,7 @@
 #include "pages/DevicePwdConfigDlg.h"
 #include "pages/SecurityQuestionDlg.h"
 #include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRLabel.h"
 #include "widgets/controls/ZYRCheckBox.h"
 
 namespace {
@@ -315,15 +316,31 @@ TEST_F(PasswordPagesTest, SecurityDialogCodes) {
   }
 }
 
-TEST_F(PasswordPagesTest, SecurityDialogIgnoresEscape) {
+// The dialog has the program's own title bar, with its title and a close button, as every other
+// dialog of the program has: without a window manager's frame it would have neither. Escape does
+// not dismiss it; the close button rejects it, so the user can always end the run.
+TEST_F(PasswordPagesTest, SecurityDialogHasATitleBarAndIgnoresEscape) {
   SecurityQuestionDlg dialog;
   dialog.setQuestions(fiveQuestions(), 3);
   dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+  ASSERT_NE(dialog.titleLabel(), nullptr);
+  EXPECT_TRUE(dialog.titleLabel()->isVisible());
+  EXPECT_EQ(dialog.titleLabel()->text(), zyr::Language::instance().text("IDCS_SECURITY_QUESTION"));
+  // The rows lie below the title bar and inside the dialog.
+  QWidget* last = child<QWidget>(dialog, "question_2");
+  const QRect rowArea(last->mapTo(&dialog, QPoint(0, 0)), last->size());
+  EXPECT_GE(rowArea.top(), FramelessDialog::kTitleHeight);
+  EXPECT_LE(rowArea.bottom(), dialog.height());
   QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
   auto* answer = child<QWidget>(dialog, "question_1")->findChild<QLineEdit*>(QStringLiteral("answer"));
   EXPECT_EQ(answer->echoMode(), QLineEdit::Normal);
+  ASSERT_TRUE(dialog.closeButton()->isVisible());
+  QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 }  // namespace

@@ -155,6 +155,16 @@ const std::vector<KeyRow> kKeyRows = {
     {"ip dot in filled part moves", Kind::Ip, {"1", "5", "", ""}, 0, 1, ".", 1, {"1", "5", "", ""}, "5", -1},
     {"ip dot in part 3 stays", Kind::Ip, {"1", "2", "3", "4"}, 3, 1, ".", 3, {"1", "2", "3", "4"}, "", 1},
     {"ip dot after advance stays", Kind::Ip, {}, 0, -1, "192.", 1, {"192", "", "", ""}, "", 0},
+    // A dot typed right after an automatic move ends the part the editor already ended: it does
+    // not move on a second time, into a filled part either.
+    {"ip dot after advance into a filled part stays", Kind::Ip, {"", "255", "0", "0"}, 0, -1, "255.", 1,
+     {"255", "255", "0", "0"}, "255", -1},
+    {"ip a mask typed over a filled one", Kind::Ip, {"255", "255", "0", "0"}, 0, -1, "255.255.255.0", 3,
+     {"255", "255", "255", "0"}, "", 1},
+    {"ip a second dot after advance moves", Kind::Ip, {"", "255", "0", "0"}, 0, -1, "255..", 2,
+     {"255", "255", "0", "0"}, "0", -1},
+    {"ip a digit after advance then a dot moves", Kind::Ip, {"", "255", "0", "0"}, 0, -1, "2557.", 2,
+     {"255", "7", "0", "0"}, "0", -1},
     // Backspace
     {"ip backspace in empty part 2", Kind::Ip, {"10", "123", "", ""}, 2, -1, "{BS}", 1, {"10", "12", "", ""}, "", 2},
     {"ip backspace twice walks back", Kind::Ip, {"10", "1", "", ""}, 2, -1, "{BS}{BS}", 0, {"1", "", "", ""}, "", 1},
@@ -176,6 +186,8 @@ const std::vector<KeyRow> kKeyRows = {
     {"mac a whole address", Kind::Mac, {}, 0, -1, "0011aabbccdd", 5, {"00", "11", "aa", "bb", "cc", "dd"}, "", 2},
     {"mac last part stays full", Kind::Mac, {}, 5, -1, "ff1", 5, {"", "", "", "", "", "ff"}, "", 2},
     {"mac dot in filled part moves", Kind::Mac, {"a", "bc"}, 0, 1, ".", 1, {"a", "bc", "", "", "", ""}, "bc", -1},
+    {"mac dot after advance into a filled part stays", Kind::Mac, {"", "bc"}, 0, -1, "0a.", 1,
+     {"0a", "bc", "", "", "", ""}, "bc", -1},
     {"mac dot in empty part stays", Kind::Mac, {"", "bc"}, 0, -1, ".", 0, {"", "bc", "", "", "", ""}, "", 0},
     {"mac colon key does nothing", Kind::Mac, {"a", "bc"}, 0, 1, ":", 0, {"a", "bc", "", "", "", ""}, "", 1},
     {"mac backspace in empty part 3", Kind::Mac, {"00", "11", "22"}, 3, -1,
@@ -240,6 +252,36 @@ const std::vector<CommitRow> kCommitRows = {
     {"mac colon in part 5", Kind::Mac, {"", "", "", "", "", "ff"}, 5, ":", 5, {"", "", "", "", "", "ff"}, "ff"},
     {"mac dot is not its separator", Kind::Mac, {"0a", "1b"}, 0, ".", 0, {"0a", "1b", "", "", "", ""}, ""},
 };
+
+// A click into a filled part selects it, as the Tab key and the automatic move do, so that an
+// address typed over a filled one replaces it part by part.
+TEST(AddrEditMouse, TypingAfterAClickReplacesAFilledAddress) {
+  Harness h(Kind::Ip);
+  ASSERT_TRUE(h.active());
+  h.setParts({"10", "0", "0", "254"});
+  h.outside()->setFocus();
+  QLineEdit* first = h.part(0);
+  QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+  ASSERT_EQ(h.focusedPart(), 0);
+  EXPECT_EQ(first->selectedText(), QStringLiteral("10"));
+  h.type("10.0.0.10");
+  EXPECT_EQ(join(h.parts()), "10|0|0|10");
+  // A click into a part that already has the focus only places the cursor.
+  QTest::mouseClick(h.part(3), Qt::LeftButton, Qt::NoModifier, QPoint(1, h.part(3)->height() / 2));
+  EXPECT_EQ(h.part(3)->selectedText(), QString());
+}
+
+TEST(AddrEditFocus, LeavingTheEditorEndsTheEditingButMovingBetweenPartsDoesNot) {
+  Harness h(Kind::Ip);
+  ASSERT_TRUE(h.active());
+  QSignalSpy finished(h.edit(), &AddrPartsEdit::editingFinished);
+  h.focusPart(0, -1);
+  h.type("10.1");
+  h.focusPart(3, -1);
+  EXPECT_EQ(finished.count(), 0) << "still inside the editor";
+  h.outside()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(finished.count(), 1);
+}
 // clang-format on
 
 TEST(AddrEditInputMethod, CommittedSeparatorMovesOn) {
@@ -511,8 +553,8 @@ TEST(AddrEditLooks, SeparatorsArePaintedBetweenParts) {
     const QImage image = h.edit()->grab().toImage();
     const int n = h.edit()->partCount();
     for (int i = 1; i < n; ++i) {
-      // Dark pixels just right of each boundary, above the baseline at two thirds of the height.
-      const int x0 = i * image.width() / n;
+      // Dark pixels around the middle of each gap, above the baseline at two thirds of the height.
+      const int x0 = static_cast<int>(h.edit()->separatorPoint(i).x()) - 4;
       const int baseline = 2 * image.height() / 3;
       int dark = 0;
       for (int x = x0; x < x0 + 8; ++x) {
@@ -525,7 +567,25 @@ TEST(AddrEditLooks, SeparatorsArePaintedBetweenParts) {
   }
 }
 
-// Each separator is centred on the boundary between its parts, so it keeps the same room to either side.
+// Each separator stands in a gap of its own between two parts, so that no text of a part is
+// drawn over it, and centred there.
+TEST(AddrEditLooks, SeparatorsHaveAGapNoPartCovers) {
+  for (Kind kind : {Kind::Ip, Kind::Mac}) {
+    SCOPED_TRACE(kindName(kind));
+    Harness h(kind);
+    ASSERT_TRUE(h.active());
+    for (int i = 1; i < h.edit()->partCount(); ++i) {
+      const QRect left = h.part(i - 1)->geometry();
+      const QRect right = h.part(i)->geometry();
+      EXPECT_EQ(right.left() - left.right() - 1, 8) << "gap " << i;
+      const qreal x = h.edit()->separatorPoint(i).x();
+      EXPECT_GT(x, left.right()) << "separator " << i;
+      EXPECT_LT(x, right.left()) << "separator " << i;
+    }
+  }
+}
+
+// Each separator is centred on the middle of its gap, so it keeps the same room to either side.
 TEST(AddrEditLooks, SeparatorsAreCentredOnTheBoundaries) {
   for (Kind kind : {Kind::Ip, Kind::Mac}) {
     SCOPED_TRACE(kindName(kind));
@@ -535,7 +595,7 @@ TEST(AddrEditLooks, SeparatorsAreCentredOnTheBoundaries) {
     const QImage image = h.edit()->grab().toImage();
     const int n = h.edit()->partCount();
     for (int i = 1; i < n; ++i) {
-      const double boundary = double(i * image.width()) / n;
+      const double boundary = h.edit()->separatorPoint(i).x();
       const int baseline = 2 * image.height() / 3;
       // The darkness-weighted middle of the glyph, looked for within 8 pixels of the boundary.
       double weight = 0, sum = 0;

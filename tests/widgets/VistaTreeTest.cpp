@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "WidgetTestSupport.h"
 #include "widgets/lists/CheckBoxHeaderView.h"
@@ -16,6 +18,11 @@
 #include "widgets/lists/VistaTreeWidget.h"
 
 namespace {
+
+// Whether the tooltip shows that text, within a bounded wait for it to come up.
+bool waitForTip(const QString& text) {
+  return widgettest::processUntil([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, 3000);
+}
 
 // ---- The delegate's editor events ----
 
@@ -203,6 +210,27 @@ TEST_F(VistaTreeTest, LooksAsTheDeviceListDoes) {
   EXPECT_EQ(tree.palette().color(QPalette::Base), QColor(236, 243, 244));
   EXPECT_FALSE(tree.header()->stretchLastSection());
   EXPECT_FALSE(tree.header()->sectionsMovable());
+}
+
+// A cell the column cuts shows its whole text as its tooltip, through the tooltip event a user's
+// hover makes; a cell that fits shows none, and a cell's own tooltip wins.
+TEST_F(VistaTreeTest, ACutCellShowsItsWholeTextAsItsTooltip) {
+  const QString long_ = QStringLiteral("Wrong user name or password");
+  row(0)->setText(1, long_);
+  row(1)->setText(1, QStringLiteral("ok"));
+  row(2)->setToolTip(2, long_);
+  tree.setColumnWidth(1, tree.fontMetrics().horizontalAdvance(long_) / 2);
+  const auto tipAt = [&](int r, int column) { return tree.cellToolTip(tree.model()->index(r, column)); };
+  EXPECT_EQ(tipAt(0, 1), long_);
+  EXPECT_EQ(tipAt(1, 1), QString());
+  EXPECT_EQ(tipAt(2, 2), long_) << "an icon cell's own tooltip";
+  tree.setColumnWidth(1, tree.fontMetrics().horizontalAdvance(long_) + 40);
+  EXPECT_EQ(tipAt(0, 1), QString()) << "the whole text fits now";
+  tree.setColumnWidth(1, 40);
+  const QPoint at = cell(0, 1).center();
+  QHelpEvent hover(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(tree.viewport(), &hover);
+  EXPECT_TRUE(waitForTip(long_));
 }
 
 TEST_F(VistaTreeTest, LeftClickOnTheBoxTogglesWithoutSelecting) {

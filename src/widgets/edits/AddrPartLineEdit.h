@@ -28,16 +28,23 @@ class AddrPartLineEdit : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private slots:
   void text_edited(const QString& text);
 
  private:
-  void focusNextPartSelected();
+  // Focuses the next part with its text selected; advanced says that typing moved on by itself.
+  void focusNextPartSelected(bool advanced);
+  // A separator typed right after an automatic move: the user ends the part the editor already
+  // ended, so it does not move on a second time.
+  bool takesSeparatorAsMove();
 
   AddrPartLineEdit* next_ = nullptr;
   int index_;
   QString pattern_;
   QChar separator_;
   AddrPartsEdit* owner_;
+  bool advancedInto_ = false;     // the focus came here by an automatic move, and no key came since
+  bool selectOnRelease_ = false;  // a click gave the focus: the click's release selects the text
 };

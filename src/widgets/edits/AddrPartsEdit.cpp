@@ -1,12 +1,15 @@
 #include "widgets/edits/AddrPartsEdit.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPen>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 #include "widgets/edits/AddrPartLineEdit.h"
 
@@ -27,7 +30,7 @@ AddrPartsEdit::AddrPartsEdit(QWidget* parent, QChar separator, const QString& wh
       looks_(std::move(looks)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setSpacing(kSeparatorGap);
 }
 
 void AddrPartsEdit::attachParts(const std::vector<AddrPartLineEdit*>& parts) {
@@ -127,11 +130,25 @@ void AddrPartsEdit::focusNextPart(int index) {
   next->setCursorPosition(0);
 }
 
+QPointF AddrPartsEdit::separatorPoint(int i) const {
+  const AddrPartLineEdit* left = partAt(i - 1);
+  const AddrPartLineEdit* right = partAt(i);
+  if (left == nullptr || right == nullptr) return {};
+  const qreal gapMiddle = (left->geometry().right() + 1 + right->geometry().left()) / 2.0;
+  return QPointF(gapMiddle, separatorBaseline(height()));
+}
+
 bool AddrPartsEdit::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     setStyleSheet(looks_.focused);
   } else if (event->type() == QEvent::FocusOut) {
     setStyleSheet(looks_.focusOut);
+    // The new focus widget is already known while the old one loses it. Going to another part
+    // is still editing; a dialog or another window coming up is no choice of the user's.
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    const QWidget* next = QApplication::focusWidget();
+    const bool toOwnPart = next != nullptr && std::find(parts_.begin(), parts_.end(), next) != parts_.end();
+    if (!toOwnPart && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit editingFinished();
   }
   Q_UNUSED(watched);
   return false;  // the look follows the focus; the event itself goes on unchanged
@@ -142,13 +159,10 @@ void AddrPartsEdit::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.save();
     painter.setPen(QPen(QColor(0, 0, 0, 255), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    const QRect area = rect();
     // The glyph stands centred on its point, so that it keeps the same room to the part on either side.
     const QString glyph(separator_);
     const qreal halfWidth = QFontMetricsF(painter.font()).horizontalAdvance(glyph) / 2;
-    for (int i = 1; i < partCount(); ++i) {
-      painter.drawText(separatorPoint(i, area.width(), area.height()) - QPointF(halfWidth, 0), glyph);
-    }
+    for (int i = 1; i < partCount(); ++i) painter.drawText(separatorPoint(i) - QPointF(halfWidth, 0), glyph);
     painter.restore();
   }
   // The frame is drawn by its own painter, so ours has ended by now.

@@ -31,6 +31,12 @@ class AddrPartsEdit : public QFrame {
   QChar separator() const { return separator_; }
   AddrPartLineEdit* partAt(int index) const;
 
+  // Where the i-th separator (1 to partCount() - 1) is drawn: the middle of its glyph, in the gap
+  // between parts i - 1 and i, on the baseline.
+  QPointF separatorPoint(int i) const;
+  // The room the layout leaves between two parts for a separator, in pixels.
+  static constexpr int kSeparatorGap = 8;
+
   // Moves between fields on behalf of the field with that index.
   void backspaceToPrevPart(int index);
   void focusPrevPart(int index);
@@ -41,6 +47,9 @@ class AddrPartsEdit : public QFrame {
   // of a field, by typing or by a program call.
   void textchanged(const QString& text);
   void textedited(const QString& text);
+  // The focus left the editor for another widget of the window (not for a dialog or another
+  // window): the moment to check what was typed, rather than at every keystroke.
+  void editingFinished();
 
  protected:
   struct Looks {
@@ -53,9 +62,9 @@ class AddrPartsEdit : public QFrame {
   // Called once by the subclass constructor with its fields, left to right.
   void attachParts(const std::vector<AddrPartLineEdit*>& parts);
 
-  // Where the i-th separator (1 to partCount() - 1) is drawn in a box of that size: the middle of its glyph on the
-  // baseline, at the boundary between the parts.
-  virtual QPointF separatorPoint(int i, int width, int height) const = 0;
+  // The baseline of the separators in a box of that height. Each separator stands centred in the gap the layout
+  // leaves between two parts, so that no digit is drawn over it however wide the parts' text.
+  virtual qreal separatorBaseline(int height) const = 0;
   // One complete field in the canonical form of the address.
   virtual QString normalizedPart(const QString& part) const = 0;
 

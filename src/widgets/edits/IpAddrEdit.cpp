@@ -29,9 +29,9 @@ IpAddrEdit::IpAddrEdit(QWidget* parent)
 
 MyIpPartLineEdit* IpAddrEdit::part(int index) const { return static_cast<MyIpPartLineEdit*>(partAt(index)); }
 
-QPointF IpAddrEdit::separatorPoint(int i, int width, int height) const {
+qreal IpAddrEdit::separatorBaseline(int height) const {
   // Whole pixels, as the dots have always been placed.
-  return QPointF(i * width / kOctetCount, static_cast<int>(2.0 * height / 3));
+  return static_cast<int>(2.0 * height / 3);
 }
 
 QString IpAddrEdit::normalizedPart(const QString& part) const { return QString::number(part.toInt()); }

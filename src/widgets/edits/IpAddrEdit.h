@@ -14,7 +14,7 @@ class IpAddrEdit : public AddrPartsEdit {
   MyIpPartLineEdit* part(int index) const;
 
  protected:
-  QPointF separatorPoint(int i, int width, int height) const override;
+  qreal separatorBaseline(int height) const override;
   // Without leading zeros, which some address parsers read as octal.
   QString normalizedPart(const QString& part) const override;
 };

@@ -35,8 +35,6 @@ MacAddrEdit::MacAddrEdit(QWidget* parent)
 
 MyMacPartLineEdit* MacAddrEdit::part(int index) const { return static_cast<MyMacPartLineEdit*>(partAt(index)); }
 
-QPointF MacAddrEdit::separatorPoint(int i, int width, int height) const {
-  return QPointF(static_cast<double>(i * width) / kByteCount, 2.0 * height / 3);
-}
+qreal MacAddrEdit::separatorBaseline(int height) const { return 2.0 * height / 3; }
 
 QString MacAddrEdit::normalizedPart(const QString& part) const { return part.toUpper(); }

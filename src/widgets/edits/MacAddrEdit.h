@@ -14,7 +14,7 @@ class MacAddrEdit : public AddrPartsEdit {
   MyMacPartLineEdit* part(int index) const;
 
  protected:
-  QPointF separatorPoint(int i, int width, int height) const override;
+  qreal separatorBaseline(int height) const override;
   // Upper-case digits; text() keeps the case as typed.
   QString normalizedPart(const QString& part) const override;
 };

@@ -1,8 +1,11 @@
 #include "widgets/lists/VistaTreeWidget.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 #include "widgets/lists/CheckBoxHeaderView.h"
 #include "widgets/lists/VistaDelegate.h"
@@ -72,4 +75,29 @@ void VistaTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
   if (!header()->stretchLastSection() && index.row() % 2 == 1) painter->fillRect(option.rect, Qt::white);
   if (model() && model()->hasChildren(index)) painter->fillRect(option.rect, kParentRowColour);
   QTreeView::drawRow(painter, option, index);
+}
+
+QString VistaTreeWidget::cellToolTip(const QModelIndex& index) const {
+  if (!index.isValid()) return QString();
+  const QString own = index.data(Qt::ToolTipRole).toString();
+  if (!own.isEmpty()) return own;
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty()) return QString();
+  // The room an item view leaves for the text: the cell less the style's text margin either side.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const int room = visualRect(index).width() - 2 * margin;
+  return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
+bool VistaTreeWidget::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString tip = cellToolTip(index);
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+  }
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -53,6 +54,53 @@ TEST(SingleInstanceTest, OneHolderPerIdAndAnotherIdRunsBesideIt) {
   SingleInstance other(id + QStringLiteral("-other"));
   EXPECT_TRUE(other.tryAcquire());
   EXPECT_NE(SingleInstance::lockPathFor(id), SingleInstance::lockPathFor(id + QStringLiteral("-other")));
+}
+
+// The lock goes into the user's runtime folder, which no other account can write to; a folder
+// that is not the user's alone is passed over for the temporary folder.
+TEST(SingleInstanceTest, TheLockLivesInTheUsersOwnRuntimeFolder) {
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  struct Row {
+    const char* what;
+    QFileDevice::Permissions permissions;
+    bool used;
+  };
+  const std::vector<Row> rows = {
+      {"private", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, true},
+      {"open to the group", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup,
+       false},
+      {"open to all", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), row.permissions));
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    EXPECT_EQ(SingleInstance::lockFolder(), row.used ? runtime.path() : QDir::tempPath());
+  }
+  QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", runtime.filePath(QStringLiteral("missing")).toLocal8Bit());
+  EXPECT_EQ(SingleInstance::lockFolder(), QDir::tempPath()) << "a folder that is not there";
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(SingleInstance::lockFolder(), QDir::tempPath());
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  const QString id = QStringLiteral("movanta-runtime-%1").arg(QCoreApplication::applicationPid());
+  EXPECT_TRUE(SingleInstance::lockPathFor(id).startsWith(runtime.path() + QLatin1Char('/')));
+  {
+    SingleInstance instance(id);
+    EXPECT_TRUE(instance.tryAcquire());
+    EXPECT_TRUE(QFile::exists(SingleInstance::lockPathFor(id)));
+  }
+  if (hadRuntime) {
+    qputenv("XDG_RUNTIME_DIR", saved);
+  } else {
+    qunsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 TEST(SingleInstanceTest, ALockLeftByAProgramThatDiedIsTakenOver) {

@@ -1,0 +1,68 @@
+// Every batch tab at the smallest window, 800 × 600, in both languages: a page whose controls do
+// not fit scrolls instead of cutting them. A picture of each tab is saved beside the test.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "MovantaWindowFixture.h"
+#include "pages/DeviceSettingDlg.h"
+
+namespace {
+
+using windowtest::processUntil;
+
+class MovantaTabsLayoutTest : public windowtest::MovantaWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MovantaTabsLayoutTest, EveryTabIsWholeOrScrollsAt800x600) {
+  zyr::Language::instance().load(GetParam(), QStringLiteral(MOVANTA_RESOURCES_DIR), QString());
+  writeProfile();
+  window_ = std::make_unique<Movanta>();
+  window_->resize(800, 600);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ASSERT_EQ(window_->size(), QSize(800, 600));
+  QTabWidget* tabs = window_->tabWidget();
+  EXPECT_TRUE(tabs->tabBar()->usesScrollButtons()) << "ten tabs do not fit an 800-pixel window";
+  const char* language = GetParam() == zyr::Language::kEnglish ? "en" : "zh";
+  for (int index = 0; index < tabs->count(); ++index) {
+    SCOPED_TRACE(tabs->tabText(index).toStdString());
+    tabs->setCurrentIndex(index);
+    auto* area = qobject_cast<QScrollArea*>(tabs->currentWidget());
+    ASSERT_NE(area, nullptr) << "each page sits in a scroll area";
+    QWidget* page = window_->currentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processUntil([&] { return page->isVisible(); }));
+    // Every shown control of the page lies on the page, which is at least the visible area; what
+    // does not fit the area is reached by its scroll bars.
+    for (QObject* object : page->children()) {
+      auto* control = qobject_cast<QWidget*>(object);
+      if (!control || control->isHidden() || control->isWindow()) continue;
+      EXPECT_TRUE(page->rect().contains(control->geometry()))
+          << control->objectName().toStdString() << " reaches beyond its page";
+    }
+    // The scroll bars follow the page's size in a queued layout pass.
+    const auto barsFit = [&] {
+      const QSize room = area->viewport()->size();
+      return area->horizontalScrollBar()->maximum() == std::max(0, page->width() - room.width()) &&
+             area->verticalScrollBar()->maximum() == std::max(0, page->height() - room.height());
+    };
+    EXPECT_TRUE(processUntil(barsFit, 2000)) << page->width() << "x" << page->height() << " in "
+                                             << area->viewport()->width() << "x" << area->viewport()->height();
+    // Rows of fields start at one line: the settings file page's two fields.
+    if (page == window_->settingPage()) {
+      auto* importField = page->findChild<QWidget*>(QStringLiteral("editProfile"));
+      auto* exportField = page->findChild<QWidget*>(QStringLiteral("editOutDir"));
+      ASSERT_TRUE(importField && exportField);
+      EXPECT_EQ(importField->geometry().left(), exportField->geometry().left());
+    }
+    const QString name = QStringLiteral("tab-%1-%2-800x600").arg(index).arg(QLatin1String(language));
+    savePicture(name.toLatin1().constData());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MovantaTabsLayoutTest,
+                         ::testing::Values(zyr::Language::kEnglish, zyr::Language::kChineseSimplified),
+                         [](const auto& row) { return row.param == zyr::Language::kEnglish ? "en" : "zh"; });
+
+}  // namespace
