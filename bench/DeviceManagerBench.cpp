@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDevices = 256;
-constexpr int kRounds = 21;
+constexpr int kRounds = 41;
 constexpr unsigned kThreads = zyr::DeviceManager::kDefaultRequestWorkers;
 constexpr int kChannel = 1;
 constexpr auto kRoundLimit = std::chrono::seconds(120);
