@@ -50,27 +50,38 @@ std::function<void()> recordCancel(Log& log, const std::string& entry) {
   return [&log, entry] { log.add(entry + " cancelled"); };
 }
 
+// A first request that holds its worker until the test releases it.
+class HeldFirstRequest : public ::testing::Test {
+ protected:
+  // Posts it and waits until it runs.
+  void postHeld(DeviceRequestPool& pool, const std::string& key, const std::string& entry) {
+    ASSERT_TRUE(pool.post(
+        key,
+        [this, entry](const std::atomic<bool>&) {
+          started_.open();
+          EXPECT_TRUE(release_.pass());
+          log_.add(entry);
+        },
+        nullptr));
+    ASSERT_TRUE(started_.pass());
+  }
+
+  Log log_;
+  Gate started_, release_;
+};
+
 // With one worker the oldest request that may start goes first, across keys: a key whose request
 // has just ended does not lose its place to keys that were posted after its next request.
-TEST(DeviceRequestPoolTest, OneWorkerRunsRequestsInPostingOrderAcrossKeys) {
+TEST_F(HeldFirstRequest, OneWorkerRunsRequestsInPostingOrderAcrossKeys) {
   HangGuard guard("posting order");
   DeviceRequestPool pool(1);
-  Log log;
-  Gate started, release;
-  ASSERT_TRUE(pool.post(
-      "A",
-      [&](const std::atomic<bool>&) {
-        started.open();
-        EXPECT_TRUE(release.pass());
-        log.add("a1");
-      },
-      nullptr));
-  ASSERT_TRUE(started.pass());
+  postHeld(pool, "A", "a1");
+  Log& log = log_;
   for (const auto& [key, entry] : std::vector<std::pair<std::string, std::string>>{
            {"A", "a2"}, {"B", "b3"}, {"C", "c4"}, {"A", "a5"}, {"B", "b6"}})
     ASSERT_TRUE(pool.post(key, record(log, entry), nullptr));
   EXPECT_EQ(pool.queuedCount(), 5u);
-  release.open();
+  release_.open();
   ASSERT_TRUE(waitFor([&] { return log.size() == 6; }));
   EXPECT_EQ(log.entries(), (std::vector<std::string>{"a1", "a2", "b3", "c4", "a5", "b6"}));
   EXPECT_EQ(pool.workerCount(), 1u);
@@ -79,26 +90,17 @@ TEST(DeviceRequestPoolTest, OneWorkerRunsRequestsInPostingOrderAcrossKeys) {
 
 // A key's next request, posted while the one before runs, waits for it even with a worker free:
 // the free worker takes the younger request of another key first.
-TEST(DeviceRequestPoolTest, AKeysNextRequestWaitsForTheOneUnderWay) {
+TEST_F(HeldFirstRequest, AKeysNextRequestWaitsForTheOneUnderWay) {
   HangGuard guard("one at a time per key");
   DeviceRequestPool pool(2);
-  Log log;
-  Gate started, release;
-  ASSERT_TRUE(pool.post(
-      "A",
-      [&](const std::atomic<bool>&) {
-        started.open();
-        EXPECT_TRUE(release.pass());
-        log.add("a1");
-      },
-      nullptr));
-  ASSERT_TRUE(started.pass());
+  postHeld(pool, "A", "a1");
+  Log& log = log_;
   ASSERT_TRUE(pool.post("A", record(log, "a2"), nullptr));
   ASSERT_TRUE(pool.post(
       "B",
       [&](const std::atomic<bool>&) {
         log.add("b1");
-        release.open();
+        release_.open();
       },
       nullptr));
   ASSERT_TRUE(waitFor([&] { return log.size() == 3; }));
