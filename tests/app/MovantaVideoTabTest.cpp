@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
+#include "app/preview/CWaitDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "widgets/buttons/ZYRButton.h"
@@ -110,6 +112,14 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
   tick(1);
   tick(2);
   const testsupport::LogCapture log;
+  // The row click started a live preview, whose spinner drops every click until it settles; the
+  // page's requests may be answered before that.
+  ASSERT_TRUE(processUntil(
+      [&] {
+        const auto spinners = window_->findChildren<CWaitDlg*>();
+        return std::none_of(spinners.begin(), spinners.end(), [](const CWaitDlg* s) { return s->blocksInput(); });
+      },
+      kWaitMs));
   QTest::mouseClick(page()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   const auto resultOf = [&](int device) { return row(device)->text(dc::kResult); };

@@ -65,8 +65,8 @@ void NetworkConfigBatch::start() {
     host->showErrorMessage(text("IDCS_NO_DEVICE_TO_SET"));
     return;
   }
-  // The worker of the last batch has ended (its batch settled), but its thread is still to join.
-  if (worker_.joinable()) worker_.join();
+  // The worker of the last batch has ended (its batch settled); its pool takes the next one.
+  worker_.start();
   {
     std::lock_guard<std::mutex> lock(changesMutex_);
     changes_.clear();
@@ -76,7 +76,7 @@ void NetworkConfigBatch::start() {
   timer_.stop();
   token_ = host->beginBusy();
   stopping_ = false;
-  worker_ = std::thread([this, snapshot = std::move(snapshot_)] { applyNetConfig(snapshot); });
+  worker_.addTask([this, snapshot = std::move(snapshot_)] { applyNetConfig(snapshot); });
   snapshot_ = Snapshot{};
 }
 
@@ -256,6 +256,6 @@ void NetworkConfigBatch::stopAndJoin() {
     stopping_ = true;
   }
   pauseWake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  worker_.stop();
   timer_.stop();
 }

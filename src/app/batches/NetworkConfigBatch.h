@@ -7,13 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/batches/BatchHost.h"
 #include "app/batches/BatchOperation.h"
 #include "app/model/BusyState.h"
 #include "app/model/UpdateInfo.h"
+#include "core/threads/ThreadPool.h"
 #include "pages/net/NetConfigRange.h"
 
 class DeviceNetConfigDlg;
@@ -94,7 +94,7 @@ class NetworkConfigBatch : public BatchOperation {
     NetConfigRange range;
   };
 
-  // The worker: one device after the other, on its own thread.
+  // The worker: one device after the other, on the batch's own worker.
   void applyNetConfig(const Snapshot& snapshot);
   // Back on the GUI thread when the worker has sent everything.
   void onWorkerDone(int sent, int lastLoginError);
@@ -116,7 +116,8 @@ class NetworkConfigBatch : public BatchOperation {
   bool confirming_ = false;
   BusyState::Token token_ = BusyState::kNoToken;
 
-  std::thread worker_;
+  // One worker that runs the batch and ends with it; stopping the pool waits for it.
+  zyr::ThreadPool worker_{0, 1, 0, false};
   std::atomic<bool> stopping_{false};
   std::mutex pauseMutex_;
   std::condition_variable pauseWake_;

@@ -21,9 +21,7 @@ bool isMacKey(const QString& mac) {
 QString macKey(const QString& mac) {
   // Most MACs reach here in the normal form already: those need no conversion.
   if (isMacKey(mac)) return mac;
-  const QByteArray bytes = mac.trimmed().toLatin1();
-  std::string normal;
-  if (zyr::normalizeMacText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), normal))
-    return QString::fromLatin1(normal.data(), static_cast<qsizetype>(normal.size()));
-  return mac.trimmed().toUpper();
+  const QByteArray bytes = mac.toUtf8();
+  const std::string key = zyr::macKey(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }

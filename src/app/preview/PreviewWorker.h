@@ -14,6 +14,8 @@
 // the last one. The session manager reports on the thread that ran the job; whoever receives
 // those reports asks generationOfThisThread there and compares it with latest() later, on the
 // GUI thread, to drop the reports of jobs that a newer one has overtaken.
+// Its own thread, not a zyr::ThreadPool: shut-down waits a bounded time, then lets a late job's
+// thread go, where a pool's stop waits without limit.
 class PreviewWorker {
  public:
   using Job = std::function<void()>;

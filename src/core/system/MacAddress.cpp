@@ -96,6 +96,18 @@ bool normalizeMacText(std::string_view text, std::string& out) {
   return true;
 }
 
+std::string macKey(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  std::string key;
+  if (normalizeMacText(text, key)) return key;
+  key.assign(text);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
 std::uint64_t macToInt64(const std::uint8_t* mac) {
   if (!mac) return 0;
   std::uint64_t value = 0;

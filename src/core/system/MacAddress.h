@@ -29,6 +29,11 @@ std::uint8_t* macFromString(const char* text, std::span<std::uint8_t, kMacSize> 
 // separator at all; false (out untouched) for anything else.
 bool normalizeMacText(std::string_view text, std::string& out);
 
+// The key of every lookup by MAC, in the window and in the device manager alike: white space
+// around the text ignored, a MAC in normalizeMacText's form; any other text upper-cased (ASCII),
+// so that it still has one key whatever its case.
+std::string macKey(std::string_view text);
+
 // The 6 bytes as a 48-bit number, first byte most significant; 0 for null.
 std::uint64_t macToInt64(const std::uint8_t* mac);
 // The low 48 bits, most significant byte first; out.data().

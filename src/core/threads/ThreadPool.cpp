@@ -21,6 +21,8 @@ constexpr int kLooksPerClockRead = 64;
 constexpr int kMaxLookers = 1;
 // Woken workers on their way at once; each passes the wake on as it takes its task.
 constexpr std::size_t kMaxWakesInFlight = 2;
+// The pool whose worker this thread is; none on other threads.
+thread_local const ThreadPool* workerOf = nullptr;
 // The thread that adds a task tries for the queue mutex a while before it sleeps on it: the
 // mutex is held for a few instructions at a time, and a producer asleep stalls every worker
 // waiting for its tasks. Workers sleep on it at once, so that they do not crowd it out.
@@ -122,8 +124,7 @@ void ThreadPool::enqueue(Task&& task, int priority) {
     // them wakes a sleeper, and only a task beyond every idle worker makes a new one.
     if (!sleeping_.empty()) {
       sleeper = sleeperForQueueLocked();
-    } else if (running_ && tasks_.size() > idle_ &&
-               static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) {
+    } else if (running_ && tasks_.size() > idle_ && static_cast<unsigned>(workerCount_.exchangeAdd(0)) < maxThreads_) {
       spawnLocked(ended);
     }
   }
@@ -135,6 +136,22 @@ void ThreadPool::enqueue(Task&& task, int priority) {
 bool ThreadPool::isRunning() const {
   ScopedLock guard(lock_);
   return running_;
+}
+
+void ThreadPool::setMaxThreads(unsigned count) {
+  // Under the queue mutex, where enqueue and spawn compare the worker count with it.
+  Guard lock(mutex_);
+  maxThreads_ = std::max(count, 1u);
+}
+
+bool ThreadPool::isWorkerThread() const { return workerOf == this; }
+
+std::vector<std::thread::id> ThreadPool::workerIds() const {
+  std::vector<std::thread::id> ids;
+  Guard lock(mutex_);
+  for (const auto& record : workers_)
+    if (record->state != ThreadData::kExited) ids.push_back(record->id);
+  return ids;
 }
 
 std::size_t ThreadPool::queuedTaskCount() const {
@@ -270,6 +287,7 @@ bool ThreadPool::waitForTask(Guard& lock, const std::shared_ptr<ThreadData>& sel
 
 void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
   prepareCrashDumpThread();
+  workerOf = this;
   Guard lock(mutex_);
   while (running_ && !self->stopRequested) {
     if (!tasks_.empty()) {
@@ -294,6 +312,7 @@ void ThreadPool::workerLoop(const std::shared_ptr<ThreadData>& self) {
   --idle_;
   self->state = ThreadData::kExited;
   workerCount_.decrement();
+  workerOf = nullptr;
 }
 
 }  // namespace zyr

@@ -68,7 +68,14 @@ class ThreadPool {
   std::size_t idleWorkerCount() const;
 
   unsigned minThreads() const { return minThreads_; }
-  unsigned maxThreads() const { return maxThreads_; }
+  unsigned maxThreads() const { return maxThreads_.load(); }
+  // The most workers at once from now on (at least 1); workers above it that already run end
+  // when they are idle past the time-out, as any above the minimum.
+  void setMaxThreads(unsigned count);
+  // True on one of this pool's workers (in a task, or between tasks).
+  bool isWorkerThread() const;
+  // The workers that have not ended, oldest first.
+  std::vector<std::thread::id> workerIds() const;
   unsigned idleTimeoutMs() const { return idleTimeoutMs_; }
 
  private:
@@ -89,7 +96,7 @@ class ThreadPool {
 
   std::unique_ptr<Lock> lock_ = std::make_unique<Lock>();  // start, stop and isRunning
   const unsigned minThreads_;
-  const unsigned maxThreads_;
+  std::atomic<unsigned> maxThreads_;
   const unsigned idleTimeoutMs_;
   std::atomic<bool> running_{false};
   mutable AtomicCounter workerCount_{0};

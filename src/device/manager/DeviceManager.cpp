@@ -1,7 +1,5 @@
 #include "device/manager/DeviceManager.h"
 
-#include <cctype>
-
 #include "core/system/MacAddress.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/XmlRead.h"
@@ -11,12 +9,6 @@
 namespace zyr {
 
 namespace {
-
-std::string macKey(const std::string& mac) {
-  std::string key = mac;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-}
 
 // Goes to the first element of the name on the cursor's level and into it.
 bool enter(CMarkupSTL& doc, const char* name) {

@@ -2,7 +2,6 @@
 // asynchronous twins on the worker, the framed-protocol login and QR import, and the manager's
 // start and stop.
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "core/system/MacAddress.h"
@@ -40,14 +39,7 @@ constexpr QrModel kQrModels[] = {
 int ignoreLinkEvents(void*, CNetDevice*, int, int, const void*) { return 0; }
 
 // MACs compared as the search writes them: case and separators ignored.
-bool sameDevice(const std::string& listed, const std::string& wanted) {
-  std::string a, b;
-  if (!normalizeMacText(listed, a)) a = listed;
-  if (!normalizeMacText(wanted, b)) b = wanted;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
+bool sameDevice(const std::string& listed, const std::string& wanted) { return macKey(listed) == macKey(wanted); }
 
 // The declaration and a versioned `config` root; the cursor inside the root.
 CMarkupSTL configRequest() {
@@ -282,10 +274,7 @@ bool DeviceManager::postTask(const std::string& mac, DeviceRequestPool::Work wor
   }
   pool_.setMaxWorkers(settings().requestWorkers);
   // One queue per device whatever way its MAC was written.
-  std::string key;
-  if (!normalizeMacText(mac, key)) key = mac;
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
-  return pool_.post(key, std::move(work), std::move(cancelled));
+  return pool_.post(macKey(mac), std::move(work), std::move(cancelled));
 }
 
 int DeviceManager::postRequest(const std::string& mac, DeviceApiCallback callback,

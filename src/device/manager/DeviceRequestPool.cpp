@@ -2,88 +2,66 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
+#include <utility>
 
-#include "core/system/CrashDump.h"
 #include "log/LogObject.h"
 
 namespace zyr {
 
-DeviceRequestPool::DeviceRequestPool(unsigned maxWorkers) : maxWorkers_(std::max(maxWorkers, 1u)) {}
+DeviceRequestPool::DeviceRequestPool(unsigned maxWorkers) : pool_(1, std::max(maxWorkers, 1u), kIdleTimeoutMs, false) {}
 
-DeviceRequestPool::~DeviceRequestPool() {
-  close();
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    threads.swap(workers_);
-  }
-  const std::thread::id self = std::this_thread::get_id();
-  for (std::thread& thread : threads) {
-    if (!thread.joinable()) continue;
-    if (thread.get_id() == self)
-      thread.detach();  // the pool ends from its own request: that worker returns on its own
-    else
-      thread.join();
-  }
-}
+DeviceRequestPool::~DeviceRequestPool() { close(); }
 
-void DeviceRequestPool::setMaxWorkers(unsigned count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  maxWorkers_ = std::max(count, 1u);
-}
+void DeviceRequestPool::setMaxWorkers(unsigned count) { pool_.setMaxThreads(std::max(count, 1u)); }
 
-unsigned DeviceRequestPool::maxWorkers() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return maxWorkers_;
-}
+unsigned DeviceRequestPool::maxWorkers() const { return pool_.maxThreads(); }
 
 void DeviceRequestPool::open() {
-  std::vector<std::thread> ended;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ended = takeEndedLocked();
     closed_ = false;
-    if (live_.empty()) spawnWorkerLocked();
+    started_ = true;
   }
-  for (std::thread& thread : ended) thread.join();
+  pool_.start();
 }
 
 bool DeviceRequestPool::post(const std::string& key, Work run, std::function<void()> cancelled) {
-  std::vector<std::thread> ended;
+  bool start = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return false;
-    ended = takeEndedLocked();
-    queue_.push_back(Request{key, std::move(run), std::move(cancelled), batch_, false});
-    if (runnableCount() > idle_ && live_.size() < maxWorkers_) spawnWorkerLocked();
+    KeyQueue& queue = keys_[key];
+    const std::uint64_t sequence = nextSequence_++;
+    queue.requests.push_back(Request{sequence, std::move(run), std::move(cancelled), batch_, false});
+    ++queued_;
+    // Behind a request of its own key: the worker that ends that one takes this one on.
+    if (queue.busy || queue.requests.size() > 1) return true;
+    ready_.emplace(sequence, key);
+    start = !started_;
+    started_ = true;
   }
-  changed_.notify_all();
-  for (std::thread& thread : ended) thread.join();
+  if (start) pool_.start();
+  pool_.addTask([this] { runReady(); });
   return true;
 }
 
 std::size_t DeviceRequestPool::cancelQueued() {
-  std::size_t count = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    count = dropQueuedLocked();
-  }
-  changed_.notify_all();
-  return count;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dropQueuedLocked();
 }
 
 void DeviceRequestPool::close() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  closed_ = true;
-  dropQueuedLocked();
-  changed_.notify_all();
-  // From a request's own worker: the workers run what is left and end; a later close waits.
-  if (std::find(live_.begin(), live_.end(), std::this_thread::get_id()) != live_.end()) return;
-  changed_.wait(lock, [this] { return live_.empty(); });
-  std::vector<std::thread> ended = takeEndedLocked();
-  lock.unlock();
-  for (std::thread& thread : ended) thread.join();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    closed_ = true;
+    dropQueuedLocked();
+    // From a request's own worker: the workers run what is left and end; a later close waits.
+    if (pool_.isWorkerThread()) return;
+    drained_.wait(lock, [this] { return keys_.empty(); });
+    started_ = false;
+  }
+  // Nothing is queued or runs now; the stop only ends the workers.
+  pool_.stop();
 }
 
 bool DeviceRequestPool::isClosed() const {
@@ -91,92 +69,45 @@ bool DeviceRequestPool::isClosed() const {
   return closed_;
 }
 
-bool DeviceRequestPool::isWorkerThread() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return std::find(live_.begin(), live_.end(), std::this_thread::get_id()) != live_.end();
-}
+bool DeviceRequestPool::isWorkerThread() const { return pool_.isWorkerThread(); }
 
 std::thread::id DeviceRequestPool::firstWorkerId() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return live_.empty() ? std::thread::id() : live_.front();
+  const std::vector<std::thread::id> ids = pool_.workerIds();
+  return ids.empty() ? std::thread::id() : ids.front();
 }
 
 std::size_t DeviceRequestPool::queuedCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return queue_.size();
+  return queued_;
 }
 
-std::size_t DeviceRequestPool::workerCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return live_.size();
-}
-
-std::deque<DeviceRequestPool::Request>::iterator DeviceRequestPool::nextRunnable() {
-  std::set<std::string> waiting;  // keys whose earlier request is still queued
-  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-    if (busyKeys_.count(it->key) == 0 && waiting.count(it->key) == 0) return it;
-    waiting.insert(it->key);
-  }
-  return queue_.end();
-}
-
-std::size_t DeviceRequestPool::runnableCount() const {
-  std::set<std::string> keys;
-  for (const Request& request : queue_)
-    if (busyKeys_.count(request.key) == 0) keys.insert(request.key);
-  return keys.size();
-}
-
-void DeviceRequestPool::spawnWorkerLocked() {
-  try {
-    std::thread thread(&DeviceRequestPool::workerLoop, this);
-    live_.push_back(thread.get_id());
-    workers_.push_back(std::move(thread));
-  } catch (const std::system_error& e) {
-    // The workers that run go on with the queue; none at all is logged by the caller's wait.
-    ZYR_LOG(3, "device request worker does not start: %s", e.what());
-  }
-}
+std::size_t DeviceRequestPool::workerCount() const { return static_cast<std::size_t>(pool_.workerCount()); }
 
 std::size_t DeviceRequestPool::dropQueuedLocked() {
   std::size_t count = 0;
-  for (Request& request : queue_) {
-    if (!request.dropped) ++count;
-    request.dropped = true;
+  for (auto& [key, queue] : keys_) {
+    for (Request& request : queue.requests) {
+      if (!request.dropped) ++count;
+      request.dropped = true;
+    }
   }
   batch_->store(true);
   batch_ = std::make_shared<std::atomic<bool>>(false);
   return count;
 }
 
-std::vector<std::thread> DeviceRequestPool::takeEndedLocked() {
-  std::vector<std::thread> out;
-  for (const std::thread::id& id : ended_) {
-    const auto it =
-        std::find_if(workers_.begin(), workers_.end(), [&](const std::thread& t) { return t.get_id() == id; });
-    if (it == workers_.end()) continue;
-    out.push_back(std::move(*it));
-    workers_.erase(it);
-  }
-  ended_.clear();
-  return out;
-}
-
-void DeviceRequestPool::workerLoop() {
-  prepareCrashDumpThread();
+void DeviceRequestPool::runReady() {
   std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    const auto next = nextRunnable();
-    if (next == queue_.end()) {
-      if (closed_ && queue_.empty()) break;
-      ++idle_;
-      changed_.wait(lock);
-      --idle_;
-      continue;
-    }
-    Request request = std::move(*next);
-    queue_.erase(next);
-    busyKeys_.insert(request.key);
+  while (!ready_.empty()) {
+    const auto head = ready_.begin();
+    const std::string key = std::move(head->second);
+    ready_.erase(head);
+    // The entry stays while its key is busy, and references into the map outlive a rehash.
+    KeyQueue& queue = keys_.at(key);
+    Request request = std::move(queue.requests.front());
+    queue.requests.pop_front();
+    queue.busy = true;
+    --queued_;
     lock.unlock();
     try {
       if (request.dropped) {
@@ -189,15 +120,18 @@ void DeviceRequestPool::workerLoop() {
     } catch (...) {
       ZYR_LOG(3, "device request failed");
     }
-    const std::string key = std::move(request.key);
     request = Request{};  // the callables' captures go before the next request starts
     lock.lock();
-    busyKeys_.erase(key);
-    changed_.notify_all();
+    queue.busy = false;
+    if (queue.requests.empty()) {
+      keys_.erase(key);
+      if (keys_.empty()) drained_.notify_all();
+      // Every other ready key has a task of its own queued.
+      return;
+    }
+    // The key's next request takes its turn among the ready ones; this task takes the oldest.
+    ready_.emplace(queue.requests.front().sequence, key);
   }
-  live_.erase(std::remove(live_.begin(), live_.end(), std::this_thread::get_id()), live_.end());
-  ended_.push_back(std::this_thread::get_id());
-  changed_.notify_all();
 }
 
 }  // namespace zyr

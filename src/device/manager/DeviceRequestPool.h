@@ -3,14 +3,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
-#include <vector>
+#include <unordered_map>
+
+#include "core/threads/ThreadPool.h"
 
 namespace zyr {
 
@@ -20,11 +23,18 @@ namespace zyr {
 // cancelled before it starts runs its cancelled step in its place, on a worker, in the same
 // order, so every caller hears once of every request it posted.
 //
+// The workers are a core ThreadPool's; the order per key is kept here, as a queue per key and a
+// list of the keys whose next request may start, oldest request first. Each key that becomes
+// ready gives the pool one task, so one request wakes at most one worker.
+//
 // Threads: every call may come from any thread, a request's own worker included (close then
-// only asks the workers to end; a later close or the destructor waits for them).
+// only asks the workers to end; a later close or the destructor waits for them). Not destroyed
+// from one of its own requests.
 class DeviceRequestPool {
  public:
   static constexpr unsigned kDefaultWorkers = 16;
+  // Workers beyond the first end after being idle this long.
+  static constexpr unsigned kIdleTimeoutMs = 30000;
 
   explicit DeviceRequestPool(unsigned maxWorkers = kDefaultWorkers);
   // close(), and waits for every worker.
@@ -61,35 +71,37 @@ class DeviceRequestPool {
 
  private:
   struct Request {
-    std::string key;
+    std::uint64_t sequence = 0;  // post order, across keys
     Work run;
     std::function<void()> cancelled;
     std::shared_ptr<std::atomic<bool>> batch;
     bool dropped = false;
   };
+  // The requests of one key not yet started, oldest first; busy while one of them runs.
+  struct KeyQueue {
+    std::deque<Request> requests;
+    bool busy = false;
+  };
 
-  void workerLoop();
-  // The first queued request whose key has none under way; end() when there is none.
-  std::deque<Request>::iterator nextRunnable();
-  // Queued requests that could start now, one per key.
-  std::size_t runnableCount() const;
-  void spawnWorkerLocked();
+  // A pool task: runs the oldest ready request, then its key's next ones while they come.
+  void runReady();
   // Marks every queued request dropped and ends the batch.
   std::size_t dropQueuedLocked();
-  // The threads of ended workers, taken out to be joined without the lock.
-  std::vector<std::thread> takeEndedLocked();
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Request> queue_;
-  std::set<std::string> busyKeys_;
-  std::vector<std::thread> workers_;
-  std::vector<std::thread::id> live_;   // workers that have not ended, oldest first
-  std::vector<std::thread::id> ended_;  // workers that ended and are not joined yet
-  unsigned maxWorkers_;
-  unsigned idle_ = 0;
+  std::condition_variable drained_;  // keys_ became empty
+  // Keys with a request queued or under way; a key leaves when it has neither.
+  std::unordered_map<std::string, KeyQueue> keys_;
+  // Keys not busy whose queue holds a request, by the sequence of that request: the first is
+  // the oldest request that may start. One pool task is queued for every entry.
+  std::map<std::uint64_t, std::string> ready_;
+  std::uint64_t nextSequence_ = 0;
+  std::size_t queued_ = 0;
   bool closed_ = false;
+  bool started_ = false;
   std::shared_ptr<std::atomic<bool>> batch_ = std::make_shared<std::atomic<bool>>(false);
+  // Last, so that its workers end before the state they use goes.
+  ThreadPool pool_;
 };
 
 }  // namespace zyr

@@ -95,6 +95,33 @@ TEST(MacAddressTest, NormalisesMacTexts) {
   }
 }
 
+// The window and the device manager look devices up by this key: every way of writing one MAC
+// gives the same key, and a text that is no MAC keeps one key whatever its case.
+TEST(MacAddressTest, OneKeyForEveryFormOfAMac) {
+  struct Row {
+    const char* text;
+    const char* key;
+  };
+  const Row rows[] = {
+      {"00:16:5E:0A:BC:01", "00:16:5E:0A:BC:01"},
+      {"00:16:5e:0a:bc:01", "00:16:5E:0A:BC:01"},
+      {"00-16-5E-0A-BC-01", "00:16:5E:0A:BC:01"},
+      {"00-16-5e-0a-bc-01", "00:16:5E:0A:BC:01"},
+      {"00165e0abc01", "00:16:5E:0A:BC:01"},
+      {"00165E0ABC01", "00:16:5E:0A:BC:01"},
+      {" 00:16:5e:0a:bc:01\t", "00:16:5E:0A:BC:01"},
+      // No MAC: trimmed and upper-cased, nothing else.
+      {"00:16-5e:0a:bc:01", "00:16-5E:0A:BC:01"},
+      {"00:16:5e:0a:bc:0g", "00:16:5E:0A:BC:0G"},
+      {"00:16:5e:0a:bc", "00:16:5E:0A:BC"},
+      {"00.16.5e.0a.bc.01", "00.16.5E.0A.BC.01"},
+      {"  camera-1 ", "CAMERA-1"},
+      {"", ""},
+      {" \t ", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(zyr::macKey(row.text), row.key) << '"' << row.text << '"';
+}
+
 TEST(MacAddressTest, ConvertsIpv4Texts) {
   const std::int64_t address = zyr::ipv4FromString("192.168.1.10", AF_INET);
   ASSERT_NE(address, -1);

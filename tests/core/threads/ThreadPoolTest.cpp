@@ -337,4 +337,50 @@ TEST(ThreadPoolTest, StartStopStress) {
   EXPECT_LE(ran.load(), 300);
 }
 
+// A lowered maximum holds for the workers made after it, and the pool knows its own workers:
+// another pool's worker and the test's thread are not among them.
+TEST(ThreadPoolTest, ALoweredMaximumHoldsAndThePoolKnowsItsWorkers) {
+  HangGuard guard("maximum and workers", 60s);
+  ThreadPool pool(0, 8, 1000, true);
+  ThreadPool other(0, 1, 1000, true);
+  pool.setMaxThreads(1);
+  EXPECT_EQ(pool.maxThreads(), 1u);
+  EXPECT_FALSE(pool.isWorkerThread());
+  Concurrency concurrency;
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  std::atomic<int> mine{0}, ran{0};
+  Gate release;
+  constexpr int kTasks = 20;
+  for (int i = 0; i < kTasks; ++i)
+    pool.addTask([&] {
+      concurrency.enter();
+      EXPECT_TRUE(release.pass());
+      if (pool.isWorkerThread()) ++mine;
+      {
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      concurrency.leave();
+      ++ran;
+    });
+  ASSERT_TRUE(waitFor([&] { return pool.workerIds().size() == 1; }));
+  std::atomic<bool> otherIsMine{true};
+  Gate otherRan;
+  other.addTask([&] {
+    otherIsMine = pool.isWorkerThread();
+    otherRan.open();
+  });
+  ASSERT_TRUE(otherRan.pass());
+  EXPECT_FALSE(otherIsMine.load());
+  release.open();
+  ASSERT_TRUE(waitFor([&] { return ran.load() == kTasks; }));
+  EXPECT_EQ(concurrency.peak(), 1);
+  EXPECT_EQ(mine.load(), kTasks);
+  EXPECT_EQ(pool.workerCount(), 1);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_EQ(pool.workerIds(), std::vector<std::thread::id>(threads.begin(), threads.end()));
+}
+
 }  // namespace

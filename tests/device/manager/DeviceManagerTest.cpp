@@ -54,6 +54,9 @@ TEST(DeviceManagerTest, ListMatchesMacsIgnoringCaseAndReplacesOnlyWhatDiffers) {
   ASSERT_TRUE(manager.addOrUpdateDevice(second));
   EXPECT_EQ(manager.deviceCount(), 1u);
   EXPECT_EQ(manager.findDevice("00:16:5E:0A:0B:0C"), second);
+  // The same key as the window's: separators and surrounding white space do not matter either.
+  EXPECT_EQ(manager.findDevice("00-16-5e-0a-0b-0c"), second);
+  EXPECT_EQ(manager.findDevice(" 00165E0A0B0C "), second);
   EXPECT_EQ(first->ip, "10.0.0.1") << "a replaced record is never changed";
   EXPECT_FALSE(manager.findDevice(""));
   EXPECT_FALSE(manager.getDevice(nullptr));
