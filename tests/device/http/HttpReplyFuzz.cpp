@@ -1,0 +1,60 @@
+// libFuzzer target: whatever a device (or whoever answers at its address) sends back to an HTTP
+// request, through the client into the reply, and from there into the device document the first
+// input byte names, read as its page or batch reads it. The reply never exceeds the client's cap,
+// and the exchange ends within its deadline however the bytes are cut.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "../../fuzz/DeviceDocumentReaders.h"
+#include "../../fuzz/FuzzProfiles.h"
+#include "../../fuzz/LoopbackHttpServer.h"
+#include "core/text/CMarkupSTL.h"
+#include "device/http/DeviceApi.h"
+
+namespace {
+
+constexpr std::size_t kReplyCap = 64 * 1024;
+
+LoopbackHttpServer& server() {
+  static LoopbackHttpServer* const device = new LoopbackHttpServer;  // its thread runs until exit
+  return *device;
+}
+
+HttpOptions shortOptions() {
+  HttpOptions options;
+  options.connectTimeoutMs = 1000;
+  options.receiveTimeoutMs = 1000;
+  options.requestDeadlineMs = 3000;
+  options.maxReplyBytes = kReplyCap;
+  return options;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  useScratchProfiles();
+  server();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t kind = data[0];
+  server().setReply(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  DeviceApi api("00:11:22:33:44:55", "127.0.0.1", "", server().port());
+  // Credentials make the client answer a Basic or Digest challenge when the reply carries one.
+  api.setUser("admin").setPassword("fuzz-password").setHttpOptions(shortOptions());
+  CMarkupSTL document;
+  if (kind & 0x80) {
+    if (api.getXml("GetDeviceInfo", document) <= 0) return 0;
+  } else {
+    std::string reply;
+    const int status = api.get("GetDeviceInfo", reply);
+    if (reply.size() > kReplyCap) __builtin_trap();
+    if (status <= 0) return 0;
+    document.SetDoc(reply);
+  }
+  fuzzdocs::readDeviceDocument(kind & 0x7F, document);
+  return 0;
+}
