@@ -8,13 +8,13 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "../../fuzz/FuzzProfiles.h"
 #include "app/model/DeviceCsvWriter.h"
 
 namespace {
@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The whole file: the byte-order mark, the header line, then the rows.
-  static QTemporaryDir folder;
-  const QString path = QDir(folder.path()).filePath(QStringLiteral("devices.csv"));
+  static const QString folder = QString::fromStdString(scratchFolder());
+  const QString path = QDir(folder).filePath(QStringLiteral("devices.csv"));
   const Rows body(rows.begin() + 1, rows.end());
   check(DeviceCsvWriter::write(path, rows.front(), body));
   QFile file(path);
