@@ -33,6 +33,22 @@ std::size_t contentLength(const std::string& head) {
 
 }  // namespace
 
+LoopbackHttpServer& LoopbackHttpServer::instance() {
+  static LoopbackHttpServer* const server = new LoopbackHttpServer;
+  return *server;
+}
+
+std::shared_ptr<DeviceApi> LoopbackHttpServer::deviceApi(std::size_t maxReplyBytes) const {
+  HttpOptions options;
+  options.connectTimeoutMs = 1000;
+  options.receiveTimeoutMs = 1000;
+  options.requestDeadlineMs = 3000;
+  options.maxReplyBytes = maxReplyBytes;
+  auto api = DeviceApi::create("00:11:22:33:44:55", "127.0.0.1", port_);
+  api->setUser("admin").setPassword("fuzz-password").setHttpOptions(options);
+  return api;
+}
+
 LoopbackHttpServer::LoopbackHttpServer() {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;

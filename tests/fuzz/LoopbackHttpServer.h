@@ -1,10 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "device/http/DeviceApi.h"
 
 // A device's HTTP side for the fuzz targets, on 127.0.0.1 at a port of the system's choosing:
 // every connection gets its request read whole (head and Content-Length body) and kept, then the
@@ -12,6 +16,12 @@
 // own thread; every read and write is bounded in time, so a client that stalls cannot hold it.
 class LoopbackHttpServer {
  public:
+  // The one server of a target, started on first use; its thread runs until the process ends.
+  static LoopbackHttpServer& instance();
+  // A client of the device behind the server, with credentials (answered only on a challenge)
+  // and limits short enough that a stalled exchange ends well within libFuzzer's time-out.
+  std::shared_ptr<DeviceApi> deviceApi(std::size_t maxReplyBytes = HttpOptions::kMaxReplyBytes) const;
+
   LoopbackHttpServer();
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;

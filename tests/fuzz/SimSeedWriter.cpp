@@ -77,10 +77,11 @@ struct Document {
 };
 
 constexpr Document kDocuments[] = {
-    {kDeviceInfo, "GetDeviceInfo"},         {kImage, "GetImageConfig"},         {kImage, "GetImageConfigEx/1"},
-    {kVideo, "GetStreamCaps"},              {kVideo, "GetVideoStreamConfig"},   {kVideo, "GetSpecialProtocolProduct"},
-    {kDateTime, "GetDateAndTime"},          {kTimeZone, "GetDateAndTime"},      {kOnScreenText, "GetImageOsdConfig"},
-    {kSecurityQuestions, "GetSecurityQuestion"},
+    {kDeviceInfo, "GetDeviceInfo"},       {kImage, "GetImageConfig"},
+    {kImage, "GetImageConfigEx/1"},       {kVideo, "GetStreamCaps"},
+    {kVideo, "GetVideoStreamConfig"},     {kVideo, "GetSpecialProtocolProduct"},
+    {kDateTime, "GetDateAndTime"},        {kTimeZone, "GetDateAndTime"},
+    {kOnScreenText, "GetImageOsdConfig"}, {kSecurityQuestions, "GetSecurityQuestion"},
 };
 
 void deviceSeeds(SimDevice& device, const std::string& tag) {
@@ -98,8 +99,8 @@ void deviceSeeds(SimDevice& device, const std::string& tag) {
     // A walk that goes into the first element and reads what it finds there.
     seed("fuzz_xml_cursor", name, reply.body + std::string(1, '\0') + "\x01\x02\x00\x07\x02\x07\x09\x03\x05\x0b");
   }
-  const SimReply bitRates = SimCommandHandler::handle(device, "GetBitRateLists", true,
-                                                      "streamId=1&resolution=1920x1080&encodeType=H.264");
+  const SimReply bitRates =
+      SimCommandHandler::handle(device, "GetBitRateLists", true, "streamId=1&resolution=1920x1080&encodeType=H.264");
   if (bitRates.status == 200)
     seed("fuzz_device_documents", tag + "-bitrates", std::string(1, static_cast<char>(kVideo)) + bitRates.body);
 
@@ -117,7 +118,8 @@ void deviceSeeds(SimDevice& device, const std::string& tag) {
   const std::string mode = std::string(1, encrypt ? '\1' : '\0') + word(config.deviceNumber) + word(0x1F40);
   seed("fuzz_framed_media", tag + "-video",
        mode + SimFramedCodec::mediaFrame(0, 1, 1, 300, encrypt, config.deviceNumber));
-  seed("fuzz_framed_media", tag + "-audio", mode + SimFramedCodec::mediaFrame(1, 0, 2, 160, encrypt, config.deviceNumber));
+  seed("fuzz_framed_media", tag + "-audio",
+       mode + SimFramedCodec::mediaFrame(1, 0, 2, 160, encrypt, config.deviceNumber));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,13 @@ void check(bool promise) {
 }
 
 using Rows = std::vector<QStringList>;
+
+// UTF-8 as a spreadsheet reads a field: a byte-order mark at the start of a field is a character
+// of it (the file's own mark is taken off before).
+QString fromUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(bytes);
+}
 
 // RFC 4180: records end in CR LF (the last one too, as the writer ends every line); a field is
 // either plain (no comma, quote, CR or LF) or quoted, with quotes inside doubled. Anything else
@@ -55,7 +63,7 @@ std::optional<Rows> readCsv(std::string_view text) {
         field += text[at++];
       }
     }
-    record.push_back(QString::fromUtf8(field));
+    record.push_back(fromUtf8(field));
     if (at >= text.size()) return std::nullopt;  // a record without its line end
     if (text[at] == ',') {
       ++at;
@@ -83,7 +91,7 @@ Rows rowsOf(std::string_view input) {
   QByteArray cell;
   for (const char c : input) {
     if (c == '\x1F' || c == '\x1E') {
-      row.push_back(QString::fromUtf8(cell));
+      row.push_back(fromUtf8(cell));
       cell.clear();
       if (c == '\x1E') {
         rows.push_back(row);
@@ -93,7 +101,7 @@ Rows rowsOf(std::string_view input) {
       cell += c;
     }
   }
-  row.push_back(QString::fromUtf8(cell));
+  row.push_back(fromUtf8(cell));
   rows.push_back(row);
   return rows;
 }

@@ -15,45 +15,31 @@ namespace {
 
 constexpr int kHttpOk = 200;
 
-LoopbackHttpServer& server() {
-  static LoopbackHttpServer* const device = new LoopbackHttpServer;  // its thread runs until exit
-  return *device;
-}
-
 std::string okReply(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::shared_ptr<DeviceApi> deviceApi() {
-  HttpOptions options;
-  options.connectTimeoutMs = 1000;
-  options.receiveTimeoutMs = 1000;
-  options.requestDeadlineMs = 3000;
-  auto api = DeviceApi::create("00:11:22:33:44:55", "127.0.0.1", server().port());
-  api->setUser("admin").setPassword("fuzz-password").setHttpOptions(options);
-  return api;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   useScratchProfiles();
-  server();
+  LoopbackHttpServer::instance();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string file(reinterpret_cast<const char*>(data), size);
+  LoopbackHttpServer& device = LoopbackHttpServer::instance();
 
-  server().setReply(okReply("<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><status>ok</status></config>"));
+  device.setReply(okReply("<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><status>ok</status></config>"));
   CMarkupSTL reply;
-  if (deviceApi()->importSetting(file, reply) != kHttpOk) __builtin_trap();
-  if (server().lastRequestBody() != file) __builtin_trap();
+  if (device.deviceApi()->importSetting(file, reply) != kHttpOk) __builtin_trap();
+  if (device.lastRequestBody() != file) __builtin_trap();
 
-  server().setReply(okReply(file));
+  device.setReply(okReply(file));
   std::string exported;
-  if (deviceApi()->exportSetting(exported) != kHttpOk) __builtin_trap();
+  if (device.deviceApi()->exportSetting(exported) != kHttpOk) __builtin_trap();
   if (exported != file) __builtin_trap();
   return 0;
 }

@@ -4,6 +4,7 @@
 // and the exchange ends within its deadline however the bytes are cut.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "../../fuzz/DeviceDocumentReaders.h"
@@ -16,41 +17,27 @@ namespace {
 
 constexpr std::size_t kReplyCap = 64 * 1024;
 
-LoopbackHttpServer& server() {
-  static LoopbackHttpServer* const device = new LoopbackHttpServer;  // its thread runs until exit
-  return *device;
-}
-
-HttpOptions shortOptions() {
-  HttpOptions options;
-  options.connectTimeoutMs = 1000;
-  options.receiveTimeoutMs = 1000;
-  options.requestDeadlineMs = 3000;
-  options.maxReplyBytes = kReplyCap;
-  return options;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   useScratchProfiles();
-  server();
+  LoopbackHttpServer::instance();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t kind = data[0];
-  server().setReply(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
-  DeviceApi api("00:11:22:33:44:55", "127.0.0.1", "", server().port());
-  // Credentials make the client answer a Basic or Digest challenge when the reply carries one.
-  api.setUser("admin").setPassword("fuzz-password").setHttpOptions(shortOptions());
+  LoopbackHttpServer& server = LoopbackHttpServer::instance();
+  server.setReply(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  // Its credentials make the client answer a Basic or Digest challenge when the reply carries one.
+  const std::shared_ptr<DeviceApi> api = server.deviceApi(kReplyCap);
   CMarkupSTL document;
   if (kind & 0x80) {
-    if (api.getXml("GetDeviceInfo", document) <= 0) return 0;
+    if (api->getXml("GetDeviceInfo", document) <= 0) return 0;
   } else {
     std::string reply;
-    const int status = api.get("GetDeviceInfo", reply);
+    const int status = api->get("GetDeviceInfo", reply);
     if (reply.size() > kReplyCap) __builtin_trap();
     if (status <= 0) return 0;
     document.SetDoc(reply);
