@@ -104,6 +104,11 @@ void deviceSeeds(SimDevice& device, const std::string& tag) {
   if (bitRates.status == 200)
     seed("fuzz_device_documents", tag + "-bitrates", std::string(1, static_cast<char>(kVideo)) + bitRates.body);
 
+  // The activation's key reply (a kind of its own in the HTTP target).
+  const SimReply key = SimCommandHandler::handle(device, "GetActivationKey", false, "");
+  seed("fuzz_http_reply", tag + "-activation",
+       std::string(1, static_cast<char>(kSecurityQuestions + 1)) + httpReply(key));
+
   SimHttpAuth auth;
   for (const SimAuth scheme : {SimAuth::Digest, SimAuth::Basic})
     seed("fuzz_http_reply", tag + (scheme == SimAuth::Digest ? "-digest" : "-basic"),
