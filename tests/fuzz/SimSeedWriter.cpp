@@ -123,6 +123,13 @@ void deviceSeeds(SimDevice& device, const std::string& tag) {
   const std::string mode = std::string(1, encrypt ? '\1' : '\0') + word(config.deviceNumber) + word(0x1F40);
   seed("fuzz_framed_media", tag + "-video",
        mode + SimFramedCodec::mediaFrame(0, 1, 1, 300, encrypt, config.deviceNumber));
+  // The older targets' inputs: a link's byte stream (its first byte the reader's cut size) and
+  // the encoding block.
+  const std::string login = SimFramedCodec::message(0x10001, SimFramedCodec::loginReply(config));
+  seed("fuzz_message_reader", tag + "-link",
+       "\x10" + SimFramedCodec::linkFrame(login) + SimFramedCodec::heartbeat() +
+           SimFramedCodec::chunked(SimFramedCodec::mediaFrame(0, 1, 3, 2000, encrypt, config.deviceNumber), 512, 7));
+  seed("fuzz_encoding_block", tag + "-block", device.setting("EncodingBlock"));
   seed("fuzz_framed_media", tag + "-audio",
        mode + SimFramedCodec::mediaFrame(1, 0, 2, 160, encrypt, config.deviceNumber));
 }
