@@ -2,7 +2,8 @@
 // index) as a user or an installer may leave it. The input is the file's text, then, after NUL
 // bytes, a section, a key and a value to store. What the file holds must read the same after
 // writing it out again; a stored value must read back as stored, also from the text written;
-// the profile reader and the language table take the same file without harm.
+// the profile reader and the language table take the same file without harm, and as app.ini it
+// gives search and upgrade settings within their ranges.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "core/text/IniDocument.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
+#include "device/upgrade/UpgradeSettings.h"
+#include "platform/search/DrelixSearchSettings.h"
 
 namespace {
 
@@ -70,6 +73,23 @@ void readThroughProfile(const zyr::IniDocument& doc) {
   }
 }
 
+// The settings the program takes from app.ini: each within the range it promises, whatever the file.
+void readAsAppProfile() {
+  const DrelixSearchSettings search = DrelixSearchSettings::fromProfile(zyr::appIniFile());
+  check(search.searchPort >= 1 && search.replyPort >= 1 && search.ttl >= 1 && search.ttl <= 255);
+  check(search.passMinMs >= 10 && search.passMinMs <= search.passMaxMs && search.passMaxMs <= 4500);
+  check(search.passQuietMs >= 10 && search.missedPassesForGone >= 1 && search.requestTimeoutMs >= 10);
+  check(search.requestRetryMs >= 10 && search.activateTimeoutMs >= 10 && search.activateTimeoutMs <= 5000);
+  check(search.receiveBufferBytes >= 64 * 1024 && search.receiveQueueBytes >= 64 * 1024);
+  check(search.deviceDocumentBytes >= 64 * 1024);
+  const UpgradeSettings upgrade = UpgradeSettings::load();
+  for (const int value :
+       {upgrade.tryMaxCount, upgrade.tryMaxCountSingle, upgrade.upgradeModeMs, upgrade.progressMs, upgrade.completeMs,
+        upgrade.offlineMs, upgrade.rebootMs, upgrade.ip2ChangeMs, upgrade.retryPauseMs, upgrade.upgradeModeSettleMs,
+        upgrade.connectMs, upgrade.pollMs, upgrade.probeMs, upgrade.offlineAfterMs, upgrade.ip2PollMs})
+    check(value >= 0);
+}
+
 void readThroughLanguage(const zyr::IniDocument& doc) {
   zyr::Language language;
   language.loadWithLocale(0, QString::fromStdString(folder_), QStringLiteral("fuzz"), QStringLiteral("en_US"));
@@ -108,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   writeFile(folder_ + "/profile.ini", text);
   readThroughProfile(doc);
+  writeFile(folder_ + "/app.ini", text);
+  readAsAppProfile();
   writeFile(folder_ + "/language/fuzz.ini", text);
   writeFile(folder_ + "/language/LanguageIndex.ini", text);
   readThroughLanguage(doc);
