@@ -3,28 +3,16 @@
 // activation. The rows change only on the GUI thread.
 #include <QTabWidget>
 
-#include "app/batches/ActivationBatch.h"
 #include "app/Movanta.h"
+#include "app/batches/ActivationBatch.h"
 #include "app/model/DeviceLoginRecord.h"
 #include "app/model/MacKey.h"
+#include "device/http/DeviceInfoDocument.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/lists/VistaTreeWidget.h"
 
 namespace dc = devicecolumns;
-
-namespace {
-
-// The MAC a GetDeviceInfo reply names; empty when it names none.
-std::string replyMac(CMarkupSTL& reply) {
-  reply.ResetPos();
-  if (!reply.FindElem("config") || !reply.IntoElem() || !reply.FindElem("deviceInfo") || !reply.IntoElem() ||
-      !reply.FindElem("mac"))
-    return {};
-  return reply.GetData();
-}
-
-}  // namespace
 
 void Movanta::postDeviceDetails(const QString& mac) {
   std::string user;
@@ -50,7 +38,7 @@ void Movanta::refreshDeviceInfo(const QString& mac, const std::string& user, con
   if (!CDeviceManager::GetInstance()->GetDeviceInfo(info, reply) || stopping_) return;
   // Whatever answers at the device's address must be that device: a device that took over the
   // address of another must not rename its row.
-  const std::string answeredBy = replyMac(reply);
+  const std::string answeredBy = DeviceInfoDocument::field(reply, "mac");
   if (!answeredBy.empty() && macKey(QString::fromStdString(answeredBy)) != macKey(mac)) {
     ZYR_LOG(2, "device details of %s answered by %s, dropped", info.mac.c_str(), answeredBy.c_str());
     return;

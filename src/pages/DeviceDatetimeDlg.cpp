@@ -12,18 +12,18 @@
 #include "pages/form/GuiThreadPost.h"
 #include "pages/form/PageReplyCallback.h"
 #include "pages/form/ReplaceableHook.h"
-#include "pages/form/ReplyLookup.h"
 #include "pages/form/RequestDocument.h"
 #include "pages/form/SetButtonStyle.h"
+#include "pages/time/DateTimeDocument.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRLabel.h"
-#include "widgets/edits/ZYRLineEdit.h"
 #include "widgets/controls/ZYRRadioButton.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 
 constexpr int kClockPeriodMs = 1000;
-constexpr const char* kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+constexpr const char* kDateTimeFormat = DateTimeDocument::kTimeFormat;
 constexpr const char* kDateFormat = "yyyy-MM-dd";
 constexpr const char* kTimeFormat = "hh:mm:ss";
 constexpr const char* kInitialInterval = "1440";
@@ -178,19 +178,15 @@ void DeviceDatetimeDlg::parseConfig(const XmlDocPtr& reply) {
   if (postToGuiThread(this, [reply](DeviceDatetimeDlg& page) { page.parseConfig(reply); })) return;
   if (!reply) return;
   CMarkupSTL doc(reply->GetDoc());
-  doc.ResetPos();
-  if (doc.FindElem("config") && doc.IntoElem() && doc.FindElem("time") && doc.IntoElem() &&
-      doc.FindElem("synchronizeInfo") && doc.IntoElem()) {
-    if (findFirstElem(doc, "type")) {
-      const std::string type = doc.GetData();
-      mode_ = type == "NTP" ? kModeNtp : type == "PC" ? kModeComputer : kModeManual;
+  DateTimeDocument values;
+  if (values.read(doc)) {
+    if (values.type) {
+      mode_ = *values.type == "NTP" ? kModeNtp : *values.type == "PC" ? kModeComputer : kModeManual;
       (mode_ == kModeNtp ? ntpRadio_ : mode_ == kModeComputer ? computerRadio_ : manualRadio_)->setChecked(true);
     }
-    if (findFirstElem(doc, "ntpServer")) serverEdit_->setText(QString::fromStdString(doc.GetData()));
-    if (findFirstElem(doc, "ntpSyncInterval")) intervalEdit_->setText(QString::fromStdString(doc.GetData()));
-    if (findFirstElem(doc, "currentTime"))
-      dateTimeEdit_->setDateTime(
-          QDateTime::fromString(QString::fromStdString(doc.GetData()), QLatin1String(kDateTimeFormat)));
+    if (values.ntpServer) serverEdit_->setText(QString::fromStdString(*values.ntpServer));
+    if (values.ntpSyncInterval) intervalEdit_->setText(QString::fromStdString(*values.ntpSyncInterval));
+    if (values.currentTime) dateTimeEdit_->setDateTime(values.deviceTime());
   }
   applyEditability();
 }

@@ -7,9 +7,9 @@
 #include "pages/PageHost.h"
 #include "pages/form/GuiThreadPost.h"
 #include "pages/form/PageReplyCallback.h"
-#include "pages/form/ReplyLookup.h"
 #include "pages/form/RequestDocument.h"
 #include "pages/form/SetButtonStyle.h"
+#include "pages/osd/OsdDocument.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRCheckBox.h"
 #include "widgets/controls/ZYRLabel.h"
@@ -116,22 +116,16 @@ void DeviceOsdDlg::parseConfig(const XmlDocPtr& reply) {
   loadStatus_->hide();
   if (reply) {
     CMarkupSTL doc(reply->GetDoc());
-    doc.ResetPos();
-    if (doc.FindElem("config") && doc.IntoElem() && findFirstElem(doc, "imageOsd") && doc.IntoElem()) {
-      if (findFirstElem(doc, "time") && doc.IntoElem()) {
-        if (findFirstElem(doc, "switch")) timeStampCheck_->setChecked(doc.GetData() == "true");
-        if (findFirstElem(doc, "dateFormat")) {
-          const int index = dateFormatCombo_->findData(QString::fromStdString(doc.GetData()), Qt::UserRole,
-                                                       Qt::MatchExactly | Qt::MatchCaseSensitive);
-          if (index >= 0) dateFormatCombo_->setCurrentIndex(index);
-        }
-        doc.OutOfElem();
+    OsdDocument values;
+    if (values.read(doc)) {
+      if (values.timeSwitch) timeStampCheck_->setChecked(*values.timeSwitch);
+      if (values.dateFormat) {
+        const int index = dateFormatCombo_->findData(QString::fromStdString(*values.dateFormat), Qt::UserRole,
+                                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0) dateFormatCombo_->setCurrentIndex(index);
       }
-      if (findFirstElem(doc, "channelName") && doc.IntoElem()) {
-        if (findFirstElem(doc, "switch")) deviceNameCheck_->setChecked(doc.GetData() == "true");
-        if (findFirstElem(doc, "name")) nameEdit_->setText(QString::fromStdString(doc.GetData()));
-        doc.OutOfElem();
-      }
+      if (values.nameSwitch) deviceNameCheck_->setChecked(*values.nameSwitch);
+      if (values.name) nameEdit_->setText(QString::fromStdString(*values.name));
     }
   }
   applyEnabled();

@@ -5,15 +5,15 @@
 
 #include "core/text/Language.h"
 #include "pages/form/GuiThreadPost.h"
-#include "pages/form/ReplyLookup.h"
 #include "pages/form/RequestDocument.h"
 #include "pages/form/SetButtonStyle.h"
 #include "pages/time/DstRule.h"
+#include "pages/time/TimeZoneDocument.h"
 #include "pages/time/TimeZoneList.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRCheckBox.h"
-#include "widgets/edits/ZYRComboBox.h"
 #include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRComboBox.h"
 
 namespace {
 
@@ -209,19 +209,14 @@ void DeviceZoneDlg::parseConfig(const XmlDocPtr& reply) {
   if (postToGuiThread(this, [reply](DeviceZoneDlg& page) { page.parseConfig(reply); })) return;
   if (!reply) return;
   CMarkupSTL doc(reply->GetDoc());
-  doc.ResetPos();
-  if (doc.FindElem("config") && doc.IntoElem() && doc.FindElem("time") && doc.IntoElem() &&
-      doc.FindElem("timezoneInfo") && doc.IntoElem()) {
-    // The zone and the two rules are read in their document order; each lookup goes on after
-    // the last one found.
-    if (doc.FindElem("timeZone")) selectByData(zoneCombo_, QString::fromStdString(doc.GetData()));
-    if (doc.FindElem("startTime")) applyRule(doc.GetData(), start_);
-    if (doc.FindElem("endTime")) applyRule(doc.GetData(), end_);
-    if (findFirstElem(doc, "offSet")) selectByData(offsetCombo_, QString::fromStdString(doc.GetData()));
-    if (findFirstElem(doc, "daylightSwitch")) {
-      bool number = false;
-      const int mode = QString::fromStdString(doc.GetData()).trimmed().toInt(&number);
-      const int n = number ? mode : 0;
+  TimeZoneDocument values;
+  if (values.read(doc)) {
+    if (values.timeZone) selectByData(zoneCombo_, QString::fromStdString(*values.timeZone));
+    if (values.startTime) applyRule(*values.startTime, start_);
+    if (values.endTime) applyRule(*values.endTime, end_);
+    if (values.offSet) selectByData(offsetCombo_, QString::fromStdString(*values.offSet));
+    if (values.daylightSwitch) {
+      const int n = values.daylightMode();
       dstCheck_->setChecked(n > 0);
       if (n > 0) selectIfValid(dstModeCombo_, n - 1);
     }

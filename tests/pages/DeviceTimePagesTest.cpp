@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <pugixml.hpp>
@@ -180,9 +181,20 @@ TEST(DstRuleTest, ParsesTheFieldsItReaches) {
     int month, week, weekday, hour;
   };
   const Row rows[] = {
-      {"M3.5.0/2", 4, 3, 5, 0, 2},       {"M10.1.6/23", 4, 10, 1, 6, 23}, {"M3.5.0", 3, 3, 5, 0, -9},
-      {"M4", 1, 4, -9, -9, -9},          {"J80/0", 0, -9, -9, -9, -9},    {"", 0, -9, -9, -9, -9},
+      {"M3.5.0/2", 4, 3, 5, 0, 2},
+      {"M10.1.6/23", 4, 10, 1, 6, 23},
+      {"M3.5.0", 3, 3, 5, 0, -9},
+      {"M4", 1, 4, -9, -9, -9},
+      {"J80/0", 0, -9, -9, -9, -9},
+      {"", 0, -9, -9, -9, -9},
       {"M13.0.-1/99", 4, 13, 0, -1, 99},
+      // Blanks and a sign before a number, as the pattern's scan takes them; numbers beyond the
+      // int range held at its ends rather than left to the scan, which may not be given them.
+      {"M +3. 5.-0/ 2", 4, 3, 5, 0, 2},
+      {"M3 .5.0/2", 1, 3, -9, -9, -9},
+      {"M99999999999.1.0/0", 4, INT_MAX, 1, 0, 0},
+      {"M3.-99999999999.0/0", 4, 3, INT_MIN, 0, 0},
+      {"M3.5.0/2147483648", 4, 3, 5, 0, INT_MAX},
   };
   for (const Row& row : rows) {
     int month = -9, week = -9, weekday = -9, hour = -9;

@@ -58,8 +58,11 @@ void IniDocument::parse(std::string_view text) {
     std::size_t end = text.find('\n', start);
     if (end == npos) end = text.size();
     std::string_view raw = text.substr(start, end - start);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const bool carriageReturn = !raw.empty() && raw.back() == '\r';
+    if (carriageReturn) raw.remove_suffix(1);
     lines_.push_back(parseLine(std::string(raw)));
+    // Only a last line can end in a CR without a LF after it.
+    lines_.back().carriageReturn = carriageReturn && end == text.size();
     start = end + 1;
   }
 }
@@ -70,7 +73,11 @@ std::string IniDocument::text() const {
   const char* eol = crlf_ ? "\r\n" : "\n";
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     out += lines_[i].raw;
-    if (i + 1 < lines_.size() || endsWithNewline_) out += eol;
+    const bool lineEnd = i + 1 < lines_.size() || endsWithNewline_;
+    // A CR of no line end goes back where it was, unless a CR LF written after the line gives it
+    // back; either way the line reads again as it read.
+    if (lines_[i].carriageReturn && !(lineEnd && crlf_)) out += '\r';
+    if (lineEnd) out += eol;
   }
   return out;
 }

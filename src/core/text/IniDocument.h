@@ -40,6 +40,7 @@ class IniDocument {
     std::string key;      // for a key line: the key as written
     bool isSection = false;
     bool isKey = false;
+    bool carriageReturn = false;  // a CR of no line end was taken off the end of the text
   };
   static Line parseLine(std::string raw);
   // The first line of each body of the section, in order of the text; the document's start

@@ -14,6 +14,7 @@
 #include "core/crypto/Wiped.h"
 #include "core/text/CBase64Codec.h"
 #include "core/text/CMarkupSTL.h"
+#include "device/framed/FramedConfigItems.h"
 #include "device/framed/NetProtocol.h"
 #include "device/http/DeviceApi.h"
 #include "device/upgrade/UpgradePackage.h"
@@ -64,34 +65,11 @@ constexpr std::uint32_t kItemList = 0xE3E;
 constexpr std::uint32_t kFrameRateLimits = 0xE58;
 constexpr std::uint32_t kBitRateLimits = 0xE59;
 constexpr std::uint32_t kUserItems = 0x0600;
-constexpr std::size_t kUserField = 36;
 constexpr int kStatusOverLimit = 14;
 
-struct ConfigItem {
-  std::uint32_t id = 0;
-  std::string bytes;
-};
+using ConfigItem = FramedConfigItems::Item;
 
 std::uint32_t wordIn(const std::string& bytes, std::size_t offset);
-
-// False when an item's length runs past the end: a device's bytes are never trusted further.
-bool splitItems(const std::string& bytes, std::vector<ConfigItem>& items) {
-  items.clear();
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (bytes.size() - at < 8) return false;
-    const std::uint32_t length = wordIn(bytes, at + 4);
-    if (length > bytes.size() - at - 8) return false;
-    items.push_back({wordIn(bytes, at), bytes.substr(at + 8, length)});
-    at += 8 + length;
-  }
-  return true;
-}
-
-std::string wordText(std::uint32_t value) {
-  return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-                     static_cast<char>(value >> 24)};
-}
 
 // Reads the items of one id; false when the read fails or its reply does not split. The reply
 // may be the user table, so the buffers it passed through are wiped.
@@ -103,7 +81,7 @@ bool readItems(CNetIPCDevice& device, std::uint32_t id, std::vector<ConfigItem>&
   }
   zyr::SecretText bytes(std::string(reply.begin(), reply.end()));
   zyr::wipe(reply);
-  return splitItems(bytes.get(), items);
+  return FramedConfigItems::split(bytes.get(), items);
 }
 
 // The document text with each mark replaced by its secret, in a buffer filled in one go.
@@ -256,26 +234,12 @@ void CDeviceManager::WriteLimitedConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
     std::vector<ConfigItem> known, frameLimits, bitLimits, written;
     status = kStatusSettingFailed;
     if (readItems(*device, kItemList, known) && readItems(*device, kFrameRateLimits, frameLimits) &&
-        readItems(*device, kBitRateLimits, bitLimits) && splitItems(info.body, written) && !written.empty()) {
-      bool overLimit = false;
-      bool unreadable = false;
-      for (const ConfigItem& item : written) {
-        for (const auto* limits : {&frameLimits, &bitLimits}) {
-          for (const ConfigItem& table : *limits) {
-            for (std::size_t at = 0; at + 8 <= table.bytes.size(); at += 8) {
-              if (wordIn(table.bytes, at) != item.id) continue;
-              // A limited item is one word; any other length cannot be checked, so it is not sent.
-              if (item.bytes.size() != 4)
-                unreadable = true;
-              else if (wordIn(item.bytes, 0) > wordIn(table.bytes, at + 4))
-                overLimit = true;
-            }
-          }
-        }
-      }
-      if (unreadable) {
+        readItems(*device, kBitRateLimits, bitLimits) && FramedConfigItems::split(info.body, written) &&
+        !written.empty()) {
+      const FramedConfigItems::LimitCheck check = FramedConfigItems::checkLimits(written, frameLimits, bitLimits);
+      if (check == FramedConfigItems::LimitCheck::kUnreadable) {
         ZYR_LOG(2, "limited configuration item of another length, mac: %s", info.mac.c_str());
-      } else if (overLimit) {
+      } else if (check == FramedConfigItems::LimitCheck::kOverLimit) {
         status = kStatusOverLimit;
       } else if (device->WriteConfigItems(info.body.data(), static_cast<int>(info.body.size())) == 0) {
         status = kStatusSettingDone;
@@ -292,7 +256,7 @@ void CDeviceManager::WritePasswordItem(MOVANTA::DEVICE_LOGIN_INFO info, const zy
   DeviceSlot device;
   LinkSlot link;
   Greeting greeting{};
-  if (newPassword.empty() || newPassword.size() >= kUserField) {
+  if (newPassword.empty() || newPassword.size() >= FramedConfigItems::kUserField) {
     ZYR_LOG(2, "new password does not fit the user table, mac: %s", info.mac.c_str());
   } else if (!CreateDevice(device, link, info, status, greeting)) {
     // status holds the login's
@@ -300,21 +264,10 @@ void CDeviceManager::WritePasswordItem(MOVANTA::DEVICE_LOGIN_INFO info, const zy
     std::vector<ConfigItem> users;
     if (readItems(*device, kUserItems, users) && users.size() == 1) {
       zyr::SecretText table(users[0].bytes);
-      bool replaced = false;
-      for (std::size_t at = 0; at + 2 * kUserField <= table.size(); at += 2 * kUserField) {
-        // The name field is zero-padded; a full one has no zero of its own.
-        const std::string_view field(table.data() + at, kUserField);
-        if (field.substr(0, field.find('\0')) != "admin") continue;
-        std::fill(table.get().begin() + static_cast<std::ptrdiff_t>(at + kUserField),
-                  table.get().begin() + static_cast<std::ptrdiff_t>(at + 2 * kUserField), '\0');
-        std::copy(newPassword.get().begin(), newPassword.get().end(),
-                  table.get().begin() + static_cast<std::ptrdiff_t>(at + kUserField));
-        replaced = true;
-      }
-      if (replaced) {
+      if (FramedConfigItems::replaceAdminPassword(table.get(), newPassword.get())) {
         zyr::SecretText packet;
         packet.get().reserve(8 + table.size());
-        packet.get().append(wordText(kUserItems)).append(wordText(static_cast<std::uint32_t>(table.size())));
+        packet.get().append(FramedConfigItems::head(kUserItems, static_cast<std::uint32_t>(table.size())));
         packet.get().append(table.get());
         if (device->WriteConfigItems(packet.data(), static_cast<int>(packet.size())) == 0) status = kStatusSettingDone;
       }

@@ -7,6 +7,7 @@
 #include "core/crypto/Wiped.h"
 #include "core/text/CMarkupSTL.h"
 #include "device/http/DeviceApi.h"
+#include "device/http/DeviceInfoDocument.h"
 #include "device/link/SWL_ConnectProc.h"
 #include "device/link/TcpProbe.h"
 #include "device/manager/DeviceAddress.h"
@@ -246,11 +247,7 @@ bool CDeviceManager::GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO& info, CMarkupSTL&
 }
 
 std::string CDeviceManager::ParseDeviceName(CMarkupSTL& reply) {
-  reply.ResetPos();
-  if (!reply.FindElem("config") || !reply.IntoElem() || !reply.FindElem("deviceInfo") || !reply.IntoElem() ||
-      !reply.FindElem("deviceName"))
-    return {};
-  return reply.GetData();
+  return DeviceInfoDocument::field(reply, "deviceName");
 }
 
 bool CDeviceManager::GetSpecialProtocolProduct(MOVANTA::DEVICE_LOGIN_INFO& info, CMarkupSTL& reply) {

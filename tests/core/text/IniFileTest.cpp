@@ -269,3 +269,29 @@ TEST(IniFilePathTest, UserProfileIsTheOwnersOnlyOnEveryWrite) {
 }
 
 }  // namespace
+
+// A text whose last line ends in a CR without a LF: the CR is taken off as a line end's would
+// be, and writing the text out (as every write of a key does) must not take off another one.
+TEST_F(IniFileTest, ALastLineEndingInACarriageReturnReadsTheSameAfterWrites) {
+  struct Case {
+    const char* text;
+    const char* value;  // of S/k
+  };
+  const std::vector<Case> cases = {
+      {"[S]\nk=v\r\r", "v\r"},
+      {"[S]\r\nk=v\r\r", "v\r"},
+      {"[S]\nk=v\r", "v"},
+      {"\r\r\r", ""},
+  };
+  for (const Case& c : cases) {
+    const zyr::IniDocument doc(c.text);
+    const zyr::IniDocument reread(doc.text());
+    EXPECT_EQ(reread.text(), doc.text()) << c.text;
+    EXPECT_EQ(reread.value("S", "k").value_or(""), c.value) << c.text;
+    testsupport::writeFile(path_, c.text);
+    EXPECT_EQ(ini_.readStringA("k", "", "S"), c.value) << c.text;
+    ASSERT_TRUE(ini_.writeStringA("j", "1", "T")) << c.text;
+    ASSERT_TRUE(ini_.writeStringA("j", "2", "T")) << c.text;
+    EXPECT_EQ(ini_.readStringA("k", "", "S"), c.value) << c.text;
+  }
+}

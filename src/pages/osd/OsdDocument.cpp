@@ -1,0 +1,20 @@
+#include "pages/osd/OsdDocument.h"
+
+#include "pages/form/ReplyLookup.h"
+
+bool OsdDocument::read(CMarkupSTL& reply) {
+  reply.ResetPos();
+  if (!reply.FindElem("config") || !reply.IntoElem() || !findFirstElem(reply, "imageOsd") || !reply.IntoElem())
+    return false;
+  if (findFirstElem(reply, "time") && reply.IntoElem()) {
+    if (findFirstElem(reply, "switch")) timeSwitch = reply.GetData() == "true";
+    if (findFirstElem(reply, "dateFormat")) dateFormat = reply.GetData();
+    reply.OutOfElem();
+  }
+  if (findFirstElem(reply, "channelName") && reply.IntoElem()) {
+    if (findFirstElem(reply, "switch")) nameSwitch = reply.GetData() == "true";
+    if (findFirstElem(reply, "name")) name = reply.GetData();
+    reply.OutOfElem();
+  }
+  return true;
+}
