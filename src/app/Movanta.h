@@ -271,6 +271,8 @@ class Movanta : public QDialog,
   VideoView* videoView() const { return videoView_; }
   QTabWidget* tabWidget() const { return tabWidget_; }
   bool isStopping() const { return stopping_; }
+  // A thread of the window's own message threads is held (ended ones not yet joined included).
+  bool holdsWorkerThreads() const;
   const QString& previewedMac() const { return previewedMac_; }
 
   // ---- side toolbar, preview start and row commands ----
