@@ -108,7 +108,8 @@ class Movanta : public QDialog,
   // Connects the window to the search and the session manager.
   void startSearch(int periodSeconds);
 
-  // Runs closure on the GUI thread (queued when called on another thread). Any thread.
+  // Runs closure on the GUI thread through zyr::MainThread: at once on the GUI thread, queued
+  // from another, dropped when the window has gone before its turn. Any thread.
   void postClosure(const Closure& closure);
 
   // The batch that took the busy state; only it can give it back (see BusyState).
@@ -321,6 +322,8 @@ class Movanta : public QDialog,
   void sig_executeClosure(Closure* closure);
 
  public slots:
+  // Connected directly, so it runs on the emitting thread: takes the closure over and hands it
+  // to zyr::MainThread for the window. Any thread.
   void slot_executeClosure(Closure* closure);
 
  private slots:
