@@ -104,7 +104,8 @@ class Movanta : public QDialog,
   // Connects the window to the search and the session manager.
   void startSearch(int periodSeconds);
 
-  // Runs closure on the GUI thread (queued when called on another thread). Any thread.
+  // Runs closure on the GUI thread through zyr::MainThread: at once on the GUI thread, queued
+  // from another, dropped when the window has gone before its turn. Any thread.
   void postClosure(const Closure& closure);
 
   // The batch that took the busy state; only it can give it back (see BusyState).
@@ -246,6 +247,8 @@ class Movanta : public QDialog,
   int tabIndexOf(const QWidget* page) const;
   QWidget* currentPage() const;
   bool isStopping() const override { return stopping_; }
+  // A thread of the window's own message threads is held (ended ones not yet joined included).
+  bool holdsWorkerThreads() const;
   const QString& previewedMac() const { return previewedMac_; }
 
   // ---- side toolbar, preview start and row commands ----
@@ -294,6 +297,8 @@ class Movanta : public QDialog,
   void sig_executeClosure(Closure* closure);
 
  public slots:
+  // Connected directly, so it runs on the emitting thread: takes the closure over and hands it
+  // to zyr::MainThread for the window. Any thread.
   void slot_executeClosure(Closure* closure);
 
  private slots:

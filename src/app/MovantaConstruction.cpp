@@ -128,8 +128,8 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
 
   zyr::MainThread::registerClosureMetaType();
   qRegisterMetaType<Closure*>("Closure*");
-  // Queued when emitted on another thread: the closure then runs here, on the GUI thread.
-  connect(this, &Movanta::sig_executeClosure, this, &Movanta::slot_executeClosure);
+  // The GUI thread is reached through zyr::MainThread alone, whichever thread emits.
+  connect(this, &Movanta::sig_executeClosure, this, &Movanta::slot_executeClosure, Qt::DirectConnection);
 
   loadCredentials();
   startSearch(searchPeriod);
@@ -386,5 +386,5 @@ void Movanta::postClosure(const Closure& closure) {
 
 void Movanta::slot_executeClosure(Closure* closure) {
   const std::unique_ptr<Closure> owned(closure);
-  if (owned && *owned) (*owned)();
+  if (owned) zyr::MainThread::instance()->doClosureTask(this, *owned);
 }

@@ -15,18 +15,19 @@
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
+#include "core/threads/MainThread.h"
 #include "device/manager/WebPageOpener.h"
 #include "device/search/CDrelixManage.h"
+#include "log/LogObject.h"
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "pages/DeviceZoneDlg.h"
-#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
+#include "widgets/buttons/ZYRButton.h"
 #include "widgets/frames/NcFramelessHelper.h"
 #include "widgets/lists/VistaTreeWidget.h"
-#include "widgets/buttons/ZYRButton.h"
 
 namespace dc = devicecolumns;
 
@@ -75,10 +76,9 @@ void setShownChecks(QTreeWidget* tree, Qt::CheckState state) {
 
 // The browser is a GUI-thread matter; the page is asked for on the search wrapper's worker.
 bool openInBrowser(const QUrl& url) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return false;
-  return QMetaObject::invokeMethod(
-      app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+  if (!QCoreApplication::instance()) return false;
+  zyr::MainThread::instance()->postClosureTask([url] { QDesktopServices::openUrl(url); });
+  return true;
 }
 
 }  // namespace

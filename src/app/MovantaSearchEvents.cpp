@@ -1,6 +1,5 @@
 // Search events and session results, from their threads to the rows of the device tree.
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "app/preview/PreviewWorker.h"
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
+#include "core/threads/MainThread.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "log/LogObject.h"
@@ -55,10 +55,8 @@ void Movanta::Update(SEARCH_INFO info, CObservable<SEARCH_INFO>*) {
     post = !drainPosted_;
     drainPosted_ = true;
   }
-  // If the window goes first, Qt drops the call with it.
-  if (post)
-    QMetaObject::invokeMethod(
-        this, [this] { drainSearchEvents(); }, Qt::QueuedConnection);
+  // If the window goes first, the call is dropped with it.
+  if (post) zyr::MainThread::instance()->postClosureTask(this, [this] { drainSearchEvents(); });
 }
 
 void Movanta::drainSearchEvents() {
@@ -117,8 +115,7 @@ void Movanta::drainSearchEvents() {
     pendingEvents_.insert(pendingEvents_.begin(), std::make_move_iterator(events.begin() + static_cast<long>(next)),
                           std::make_move_iterator(events.end()));
   }
-  QMetaObject::invokeMethod(
-      this, [this] { drainSearchEvents(); }, Qt::QueuedConnection);
+  zyr::MainThread::instance()->postClosureTask(this, [this] { drainSearchEvents(); });
 }
 
 void Movanta::Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>*) {
@@ -126,12 +123,9 @@ void Movanta::Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOC
   // A preview report is tagged here, on the thread of the job that made it, so that the GUI
   // thread can tell the reports of an overtaken job.
   const std::uint64_t generation = PreviewWorker::generationOfThisThread();
-  QMetaObject::invokeMethod(
-      this,
-      [this, data, generation] {
-        if (!isStalePreviewReport(data.kind, generation)) slot_recvManagerInfo(data);
-      },
-      Qt::QueuedConnection);
+  zyr::MainThread::instance()->postClosureTask(this, [this, data, generation] {
+    if (!isStalePreviewReport(data.kind, generation)) slot_recvManagerInfo(data);
+  });
 }
 
 void Movanta::slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDeviceInfoPtr& record) {

@@ -17,6 +17,7 @@
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
+#include "device/upgrade/UpgradeBlockDigests.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
@@ -79,8 +80,14 @@ void Movanta::destroy() {
   // The time and on-screen text calls still running end here (each is bounded by its device
   // link's deadlines); queued ones are dropped, and nothing of the pool outlives the window.
   if (sessionPool_) sessionPool_->stop();
+  // So do the name and time requests still under way; their results find the window stopping.
+  deviceTimeThread_.stop(false);
+  deviceDetailsThread_.stop(false);
+  spareThread_.stop(false);
   CDeviceManager::GetInstance()->Detach(this);
   upgrades.stopAndWait();
+  // Only the transfers wait for the block digests: with them ended, the digest threads go too.
+  UpgradeBlockDigests::stopWorkers();
   // The listener is freed with the window: the manager must not hold it any longer.
   if (upgradeListener_) upgrades.removeListener(upgradeListener_.get());
 
@@ -97,6 +104,12 @@ void Movanta::destroy() {
   clearDevices(false);
   ZYR_LOG(1, "destroyed");
   GetLogInstance()->flush();
+}
+
+bool Movanta::holdsWorkerThreads() const {
+  const std::thread::id none;
+  return deviceTimeThread_.threadId() != none || deviceDetailsThread_.threadId() != none ||
+         spareThread_.threadId() != none;
 }
 
 void Movanta::endProcess(int code) {

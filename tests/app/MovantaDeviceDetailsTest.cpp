@@ -146,4 +146,22 @@ TEST_F(MovantaDeviceDetailsTest, AStaleTimeAnswerIsDropped) {
   EXPECT_EQ(row(0)->text(dc::kDeviceTime), QStringLiteral("2025-05-05 10:00:00"));
 }
 
+// The process ends right after the shut-down: the window's own threads must be joined by then.
+TEST_F(MovantaDeviceDetailsTest, TheShutDownJoinsTheNameAndTimeThreads) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("worker threads at shut-down", std::chrono::seconds(90));
+  start({"ZYR-IPC"});
+  session_->setDeviceInfoReply(devices_[0]->mac(), deviceInfo("Lobby", devices_[0]->mac()));
+  session_->setTime(devices_[0]->mac(), "2025-05-05 10:00:00");
+  openWindow();
+  ASSERT_TRUE(processUntil([&] { return row(0)->text(dc::kName) == QStringLiteral("Lobby"); }, 20000));
+  window_->deviceTree()->setColumnHidden(dc::kDeviceTime, false);
+  QMetaObject::invokeMethod(window_.get(), "slot_handleDevTimeTimer", Qt::DirectConnection);
+  ASSERT_TRUE(processUntil([&] { return !row(0)->text(dc::kDeviceTime).isEmpty(); }, 20000));
+  EXPECT_TRUE(window_->holdsWorkerThreads());
+
+  window_->destroy();
+  EXPECT_FALSE(window_->holdsWorkerThreads());
+}
+
 }  // namespace

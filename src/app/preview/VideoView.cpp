@@ -7,6 +7,7 @@
 
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PlayWindowSink.h"
+#include "core/threads/MainThread.h"
 #include "log/LogObject.h"
 #include "preview/render/VideoWindowRegistry.h"
 
@@ -30,13 +31,10 @@ void VideoView::presentFrame(const QImage& picture, const PresentInfo& info) {
     picturePainted_ = false;
   }
   if (repaintPosted_.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        repaintPosted_ = false;
-        repaint();
-      },
-      Qt::QueuedConnection);
+  zyr::MainThread::instance()->postClosureTask(this, [this] {
+    repaintPosted_ = false;
+    repaint();
+  });
 }
 
 void VideoView::clearPicture() {

@@ -75,12 +75,17 @@ void UpgradeBlockDigests::prepare() {
     // threads. The jobs hold the object until they end.
     const std::shared_ptr<UpgradeBlockDigests> self = shared_from_this();
     zyr::ThreadPool& pool = digestPool();
+    if (!pool.isRunning()) pool.start();
     pool.addTask([self] { self->computeAll(); }, zyr::ThreadPool::kFrontPriority);
     const int workers = blockWorkers();
     for (int first = 1; first <= workers; ++first)
       pool.addTask([self, first, workers] { self->computeBlocks(first, workers); });
   });
 }
+
+void UpgradeBlockDigests::stopWorkers() { digestPool().stop(); }
+
+std::size_t UpgradeBlockDigests::workerThreads() { return digestPool().workerRecordCount(); }
 
 void UpgradeBlockDigests::computeBlocks(int first, int step) {
   for (int number = first; number <= UpgradeBlocks::kCount; number += step) {

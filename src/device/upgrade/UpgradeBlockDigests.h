@@ -32,6 +32,13 @@ class UpgradeBlockDigests : public std::enable_shared_from_this<UpgradeBlockDige
   // The digest over all 100 block messages; waits for it.
   const std::string& all();
 
+  // Waits for the digest work under way, drops the rest and joins the digest threads; a later
+  // prepare() starts them again. Called once no upgrade runs (the digests are only waited for
+  // by upgrades) and before the program's static objects are destroyed; on any thread.
+  static void stopWorkers();
+  // Digest threads held, ended ones not yet joined included. Called on any thread.
+  static std::size_t workerThreads();
+
  private:
   void computeBlocks(int first, int step);
   void computeAll();

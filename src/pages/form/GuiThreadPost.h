@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QPointer>
 #include <QThread>
 #include <utility>
 
@@ -15,9 +14,7 @@ template <typename Receiver, typename Call>
 bool postToGuiThread(Receiver* receiver, Call call) {
   QObject* application = QCoreApplication::instance();
   if (!application || QThread::currentThread() == application->thread()) return false;
-  QPointer<Receiver> guard(receiver);
-  zyr::MainThread::instance()->doClosureTask([guard, call = std::move(call)]() mutable {
-    if (Receiver* alive = guard.data()) call(*alive);
-  });
+  zyr::MainThread::instance()->doClosureTask(receiver,
+                                             [receiver, call = std::move(call)]() mutable { call(*receiver); });
   return true;
 }

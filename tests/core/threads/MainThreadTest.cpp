@@ -129,6 +129,55 @@ TEST_F(MainThreadTest, AQueuedPostFromTheGuiThreadRunsAfterTheCurrentClosure) {
   EXPECT_EQ(steps, (std::vector<std::string>{"outer begins", "direct", "outer ends", "second from worker", "posted"}));
 }
 
+TEST_F(MainThreadTest, AClosureForAReceiverGoneBeforeItsTurnIsDropped) {
+  HangGuard guard("receiver gone");
+  auto kept = std::make_unique<QObject>();
+  auto gone = std::make_unique<QObject>();
+  std::vector<std::string> ran;  // GUI thread only
+  zyr::MainThread* main = zyr::MainThread::instance();
+  std::thread worker([&] {
+    main->doClosureTask(gone.get(), [&] { ran.push_back("gone, queued"); });
+    main->doClosureTask(kept.get(), [&] { ran.push_back("kept, queued"); });
+  });
+  worker.join();
+  main->postClosureTask(gone.get(), [&] { ran.push_back("gone, posted"); });
+  main->postClosureTask(kept.get(), [&] { ran.push_back("kept, posted"); });
+  main->doClosureTask(gone.get(), [&] { ran.push_back("at once"); });
+  gone.reset();
+  ASSERT_TRUE(pumpUntil([&] { return ran.size() == 3; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, (std::vector<std::string>{"at once", "kept, queued", "kept, posted"}));
+}
+
+// What a worker wrote before it handed a closure over is the closure's to read, without a lock:
+// under ThreadSanitizer this is a race unless the hand-over is seen as one.
+TEST_F(MainThreadTest, TheClosureSeesWhatTheWorkerWroteBeforeHandingItOver) {
+  HangGuard guard("hand-over");
+  constexpr int kRounds = 200;
+  std::vector<std::unique_ptr<std::vector<int>>> records;  // each written by the worker only before it posts
+  records.reserve(kRounds);
+  for (int i = 0; i < kRounds; ++i) records.push_back(std::make_unique<std::vector<int>>());
+  long seen = 0;  // GUI thread only
+  int done = 0;
+  std::thread worker([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      std::vector<int>& record = *records[static_cast<std::size_t>(i)];
+      record.assign(16, i);
+      zyr::MainThread::instance()->doClosureTask([&record, &seen, &done] {
+        for (int value : record) seen += value;
+        record.clear();
+        ++done;
+      });
+    }
+  });
+  // The GUI thread runs the closures while the worker still posts: nothing but the hand-over
+  // itself orders the two (a join would).
+  const bool allRan = pumpUntil([&] { return done == kRounds; });
+  worker.join();
+  ASSERT_TRUE(allRan);
+  EXPECT_EQ(seen, 16L * kRounds * (kRounds - 1) / 2);
+}
+
 // A result handler in the re-post form every GUI-side method uses when a worker may call it.
 class StatusView {
  public:

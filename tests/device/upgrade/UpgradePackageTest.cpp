@@ -307,4 +307,20 @@ TEST(UpgradeBlockDigestsTest, EachBlockMessageAndAllOfThemInOrderOncePerPackage)
   EXPECT_EQ(lateDigests->all(), digests->all());
 }
 
+// The shut-down ends the digest threads, idle ones included, and a later upgrade starts them again.
+TEST(UpgradeBlockDigestsTest, StoppingTheWorkersJoinsEveryDigestThread) {
+  const auto package = std::make_shared<const std::string>(payloadBytes(50000));
+  const auto digests = UpgradeBlockDigests::forPackage(package, package->size());
+  const std::string all = digests->all();
+  for (int n = 1; n <= UpgradeBlocks::kCount; ++n) digests->block(n);
+  EXPECT_GT(UpgradeBlockDigests::workerThreads(), 0u) << "the workers that ran are held until joined";
+  UpgradeBlockDigests::stopWorkers();
+  EXPECT_EQ(UpgradeBlockDigests::workerThreads(), 0u);
+
+  const auto again = std::make_shared<const std::string>(payloadBytes(50000));
+  EXPECT_EQ(UpgradeBlockDigests::forPackage(again, again->size())->all(), all);
+  UpgradeBlockDigests::stopWorkers();
+  EXPECT_EQ(UpgradeBlockDigests::workerThreads(), 0u);
+}
+
 }  // namespace
