@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/Movanta.h"
+#include "log/LogObject.h"
 #include "app/filter/DeviceNameFilterMenu.h"
 #include "app/filter/DeviceTypeFilterMenu.h"
 #include "app/filter/IPFilterMenu.h"
@@ -434,7 +435,10 @@ void Movanta::loadDateAndTime(const QString& mac) {
 
 void Movanta::onDateAndTimeReply(const QString& mac, int status, const XmlDocPtr& reply) {
   // A slow device's answer must not fill the pages after another device was clicked.
-  if (timeLoadingMac_.isEmpty() || macKey(mac) != macKey(timeLoadingMac_)) return;
+  if (timeLoadingMac_.isEmpty() || macKey(mac) != macKey(timeLoadingMac_)) {
+    ZYR_LOG(1, "date and time of %s dropped: another device is shown", mac.toUtf8().constData());
+    return;
+  }
   timeLoadingMac_.clear();
   if (status != kTimeReplyOk || !reply) return;
   zonePage_->parseConfig(reply);

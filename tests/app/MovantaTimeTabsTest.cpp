@@ -172,11 +172,21 @@ TEST_F(MovantaTimeTabsTest, ALateTimeReplyOfAnotherDeviceFillsNoPage) {
   row(0)->setCheckState(dc::kCheck, Qt::Checked);
   row(1)->setCheckState(dc::kCheck, Qt::Checked);
 
+  const testsupport::LogCapture log;
+  const auto authorizedReads = [](const SimDevice& device) {
+    int count = 0;
+    for (const SimRequest& request : device.requests("GetDateAndTime")) count += request.authorized;
+    return count;
+  };
   clickRow(row(0));
+  // The first device holds its answer: the second click comes while that answer is on its way.
+  ASSERT_TRUE(processUntil([&] { return authorizedReads(*devices_[0]) > 0; }, 20000));
   clickRow(row(1));
   EXPECT_EQ(window_->timeLoadingMac().toStdString(), devices_[1]->config().mac);
   ASSERT_TRUE(processUntil([&] { return window_->timeLoadingMac().isEmpty(); }, 20000));
-  QTest::qWait(300);
+  // The late answer reaches the window, which drops it: the pages keep what they showed.
+  const std::string dropped = "date and time of " + devices_[0]->config().mac + " dropped";
+  ASSERT_TRUE(processUntil([&] { return log.contains(dropped); }, 20000)) << "the first device's answer never came";
   EXPECT_EQ(zoneShown(), QStringLiteral("CST-8")) << "the first device's reply came for a device no longer shown";
 
   clickRow(row(0));
