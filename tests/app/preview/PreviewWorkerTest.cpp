@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "app/preview/PreviewWorker.h"
 
 namespace {
@@ -71,24 +72,27 @@ TEST(PreviewWorkerTest, AJobStillWaitingGivesWayToTheNewest) {
 
 TEST(PreviewWorkerTest, ShutDownWaitsOnlyAsLongAsAsked) {
   auto door = std::make_shared<Door>();
-  std::atomic<bool> started{false};
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  auto ended = std::make_shared<std::atomic<bool>>(false);
   {
     PreviewWorker worker;
-    worker.post([door, &started] {
-      started = true;
+    // The job holds on until the door opens, as a start does while its device does not answer.
+    worker.post([door, started, ended] {
+      *started = true;
       door->waitOpen();
+      *ended = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!started && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testsupport::waitFor([&] { return started->load(); })) << "the job never started";
     const auto before = std::chrono::steady_clock::now();
     worker.shutdown(100);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "the shut-down waited for the held job";
+    EXPECT_FALSE(ended->load()) << "the job was still held when the shut-down returned";
     EXPECT_EQ(worker.post([] {}), 0u) << "no job is taken after the shut-down";
     worker.shutdown(100);  // a second time changes nothing
   }
   // The job let go ends on its own once its device answers.
   door->open();
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(testsupport::waitFor([&] { return ended->load(); })) << "the job let go never ended";
 }
 
 }  // namespace
