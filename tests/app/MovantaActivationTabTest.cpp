@@ -316,8 +316,10 @@ TEST_F(MovantaActivationTabTest, ActivationsShareABoundedPoolThatTheShutDownJoin
   EXPECT_EQ(session->calls("activate").size(), ActivationBatch::kMaxWorkers) << "the others wait for a worker";
   EXPECT_LE(window_->activationBatch()->workerCount(), static_cast<int>(ActivationBatch::kMaxWorkers));
 
+  // The gate opens once the close has stopped the batch and waits for the activations under way.
+  const testsupport::LogCapture log;
   std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(testsupport::waitFor([&] { return log.contains("activation stops"); }, std::chrono::seconds(30)));
     gate.open();
   });
   window_.reset();  // waits for the four under way

@@ -50,6 +50,8 @@ bool ActivationBatch::post(const Closure& task) {
 
 void ActivationBatch::stop() {
   stopped_ = true;
+  // From here no queued activation starts; those under way are waited for.
+  ZYR_LOG(1, "activation stops, %d under way", workerCount());
   pool_.stop();
 }
 
