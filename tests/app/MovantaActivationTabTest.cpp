@@ -121,7 +121,7 @@ TEST_F(MovantaActivationTabTest, RefusedPasswordsTouchNoDevice) {
     messages_.clear();
     row(0)->setCheckState(dc::kCheck, check.ticked ? Qt::Checked : Qt::Unchecked);
     type(check.password, check.confirmation);
-    QTest::mouseClick(page()->findChild<QPushButton*>(QStringLiteral("activateButton")), Qt::LeftButton);
+    clickOnPage(page(), "activateButton");
     ASSERT_EQ(messages_.size(), 1) << check.name;
     EXPECT_EQ(messages_.front(), check.message) << check.name;
     EXPECT_EQ(edit("newPasswordEdit")->text(), check.password) << "a refused password stays: " << check.name;
@@ -152,7 +152,7 @@ TEST_F(MovantaActivationTabTest, NewDevicesGetThePasswordThroughTheSearchLibrary
   page()->onvifCheckBox()->setChecked(false);
   type(kNewPassword, kNewPassword);
   const testsupport::LogCapture log;
-  QTest::mouseClick(page()->findChild<QPushButton*>(QStringLiteral("activateButton")), Qt::LeftButton);
+  clickOnPage(page(), "activateButton");
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   // Marked by the slot itself, before any device answered.
   EXPECT_EQ(row(1)->text(dc::kResult), text("IDCS_DEVICE_YES_ACTIVATED"));
@@ -234,7 +234,7 @@ TEST_F(MovantaActivationTabTest, SecurityQuestionsFollowOnWorkersAndAskOncePerQu
 
   type(kNewPassword, kNewPassword);
   const testsupport::LogCapture log;
-  QTest::mouseClick(page()->findChild<QPushButton*>(QStringLiteral("activateButton")), Qt::LeftButton);
+  clickOnPage(page(), "activateButton");
   ASSERT_TRUE(processUntil([&] { return activationsDone() && !messages_.isEmpty(); }, 30000))
       << messages_.join('\n').toStdString();
   answerer.stop();
@@ -310,7 +310,7 @@ TEST_F(MovantaActivationTabTest, ActivationsShareABoundedPoolThatTheShutDownJoin
   openWindow();
   tickAll();
   type(kNewPassword, kNewPassword);
-  QTest::mouseClick(page()->findChild<QPushButton*>(QStringLiteral("activateButton")), Qt::LeftButton);
+  clickOnPage(page(), "activateButton");
   ASSERT_TRUE(processUntil([&] { return session->calls("activate").size() == ActivationBatch::kMaxWorkers; }, 20000));
   processUntil([] { return false; }, 200);
   EXPECT_EQ(session->calls("activate").size(), ActivationBatch::kMaxWorkers) << "the others wait for a worker";

@@ -101,10 +101,7 @@ class MovantaFirmwareTabTest : public MovantaWindowTest {
     page()->findChild<QLineEdit*>("editFile")->setText(path);
     page()->findChild<QComboBox*>("cbType")->setCurrentIndex(type);
   }
-  void pressUpgrade() {
-    window_->tabWidget()->setCurrentIndex(0);
-    QTest::mouseClick(page()->findChild<ZYRButton*>("btnUpgrade"), Qt::LeftButton);
-  }
+  void pressUpgrade() { clickOnPage(page(), "btnUpgrade"); }
   QString writePackage() {
     const QString path = dir_.filePath("firmware.bin");
     testsupport::writeFile(path.toStdString(), upgradetest::makePackage({}));
@@ -166,8 +163,8 @@ TEST_F(MovantaFirmwareTabTest, EachBatchTakesTheDevicesItMayChange) {
   // Network, every device at once: the recorders and the foreign camera stay out.
   tickOnly({0, 1, 2, 3, 4, 5, 6});
   window_->tabWidget()->setCurrentIndex(1);
-  QTest::mouseClick(window_->netConfigPage()->findChild<QRadioButton*>("autoRadio"), Qt::LeftButton);
-  QTest::mouseClick(window_->netConfigPage()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
+  clickOnPage(window_->netConfigPage(), "autoRadio");
+  clickOnPage(window_->netConfigPage(), "btnSet");
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   for (std::size_t i = 0; i < kDevices.size(); ++i)
     EXPECT_TRUE(shows(i, kDevices[i].network, "IDCS_SETTING")) << kDevices[i].name << ": " << resultOf(i).toStdString();
@@ -182,7 +179,7 @@ TEST_F(MovantaFirmwareTabTest, EachBatchTakesTheDevicesItMayChange) {
   // A network batch that can take none of the ticked devices says so and does not hold the window.
   messages_.clear();
   tickOnly({1, 4, 6});
-  QTest::mouseClick(window_->netConfigPage()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
+  clickOnPage(window_->netConfigPage(), "btnSet");
   EXPECT_EQ(messages_, QStringList{error("IDCS_NO_DEVICE_TO_SET")});
   EXPECT_FALSE(window_->networkBatch().isRunning());
   EXPECT_FALSE(window_->isBusy());

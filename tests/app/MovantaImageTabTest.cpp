@@ -86,7 +86,7 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   auto* set = page()->findChild<ZYRButton*>();
   ASSERT_NE(set, nullptr);
   const testsupport::LogCapture log;
-  QTest::mouseClick(set, Qt::LeftButton);
+  clickOnPage(page(), set);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   const auto resultOf = [&](int device) { return row(device)->text(dc::kResult); };
   ASSERT_TRUE(processUntil(

@@ -114,13 +114,7 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
   const testsupport::LogCapture log;
   // The row click started a live preview, whose spinner drops every click until it settles; the
   // page's requests may be answered before that.
-  ASSERT_TRUE(processUntil(
-      [&] {
-        const auto spinners = window_->findChildren<CWaitDlg*>();
-        return std::none_of(spinners.begin(), spinners.end(), [](const CWaitDlg* s) { return s->blocksInput(); });
-      },
-      kWaitMs));
-  QTest::mouseClick(page()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
+  clickOnPage(page(), "btnSet");
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   const auto resultOf = [&](int device) { return row(device)->text(dc::kResult); };
   ASSERT_TRUE(processUntil(

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -18,6 +21,7 @@
 #include "SearchTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "app/Movanta.h"
+#include "app/preview/CWaitDlg.h"
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"
 #include "core/text/IniFile.h"
@@ -81,6 +85,32 @@ class MovantaWindowTest : public ::testing::Test {
     config.mac = DeviceSimulator::macAddress(static_cast<int>(index));
     config.name = prefix + std::to_string(index + 1);
     return config;
+  }
+
+  // Whether a preview spinner is up and taking the clicks meant for the window.
+  bool spinnerBlocksClicks() const {
+    for (const CWaitDlg* spinner : window_->findChildren<CWaitDlg*>())
+      if (spinner->blocksInput()) return true;
+    return false;
+  }
+
+  // Clicks a button of a batch page as a user does: with the page's tab current, the button shown
+  // and enabled and no preview spinner taking the click; fails at once when the click did not
+  // reach the button, instead of at a later wait for what the click should have done.
+  void clickOnPage(QWidget* page, QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    const int tab = window_->tabIndexOf(page);
+    ASSERT_GE(tab, 0) << "not a batch page";
+    window_->tabWidget()->setCurrentIndex(tab);
+    ASSERT_TRUE(processUntil([&] { return button->isVisible() && button->isEnabled() && !spinnerBlocksClicks(); },
+                             20000))
+        << "the button never became clickable";
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(clicked.count(), 1) << "the click did not reach the button";
+  }
+  void clickOnPage(QWidget* page, const char* buttonName) {
+    clickOnPage(page, page->findChild<QAbstractButton*>(QLatin1String(buttonName)));
   }
 
   void savePicture(const char* name) {
