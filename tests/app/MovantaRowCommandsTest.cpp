@@ -183,7 +183,8 @@ class MovantaRowCommandsTest : public MovantaWindowTest {
   // Hands the devices to the window as the search thread does and waits until each has its row.
   void found(const std::vector<Found>& devices) {
     std::thread search([&] {
-      for (const Found& f : devices) window_->Update(SEARCH_INFO{SEARCH_INFO::kFound, searchRecord(f)}, nullptr);
+      for (const Found& f : devices)
+        window_->deviceFeed().Update(SEARCH_INFO{SEARCH_INFO::kFound, searchRecord(f)}, nullptr);
     });
     search.join();
     ASSERT_TRUE(processUntil([&] {
@@ -372,7 +373,7 @@ TEST_F(MovantaRowCommandsTest, ClickingThroughCamerasLeavesTheLastPreviewed) {
   {
     auto record = std::const_pointer_cast<_device_s_info_>(searchRecord(locked));
     record->activated = 0;
-    window_->Update(SEARCH_INFO{SEARCH_INFO::kFound, record}, nullptr);
+    window_->deviceFeed().Update(SEARCH_INFO{SEARCH_INFO::kFound, record}, nullptr);
     ASSERT_TRUE(processUntil([&] { return row(locked.mac) != nullptr; }));
   }
   VistaTreeWidget* tree = window_->deviceTree();

@@ -17,6 +17,7 @@
 #include "HangGuard.h"
 #include "SearchTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/model/MacKey.h"
 #include "core/crypto/Wiped.h"
@@ -12,8 +13,8 @@
 #include "core/threads/MainThread.h"
 #include "device/manager/DeviceManager.h"
 #include "device/search/CDrelixManage.h"
-#include "pages/DeviceNetConfigDlg.h"
 #include "log/LogObject.h"
+#include "pages/DeviceNetConfigDlg.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
@@ -30,7 +31,25 @@ std::string fieldText(const char (&field)[N]) {
 NetworkConfigBatch::NetworkConfigBatch(Movanta& window, DeviceNetConfigDlg& page, QTimer& timer)
     : window_(&window), page_(page), timer_(timer) {}
 
-NetworkConfigBatch::~NetworkConfigBatch() { stopAndJoin(); }
+NetworkConfigBatch::~NetworkConfigBatch() {
+  QObject::disconnect(searchConnection_);
+  stopAndJoin();
+}
+
+void NetworkConfigBatch::followSearch(DeviceFeed& feed) {
+  QObject::disconnect(searchConnection_);
+  searchConnection_ = QObject::connect(&feed, &DeviceFeed::deviceSeen,
+                                       [this](const OnliveDeviceInfoPtr& record, const std::string&, bool) {
+                                         if (record) onDeviceSeen(*record);
+                                       });
+}
+
+void NetworkConfigBatch::onDeviceSeen(const _DEVICE_ONLIVE_INFO_& device) {
+  Movanta* const window = window_.data();
+  if (!window || window->isStopping()) return;
+  if (checkNetInfoConfigSucceed(device.dhcpSwitch, device.mac, device.ip, device.mask, device.route))
+    window->setResultSuccess(device.mac, Movanta::resultText(kConfigSeen));
+}
 
 int NetworkConfigBatch::confirmTimeoutMs(int searchPeriodSeconds) {
   return std::max(kConfirmTimeoutMs, searchPeriodSeconds * 1000) + kConfirmMarginMs;
@@ -153,7 +172,8 @@ void NetworkConfigBatch::applyNetConfig(const Snapshot& snapshot) {
     }
     if (!pause(kDevicePauseMs)) break;
   }
-  post([sent, lastLoginError](Movanta& window) { window.networkBatch().onWorkerDone(sent, lastLoginError); });
+  // The batch lives as long as the window, which post waits for.
+  post([this, sent, lastLoginError](Movanta&) { onWorkerDone(sent, lastLoginError); });
 }
 
 void NetworkConfigBatch::onWorkerDone(int sent, int lastLoginError) {
@@ -211,7 +231,7 @@ bool NetworkConfigBatch::checkNetInfoConfigSucceed(bool dhcp, const QString& mac
   }
   // Every change has shown up once the worker is through: nothing is left to wait for.
   if (allSeen && confirming_) {
-    post([](Movanta& window) { window.networkBatch().settleAtTimeout(); });
+    post([this](Movanta&) { settleAtTimeout(); });
   }
   return true;
 }
