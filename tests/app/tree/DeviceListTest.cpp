@@ -154,24 +154,26 @@ constexpr const char* kA = "00:16:5E:00:10:0A";
 constexpr const char* kB = "00:16:5E:00:10:0B";
 constexpr const char* kC = "00:16:5E:00:10:0C";
 
+// Three devices found one after the other, then the case's own steps.
+std::vector<Step> afterThreeFound(std::vector<Step> then) {
+  std::vector<Step> steps = {
+      {Op::kPut, kA, "A", "10.0.0.1"}, {Op::kPut, kB, "B", "10.0.0.2"}, {Op::kPut, kC, "C", "10.0.0.3"}};
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, DeviceListTest,
     ::testing::Values(ListCase{"an update changes its row in place",
-                               {{Op::kPut, kA, "A", "10.0.0.1"},
-                                {Op::kPut, kB, "B", "10.0.0.2"},
-                                {Op::kPut, kC, "C", "10.0.0.3"},
-                                {Op::kPut, "00-16-5e-00-10-0b", "B2", "10.0.0.4"}},
+                               afterThreeFound({{Op::kPut, "00-16-5e-00-10-0b", "B2", "10.0.0.4"}}),
                                {"C", "B2", "A"},
                                {},
                                0,
                                {}},
                       ListCase{"a filter keeps its hidden rows out of the tree and gives them back newest first",
-                               {{Op::kPut, kA, "A", "10.0.0.1"},
-                                {Op::kPut, kB, "B", "10.0.0.2"},
-                                {Op::kPut, kC, "C", "10.0.0.3"},
-                                {Op::kTick, kA, "", ""},
-                                {Op::kFilterIp, "10.0.0.2", "", "10.0.0.3"},
-                                {Op::kClearFilters, "", "", ""}},
+                               afterThreeFound({{Op::kTick, kA, "", ""},
+                                                {Op::kFilterIp, "10.0.0.2", "", "10.0.0.3"},
+                                                {Op::kClearFilters, "", "", ""}}),
                                {"C", "B", "A"},
                                {},
                                1,
