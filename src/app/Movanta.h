@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -11,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,7 +18,6 @@
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"
 #include "app/model/DeviceFilter.h"
-#include "app/model/LockedDeviceList.h"
 #include "app/model/OnliveDeviceInfo.h"
 #include "app/model/UpdateInfo.h"
 #include "core/text/CMarkupSTL.h"

@@ -6,15 +6,11 @@
 #include "app/Movanta.h"
 #include "app/filter/DeviceTypeFilterMenu.h"
 #include "app/model/MacKey.h"
-#include "app/model/OnliveDeviceInfo.h"
-#include "app/model/ResultCodes.h"
-#include "app/preview/PreviewWorker.h"
 #include "app/tree/DeviceList.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "log/LogObject.h"
-#include "preview/session/CDeviceManager.h"
 #include "widgets/lists/VistaTreeWidget.h"
 
 namespace dc = devicecolumns;
