@@ -398,8 +398,11 @@ TEST_F(MovantaRowCommandsTest, ClickingThroughCamerasLeavesTheLastPreviewed) {
     ASSERT_TRUE(processUntil([&] { return row(locked.mac) != nullptr; }));
   }
   VistaTreeWidget* tree = window_->deviceTree();
-  // Five clicks in a row, before any camera answers: the GUI thread never waits for one.
+  // Five clicks in a row while the first camera has yet to answer: the GUI thread never waits for
+  // it, and each later start overtakes the one before it.
   preview_->hold();
+  tree->setCurrentItem(row(cameras.front().mac));
+  ASSERT_TRUE(processUntil([&] { return !preview_->started().empty(); }));
   for (const Found& camera : cameras) tree->setCurrentItem(row(camera.mac));
   EXPECT_EQ(row(cameras.back().mac)->text(dc::kResult), text("IDCS_STARTTING"));
   preview_->release();
