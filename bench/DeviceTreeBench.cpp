@@ -21,15 +21,16 @@
 
 #include "BenchSupport.h"
 #include "SearchTestSupport.h"
+#include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/filter/DeviceNameFilterMenu.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
-#include "widgets/style/Skin.h"
-#include "widgets/lists/VistaTreeWidget.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRCheckBox.h"
 #include "widgets/edits/ZYRLineEdit.h"
+#include "widgets/lists/VistaTreeWidget.h"
+#include "widgets/style/Skin.h"
 
 namespace {
 
@@ -253,7 +254,8 @@ int runInNamespace(int argc, char** argv) {
   std::thread search([&] {
     QElapsedTimer own;
     own.start();
-    for (const DeviceSearchRecordPtr& r : records) window.Update(SEARCH_INFO{SEARCH_INFO::kFound, r}, nullptr);
+    for (const DeviceSearchRecordPtr& r : records)
+      window.deviceFeed().Update(SEARCH_INFO{SEARCH_INFO::kFound, r}, nullptr);
     handOverMs = static_cast<double>(own.nsecsElapsed()) / 1e6;
   });
   // Found means listed and on the screen.

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -11,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,10 +20,8 @@
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"
 #include "app/model/DeviceFilter.h"
-#include "app/model/LockedDeviceList.h"
 #include "app/model/OnliveDeviceInfo.h"
 #include "app/model/UpdateInfo.h"
-#include "core/sync/Observer.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/threads/Closure.h"
 #include "core/threads/MessageThread.h"
@@ -68,11 +64,13 @@ class MacFilterMenu;
 class HeaderButton;
 class PreviewWorker;
 class SideToolbar;
+class DeviceFeed;
+class DeviceList;
 
 // The program's one window: the device tree, the side toolbar with the live preview and the
 // tabs of the batch operations, over the search, device control and the session manager. All of
-// it runs on the GUI thread; the two observer interfaces are called on other threads and only
-// queue a call into it.
+// it runs on the GUI thread; the search events and session results reach it as signals of the
+// device feed, and the device list owns the records and their rows.
 //
 // The class is spread over several files by concern: construction and shut-down
 // (MovantaConstruction.cpp, MovantaShutdown.cpp), search events and results
@@ -80,10 +78,7 @@ class SideToolbar;
 // batch host and result reporting (MovantaBatch.cpp), window events (MovantaWindow.cpp), the
 // layout, uptime and preview start (MovantaLayout.cpp), the side toolbar (MovantaToolbar.cpp) and
 // the row commands (MovantaRowCommands.cpp).
-class Movanta : public QDialog,
-                public CObserver<SEARCH_INFO>,
-                public CObserver<MOVANTA::CFG_BLOCK_DATA>,
-                public BatchHost {
+class Movanta : public QDialog, public BatchHost {
   Q_OBJECT
 
  public:
@@ -113,10 +108,10 @@ class Movanta : public QDialog,
   bool endBusy(BusyState::Token token) override;
   bool isBusy() const { return busy_.isBusy(); }
 
-  // Search and result observers: called on the search thread and on the session manager's
-  // threads; they copy their record and queue it to the GUI thread.
-  void Update(SEARCH_INFO info, CObservable<SEARCH_INFO>* source) override;
-  void Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>* source) override;
+  // The observer of the search and the session manager, whose signals the window takes.
+  DeviceFeed& deviceFeed() const { return *feed_; }
+  // The records of the found devices and their rows.
+  DeviceList& deviceList() const { return *deviceList_; }
 
   // The pages' batch login (PageHost). GUI thread.
   bool getBatchUserPassword(std::string& user, zyr::SecretText& password) const override {
@@ -148,8 +143,8 @@ class Movanta : public QDialog,
   VistaTreeWidget* deviceTree() const { return tree_; }
   DeviceTreeHeaderView* treeHeader() const { return header_; }
   // The rows the filters show, and those of them that are ticked.
-  int totalRows() const { return totalRows_; }
-  int checkedRows() const { return checkedRows_; }
+  int totalRows() const;
+  int checkedRows() const;
   // The row of a MAC, in any case or form; null when none. Hidden rows are found too.
   QTreeWidgetItem* findItemByMac(const QString& mac) const;
   // Every shown row in tree order until the function returns false.
@@ -201,9 +196,6 @@ class Movanta : public QDialog,
   void showWaiting(bool on);
 
   // ---- firmware and network batches (GUI thread) ----
-  // A search record that was added or changed: whether it completes a pending network change.
-  bool checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QString& ip, const QString& mask,
-                                 const QString& gateway);
   FirmwareUpgradeBatch& firmwareBatch() const { return *firmwareBatch_; }
   NetworkConfigBatch& networkBatch() const { return *networkBatch_; }
   DeviceUpgradePage* upgradePage() const { return upgradePage_; }
@@ -325,7 +317,6 @@ class Movanta : public QDialog,
   void slot_picParamConfig();
   void slot_update();
   void slot_netParamConfig();
-  void slot_configNetInfoResult(const QString& mac, int code);
   void slot_setZoneConfig();
   void slot_setDatetimeConfig();
   void slot_setOsd();
@@ -362,9 +353,13 @@ class Movanta : public QDialog,
   void buildFilterMenus();
   void applyBusy(bool busy);
 
-  // Search events on the GUI thread, taken from the pending queue a slice at a time.
-  void drainSearchEvents();
-  void slot_recvOnlineDeviceInfo(const SEARCH_INFO& info, const OnliveDeviceInfoPtr& record);
+  // The feed's signals, on the GUI thread: the frame of each slice of search events, the devices
+  // seen and gone, the session results.
+  void connectFeed();
+  void beginSearchSlice();
+  void endSearchSlice(bool more);
+  void slot_recvOnlineDeviceInfo(const OnliveDeviceInfoPtr& record, const std::string& searchKey, bool firstSeen);
+  void slot_deviceGone(const QString& mac, const std::string& searchKey);
   void slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data);
   void removeItem(const QString& mac);
   void updateCountLabels();
@@ -419,17 +414,7 @@ class Movanta : public QDialog,
   IPFilterMenu* ipMenu_ = nullptr;
   MacFilterMenu* macMenu_ = nullptr;
   DeviceFilter filter_;
-  QHash<QString, QTreeWidgetItem*> rowsByMac_;  // by macKey; every row, shown or not
-  // The rows the filters hide, out of the tree so that the view spends nothing on them; owned here.
-  std::vector<QTreeWidgetItem*> filteredRows_;
-  std::uint64_t rowArrivals_ = 0;
-  // New shown rows of the search pass being applied, oldest first, owned here until the pass puts
-  // them into the tree at once: one insertion for the view instead of one per row.
-  std::vector<QTreeWidgetItem*> newRows_;
-  void insertNewRows();
-  // The GUI thread's index of devices_ by macKey, kept in step with it, so that a lookup per row
-  // or per event does not walk the whole list.
-  QHash<QString, OnliveDeviceInfoPtr> recordsByMac_;
+  std::unique_ptr<DeviceList> deviceList_;
   // bottom bar
   ZYRButton* allButton_ = nullptr;
   ZYRButton* clearButton_ = nullptr;
@@ -465,16 +450,7 @@ class Movanta : public QDialog,
   bool dragging_ = false;
   QPoint dragOffset_;
 
-  std::mutex nameMutex_;
-  std::map<QString, QString> names_;  // macKey -> the name the device details gave
-
-  // Search events wait here, in order, for the GUI thread, which takes them a slice at a time so
-  // that a burst of thousands never holds up the window.
-  std::mutex pendingMutex_;
-  std::vector<std::pair<SEARCH_INFO, OnliveDeviceInfoPtr>> pendingEvents_;
-  bool drainPosted_ = false;
-
-  LockedDeviceList<_DEVICE_ONLIVE_INFO_> devices_{true};  // the found devices, one record each
+  std::unique_ptr<DeviceFeed> feed_;
 
   std::map<int, int> columnWidths_;
   std::map<int, bool> columnVisible_;
@@ -487,8 +463,6 @@ class Movanta : public QDialog,
   std::unique_ptr<NcFramelessHelper> frameless_;
   QString userName_;
   QString password_;
-  int totalRows_ = 0;
-  int checkedRows_ = 0;
   QString previewedMac_;
   QString localAddress_;  // the local adapter's address, for the network page
   int tick_ = 0;
@@ -503,7 +477,6 @@ class Movanta : public QDialog,
   zyr::MessageThread deviceDetailsThread_;
   zyr::MessageThread spareThread_;
 
-  bool drainingSearch_ = false;  // search events are being applied; counts wait for the slice end
   // While a burst of search events is applied slice by slice, the tree is painted at most this
   // often, not after every slice; the clock runs from the last paint of the burst.
   QElapsedTimer burstPaintClock_;
@@ -511,7 +484,6 @@ class Movanta : public QDialog,
   std::atomic<bool> stopping_{false};
   std::atomic<int> pendingTimeQueries_{0};
   bool destroyed_ = false;
-  bool searchAttached_ = false;
 
   std::unique_ptr<MovantaUpgradeListener> upgradeListener_;
 

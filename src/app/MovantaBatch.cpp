@@ -5,33 +5,34 @@
 #include <QTimer>
 #include <array>
 
+#include "app/Movanta.h"
 #include "app/batches/ActivationBatch.h"
 #include "app/batches/BatchOperation.h"
 #include "app/batches/DatetimeConfigBatch.h"
 #include "app/batches/ImageConfigBatch.h"
-#include "app/Movanta.h"
 #include "app/batches/OsdConfigBatch.h"
-#include "app/batches/SessionWorkPool.h"
-#include "app/batches/ZoneConfigBatch.h"
-#include "app/batches/VideoStreamConfigBatch.h"
 #include "app/batches/PasswordBatch.h"
+#include "app/batches/SessionWorkPool.h"
+#include "app/batches/VideoStreamConfigBatch.h"
+#include "app/batches/ZoneConfigBatch.h"
 #include "app/model/MacKey.h"
 #include "app/model/ResultCodes.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/VideoView.h"
+#include "app/tree/DeviceList.h"
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
-#include "pages/DeviceDatetimeDlg.h"
 #include "pages/CDeviceActivateDlg.h"
+#include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
-#include "pages/DeviceZoneDlg.h"
 #include "pages/DeviceVideoConfigPage.h"
+#include "pages/DeviceZoneDlg.h"
 #include "widgets/buttons/ToolButton.h"
-#include "widgets/lists/VistaTreeWidget.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/dialogs/CMessageDlg.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace dc = devicecolumns;
 
@@ -147,8 +148,10 @@ void Movanta::applyBusy(bool busy) {
   clearButton_->setEnabled(!busy);
   sameButton_->setEnabled(!busy && sameModelShared_);
   const QSignalBlocker blocker(tree_);
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setDisabled(busy);
-  for (QTreeWidgetItem* row : filteredRows_) row->setDisabled(busy);
+  deviceList_->forEachRow([busy](const QString&, QTreeWidgetItem* row) {
+    row->setDisabled(busy);
+    return true;
+  });
   // Whatever the batch changes may differ from what the page shows: it waits, disabled, for the
   // next click, whichever way the busy state goes.
   imagePage_->resetConfig();

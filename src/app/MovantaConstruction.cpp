@@ -10,42 +10,44 @@
 #include <QTimer>
 #include <array>
 
-#include "app/batches/FirmwareUpgradeBatch.h"
-#include "app/batches/ActivationBatch.h"
+#include "app/DeviceFeed.h"
 #include "app/Movanta.h"
+#include "app/PreviewPlayWindow.h"
+#include "app/batches/ActivationBatch.h"
+#include "app/batches/FirmwareUpgradeBatch.h"
 #include "app/batches/MovantaUpgradeListener.h"
 #include "app/batches/NetworkConfigBatch.h"
-#include "app/PreviewPlayWindow.h"
 #include "app/batches/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
+#include "app/tree/DeviceList.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "core/threads/MainThread.h"
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
+#include "log/LogObject.h"
+#include "pages/CDeviceActivateDlg.h"
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceNetConfigDlg.h"
-#include "pages/DeviceUpgradePage.h"
 #include "pages/DeviceOsdDlg.h"
-#include "pages/DeviceSettingDlg.h"
-#include "pages/DeviceZoneDlg.h"
-#include "pages/DeviceVideoConfigPage.h"
-#include "pages/CDeviceActivateDlg.h"
-#include "pages/DeviceImageConfig.h"
 #include "pages/DevicePwdConfigDlg.h"
-#include "log/LogObject.h"
+#include "pages/DeviceSettingDlg.h"
+#include "pages/DeviceUpgradePage.h"
+#include "pages/DeviceVideoConfigPage.h"
+#include "pages/DeviceZoneDlg.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/frames/PageScrollArea.h"
 #include "widgets/frames/NcFramelessHelper.h"
 #include "widgets/buttons/ToolButton.h"
-#include "widgets/lists/VistaTreeWidget.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRLabel.h"
 #include "widgets/controls/ZYRMenu.h"
+#include "widgets/frames/NcFramelessHelper.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace {
 
@@ -125,6 +127,10 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   connect(netConfigTimer_, &QTimer::timeout, this, &Movanta::slot_configNetInfoTimeout);
   firmwareBatch_ = std::make_unique<FirmwareUpgradeBatch>(*this, *upgradePage_);
   networkBatch_ = std::make_unique<NetworkConfigBatch>(*this, *netConfigPage_, *netConfigTimer_);
+  feed_ = std::make_unique<DeviceFeed>();
+  connectFeed();
+  // After the window's own connections: a change the batch sees as done finds its row in place.
+  networkBatch_->followSearch(*feed_);
 
   zyr::MainThread::registerClosureMetaType();
   qRegisterMetaType<Closure*>("Closure*");
@@ -147,8 +153,6 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   frameless_->setRubberBandOnResize(true);
   frameless_->attachWidget(this);
 
-  totalRows_ = 0;
-  checkedRows_ = 0;
   previewedMac_.clear();
   tick_ = 0;
   updateCountLabels();
@@ -367,8 +371,7 @@ void Movanta::loadCredentials() {
 
 void Movanta::startSearch(int periodSeconds) {
   CDrelixManage& search = CDrelixManage::Instance();
-  search.Attach(this);
-  searchAttached_ = true;
+  feed_->attachSearch(search);
   const int started = search.Initial();
   if (started != 0) ZYR_LOG(3, "search library did not start: %d", started);
   search.StartAutoSearch(periodSeconds);
@@ -376,7 +379,7 @@ void Movanta::startSearch(int periodSeconds) {
   search.GetLocalNetInfo(ip, mask, gateway, dns);
   localAddress_ = QString::fromStdString(ip);
   netConfigPage_->setReservedAddress(localAddress_);
-  CDeviceManager::GetInstance()->Attach(this);
+  feed_->attachSessions(*CDeviceManager::GetInstance());
 }
 
 void Movanta::postClosure(const Closure& closure) {

@@ -8,6 +8,7 @@
 #include "app/model/DeviceLoginRecord.h"
 #include "app/model/MacKey.h"
 #include "device/http/DeviceInfoDocument.h"
+#include "app/tree/DeviceList.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/lists/VistaTreeWidget.h"
@@ -23,7 +24,7 @@ void Movanta::postDeviceDetails(const QString& mac) {
 
 void Movanta::refreshDeviceInfo(const QString& mac, const std::string& user, const zyr::SecretText& password) {
   if (stopping_) return;
-  const OnliveDeviceInfoPtr device = devices_.findByMac(macKey(mac));
+  const OnliveDeviceInfoPtr device = deviceList_->records().findFromAnyThread(mac);
   if (!device) {
     ZYR_LOG(2, "not found device, mac: %s", mac.toUtf8().constData());
     return;
@@ -58,7 +59,7 @@ void Movanta::slot_handleDevTimeTimer() {
   std::string user;
   zyr::SecretText password;
   getBatchUserPassword(user, password);
-  devices_.forEach([&](const OnliveDeviceInfoPtr& device) {
+  deviceList_->records().forEach([&](const OnliveDeviceInfoPtr& device) {
     if (deviceTimeThread_.postTask([this, device, user, password] { queryDeviceTime(device, user, password); }))
       ++pendingTimeQueries_;
   });

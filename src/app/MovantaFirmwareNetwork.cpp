@@ -1,16 +1,10 @@
-// The firmware and network batches as the window runs them: their slots and the confirmation of
-// network changes by the search.
+// The firmware and network batches as the window runs them: their slots and the confirmation
+// time-out of network changes.
 #include "app/batches/FirmwareUpgradeBatch.h"
 #include "app/Movanta.h"
 #include "app/batches/NetworkConfigBatch.h"
 #include "core/text/Language.h"
 #include "device/upgrade/UpgradeManager.h"
-
-namespace {
-
-constexpr int kNetConfigSeen = NetworkConfigBatch::kConfigSeen;
-
-}  // namespace
 
 // ---- firmware ----
 
@@ -32,18 +26,6 @@ void Movanta::slot_netParamConfig() {
     return;
   }
   if (runBatch(*networkBatch_)) networkBatch_->start();
-}
-
-bool Movanta::checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QString& ip, const QString& mask,
-                                        const QString& gateway) {
-  return networkBatch_->checkNetInfoConfigSucceed(dhcp, mac, ip, mask, gateway);
-}
-
-void Movanta::slot_configNetInfoResult(const QString& mac, int code) {
-  if (code == kNetConfigSeen)
-    setResultSuccess(mac, BatchFrame::resultText(code));
-  else
-    setResultFail(mac, BatchFrame::resultText(code));
 }
 
 void Movanta::slot_configNetInfoTimeout() { networkBatch_->settleAtTimeout(); }

@@ -9,6 +9,7 @@
 #include "app/model/UptimeText.h"
 #include "app/preview/PreviewWorker.h"
 #include "app/toolbar/SideToolbar.h"
+#include "app/tree/DeviceList.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/buttons/ToolButton.h"
 #include "widgets/frames/PageScrollArea.h"
@@ -89,9 +90,8 @@ void Movanta::slot_timeout() {
     row->setData(dc::kUptime, Qt::UserRole, uptime);
     return true;
   };
-  forEachItem(advance);
   // Rows the filters hide count on as well, so that they show the right time when shown again.
-  for (QTreeWidgetItem* row : filteredRows_) advance(row->data(dc::kCheck, Qt::UserRole).toString(), row);
+  deviceList_->forEachRow(advance);
 }
 
 void Movanta::startPreview(const _update_Info& request) {

@@ -12,6 +12,7 @@
 #include "app/model/PreviewRequest.h"
 #include "app/preview/PreviewWorker.h"
 #include "app/toolbar/SideToolbar.h"
+#include "app/tree/DeviceList.h"
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
@@ -170,16 +171,14 @@ void Movanta::slot_btnAllClicked() {
   setSameModelShared(same);
   // The video page shows the first ticked camera unless it already shows one.
   if (same && !firstMac.isEmpty() && videoPage_->mac().isEmpty()) videoPage_->loadConfig(firstMac);
-  checkedRows_ = totalRows_;
-  updateCountLabels();
+  recountRows();
 }
 
 void Movanta::slot_btnClearCliceked() {
   setShownChecks(tree_, Qt::Unchecked);
   setSameModelShared(false);
   videoPage_->resetConfig();
-  checkedRows_ = 0;
-  updateCountLabels();
+  recountRows();
 }
 
 void Movanta::slot_btnSameClicked() {
@@ -293,10 +292,7 @@ void Movanta::slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*
 
 void Movanta::clearAndSearchAgain() {
   clearDevices();
-  {
-    std::lock_guard<std::mutex> lock(nameMutex_);
-    names_.clear();
-  }
+  deviceList_->records().forgetNames();
   CDrelixManage::Instance().SearchManual();
 }
 

@@ -5,15 +5,17 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-#include "app/batches/FirmwareUpgradeBatch.h"
-#include "app/batches/ActivationBatch.h"
+#include "app/DeviceFeed.h"
 #include "app/Movanta.h"
+#include "app/batches/ActivationBatch.h"
+#include "app/batches/FirmwareUpgradeBatch.h"
 #include "app/batches/MovantaUpgradeListener.h"
 #include "app/batches/NetworkConfigBatch.h"
 #include "app/batches/SessionWorkPool.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/preview/PreviewWorker.h"
 #include "app/preview/VideoView.h"
+#include "app/tree/DeviceList.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "device/search/CDrelixManage.h"
@@ -21,9 +23,9 @@
 #include "device/upgrade/UpgradeManager.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
+#include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/frames/NcFramelessHelper.h"
 #include "widgets/lists/VistaTreeWidget.h"
-#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ void Movanta::destroy() {
   destroyed_ = true;
   ZYR_LOG(1, "destroy");
   stopping_ = true;
+  // Events already queued for the window are dropped with the later ones.
+  if (feed_) feed_->stop();
   // Column settings changed in the last moments are still waiting for their timer.
   saveColumnSettings();
 
@@ -72,10 +76,9 @@ void Movanta::destroy() {
   upgrades.stop();
   // The search library stops first: once it has, no search callback runs and its asynchronous
   // work is drained, so the observer can go without a call still under way on the search thread.
-  if (searchAttached_) {
+  if (feed_ && feed_->isSearchAttached()) {
     CDrelixManage::Instance().Shutdown();
-    CDrelixManage::Instance().Detach(this);
-    searchAttached_ = false;
+    feed_->detachSearch();
   }
   // The time and on-screen text calls still running end here (each is bounded by its device
   // link's deadlines); queued ones are dropped, and nothing of the pool outlives the window.
@@ -84,7 +87,7 @@ void Movanta::destroy() {
   deviceTimeThread_.stop(false);
   deviceDetailsThread_.stop(false);
   spareThread_.stop(false);
-  CDeviceManager::GetInstance()->Detach(this);
+  if (feed_) feed_->detachSessions();
   upgrades.stopAndWait();
   // Only the transfers wait for the block digests: with them ended, the digest threads go too.
   UpgradeBlockDigests::stopWorkers();
@@ -97,10 +100,7 @@ void Movanta::destroy() {
   CDeviceManager::GetInstance()->ShutdownPreview();
 
   if (frameless_) frameless_->detachWidget(this);
-  {
-    std::lock_guard<std::mutex> lock(nameMutex_);
-    names_.clear();
-  }
+  if (deviceList_) deviceList_->records().forgetNames();
   clearDevices(false);
   ZYR_LOG(1, "destroyed");
   GetLogInstance()->flush();

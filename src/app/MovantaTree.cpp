@@ -13,7 +13,7 @@
 #include "app/filter/IPFilterMenu.h"
 #include "app/filter/MacFilterMenu.h"
 #include "app/model/MacKey.h"
-#include "app/model/UptimeText.h"
+#include "app/tree/DeviceList.h"
 #include "app/tree/DeviceTreeHeaderView.h"
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/IniFile.h"
@@ -27,8 +27,8 @@
 #include "pages/DeviceVideoConfigPage.h"
 #include "pages/DeviceZoneDlg.h"
 #include "widgets/buttons/HeaderButton.h"
-#include "widgets/lists/VistaTreeWidget.h"
 #include "widgets/controls/ZYRLabel.h"
+#include "widgets/lists/VistaTreeWidget.h"
 
 namespace dc = devicecolumns;
 
@@ -45,38 +45,6 @@ std::string columnSection(int column) {
 }
 
 bool validColumn(int column) { return column >= 0 && column < dc::kCount; }
-
-}  // namespace
-
-namespace {
-
-// What a device's row shows, column by column.
-VistaTreeWidgetItem::Cells cellsOf(const _DEVICE_ONLIVE_INFO_& device) {
-  VistaTreeWidgetItem::Cells cells;
-  const auto at = [&cells](int column) -> QString& { return cells[static_cast<std::size_t>(column)]; };
-  at(dc::kName) = device.devName;
-  at(dc::kType) = device.deviceType;
-  at(dc::kModel) = device.productModel;
-  at(dc::kIp) = device.ip;
-  at(dc::kHttpPort) = QString::number(device.httpPort);
-  at(dc::kDataPort) = QString::number(device.dataPort);
-  at(dc::kMask) = device.mask;
-  at(dc::kGateway) = device.route;
-  at(dc::kSoftwareVersion) = device.version;
-  at(dc::kBuildDate) = device.softwareBuildDate;
-  at(dc::kMac) = macKey(device.mac);
-  at(dc::kKernel) = device.kernelVer;
-  at(dc::kUptime) = uptimeText(device.runningTime);
-  at(dc::kActivated) =
-      zyr::Language::instance().text(device.activated ? "IDCS_DEV_YES_ACTIVATED" : "IDCS_DEV_NOT_ACTIVATED");
-  return cells;
-}
-
-// The columns a device's record fills; the others are written by their own operations.
-constexpr std::array<int, 14> kRecordColumns = {
-    dc::kName,   dc::kType,     dc::kModel,           dc::kIp,        dc::kHttpPort, dc::kDataPort,
-    dc::kMask,   dc::kGateway,  dc::kSoftwareVersion, dc::kBuildDate, dc::kMac,      dc::kKernel,
-    dc::kUptime, dc::kActivated};
 
 }  // namespace
 
@@ -144,6 +112,7 @@ void Movanta::buildTree() {
 
   tree_ = new VistaTreeWidget(this);
   tree_->setObjectName(QStringLiteral("deviceTree"));
+  deviceList_ = std::make_unique<DeviceList>(*tree_, filter_);
   tree_->setRootIsDecorated(false);
   tree_->setUniformRowHeights(true);
   header_ = new DeviceTreeHeaderView(Qt::Horizontal, tree_, tree_, columnVisible_);
@@ -238,178 +207,65 @@ void Movanta::slot_filterCleared(int filterType) {
 }
 
 void Movanta::refilter() {
-  if (!tree_) return;
-  insertNewRows();
-  const QSignalBlocker blocker(tree_);
-  QTreeWidgetItem* current = tree_->currentItem();
-  // Taken out and put back whole: one change of the tree instead of one per row.
-  QList<QTreeWidgetItem*> rows = tree_->invisibleRootItem()->takeChildren();
-  for (QTreeWidgetItem* row : filteredRows_) rows.push_back(row);
-  filteredRows_.clear();
-  std::sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-    return static_cast<const VistaTreeWidgetItem*>(a)->arrival() >
-           static_cast<const VistaTreeWidgetItem*>(b)->arrival();
-  });
-  QList<QTreeWidgetItem*> shown;
-  for (QTreeWidgetItem* row : rows) {
-    const OnliveDeviceInfoPtr device = findDeviceByMac(row->data(dc::kCheck, Qt::UserRole).toString());
-    const bool show = device && !filter_.isFilteredOut(*device);
-    static_cast<VistaTreeWidgetItem*>(row)->markShown(show);
-    if (show)
-      shown.push_back(row);
-    else
-      filteredRows_.push_back(row);
-  }
-  tree_->addTopLevelItems(shown);
-  if (current && current->treeWidget() == tree_) tree_->setCurrentItem(current);
-  recountRows();
+  if (!deviceList_) return;
+  deviceList_->refilter();
+  updateCountLabels();
 }
 
 // ---- rows ----
 
+int Movanta::totalRows() const { return deviceList_ ? deviceList_->shownCount() : 0; }
+
+int Movanta::checkedRows() const { return deviceList_ ? deviceList_->checkedCount() : 0; }
+
 QTreeWidgetItem* Movanta::findItemByMac(const QString& mac) const {
-  if (!tree_ || mac.isEmpty()) return nullptr;
-  // Keys taken from the rows are in the normal form already.
-  const auto it = rowsByMac_.constFind(mac);
-  if (it != rowsByMac_.constEnd()) return it.value();
-  return rowsByMac_.value(macKey(mac), nullptr);
+  return deviceList_ ? deviceList_->row(mac) : nullptr;
 }
 
 void Movanta::forEachItem(const std::function<bool(const QString& mac, QTreeWidgetItem* row)>& function) const {
-  if (!tree_) return;
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = tree_->topLevelItem(i);
-    if (!function(row->data(dc::kCheck, Qt::UserRole).toString(), row)) return;
-  }
+  if (deviceList_) deviceList_->forEachTreeRow(function);
 }
 
 OnliveDeviceInfoPtr Movanta::findDeviceByMac(const QString& mac) const {
-  if (mac.isEmpty()) return nullptr;
-  const auto it = recordsByMac_.constFind(mac);
-  if (it != recordsByMac_.constEnd()) return it.value();
-  return recordsByMac_.value(macKey(mac), nullptr);
+  return deviceList_ ? deviceList_->record(mac) : nullptr;
 }
 
 QTreeWidgetItem* Movanta::addOrUpdateItem(const OnliveDeviceInfoPtr& record) {
-  if (!record || !tree_) return nullptr;
-  const QString key = macKey(record->mac);
-  const bool hidden = filter_.isFilteredOut(*record);
-  if (tree_->isSortingEnabled()) tree_->setSortingEnabled(false);
-  QTreeWidgetItem* row = rowsByMac_.value(key, nullptr);
-  if (row) {
-    // The new rows of this pass are in the tree before any row moves.
-    insertNewRows();
-    updateItem(row, *record);
-    if (static_cast<VistaTreeWidgetItem*>(row)->markShown(!hidden)) {
-      const QSignalBlocker blocker(tree_);
-      if (hidden) {
-        tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(row));
-        filteredRows_.push_back(row);
-      } else {
-        filteredRows_.erase(std::find(filteredRows_.begin(), filteredRows_.end(), row));
-        tree_->insertTopLevelItem(0, row);
-      }
-      recountRows();
-    }
-    return row;
-  }
-  auto* newRow = new VistaTreeWidgetItem;
-  row = newRow;
-  // Every cell is centred by the row itself.
-  row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-  row->setCheckState(dc::kCheck, Qt::Unchecked);
-  newRow->setInitialCells(cellsOf(*record), key, record->runningTime.toLongLong());
-  if (UpgradeManager::instance().isUpgrading()) row->setDisabled(true);
-  newRow->setArrival(++rowArrivals_);
-  newRow->markShown(!hidden);
-  if (hidden) {
-    filteredRows_.push_back(row);
-  } else if (drainingSearch_) {
-    newRows_.push_back(row);
-  } else {
-    const QSignalBlocker blocker(tree_);
-    tree_->insertTopLevelItem(0, row);
-  }
-  rowsByMac_.insert(key, row);
-  postDeviceDetails(key);
-  if (!hidden) {
-    ++totalRows_;
-    // A burst of search events shows its count once, at the end of its slice.
-    if (!drainingSearch_) updateCountLabels();
-  }
+  if (!record || !deviceList_) return nullptr;
+  const DeviceList::Placed placed = deviceList_->put(record, UpgradeManager::instance().isUpgrading());
+  if (placed.shownChanged) updateCountLabels();
+  if (!placed.added) return placed.row;
+  postDeviceDetails(record->mac);
+  // A burst of search events shows its count once, at the end of its slice.
+  if (VistaTreeWidgetItem::isShownRow(placed.row) && !deviceList_->holdsNewRows()) updateCountLabels();
   if (!record->deviceType.isEmpty()) typeMenu_->addType(record->deviceType);
-  return row;
-}
-
-void Movanta::insertNewRows() {
-  if (newRows_.empty() || !tree_) return;
-  // Newest at the top, as if each had been put there when it came.
-  QList<QTreeWidgetItem*> rows(newRows_.rbegin(), newRows_.rend());
-  newRows_.clear();
-  const QSignalBlocker blocker(tree_);
-  tree_->insertTopLevelItems(0, rows);
+  return placed.row;
 }
 
 void Movanta::updateItem(QTreeWidgetItem* row, const _DEVICE_ONLIVE_INFO_& device) {
-  if (!row) return;
-  const QSignalBlocker blocker(tree_);
-  const VistaTreeWidgetItem::Cells cells = cellsOf(device);
-  for (int column : kRecordColumns) {
-    const QString& value = cells[static_cast<std::size_t>(column)];
-    // A cell that stays empty is not written.
-    if (!value.isEmpty() || !row->text(column).isEmpty()) row->setText(column, value);
-  }
-  row->setData(dc::kUptime, Qt::UserRole, device.runningTime.toLongLong());
+  if (deviceList_) deviceList_->updateRow(row, device);
 }
 
 void Movanta::setDeviceName(const QString& mac, const QString& name) {
-  {
-    std::lock_guard<std::mutex> lock(nameMutex_);
-    names_[macKey(mac)] = name;
-  }
-  if (QTreeWidgetItem* row = findItemByMac(mac)) {
-    const QSignalBlocker blocker(tree_);
-    row->setText(dc::kName, name);
-  }
+  if (deviceList_) deviceList_->setName(mac, name);
 }
 
 void Movanta::clearDevices(bool updateCounts) {
-  if (!tree_) return;
+  if (!deviceList_) return;
   // No picture of a device that is no longer listed.
   stopPreview();
-  insertNewRows();
-  {
-    const QSignalBlocker blocker(tree_);
-    tree_->clear();
-  }
-  qDeleteAll(filteredRows_);
-  filteredRows_.clear();
-  rowsByMac_.clear();
-  recordsByMac_.clear();
-  devices_.clear();
-  totalRows_ = 0;
-  checkedRows_ = 0;
+  deviceList_->clear();
   if (updateCounts) updateCountLabels();
 }
 
 void Movanta::recountRows() {
-  insertNewRows();
-  int total = 0;
-  int checked = 0;
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* row = tree_->topLevelItem(i);
-    if (!VistaTreeWidgetItem::isShownRow(row)) continue;
-    ++total;
-    checked += row->checkState(dc::kCheck) == Qt::Checked;
-  }
-  totalRows_ = total;
-  checkedRows_ = checked;
+  deviceList_->recount();
   updateCountLabels();
 }
 
 void Movanta::updateCountLabels() {
-  checkedLabel_->setText(QString::number(checkedRows_));
-  totalLabel_->setText(QString::number(totalRows_));
+  checkedLabel_->setText(QString::number(checkedRows()));
+  totalLabel_->setText(QString::number(totalRows()));
   layoutCounters();
 }
 

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QUrl>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -29,11 +30,11 @@
 #include "pages/DeviceVideoConfigPage.h"
 #include "preview/session/CDeviceManager.h"
 #include "preview/session/SessionOperations.h"
-#include "widgets/edits/MacAddrEdit.h"
 #include "widgets/buttons/ToolButton.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRLabel.h"
 #include "widgets/controls/ZYRMenu.h"
+#include "widgets/edits/MacAddrEdit.h"
 
 namespace {
 
@@ -125,7 +126,12 @@ class PreviewDouble : public SessionOperations {
     }
     CDeviceManager* manager = CDeviceManager::GetInstance();
     manager->notify(MOVANTA::kCfgPreviewStarting, info.mac.c_str(), info.ip2.c_str(), false, 0);
-    // A camera takes a while to answer; meanwhile the user clicks on.
+    // A camera takes a while to answer; meanwhile the user clicks on. A held start answers only
+    // once the test lets it (bounded, so that a fault cannot hang the test).
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     manager->notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.ip2.c_str(), true, 1);
   }
@@ -147,6 +153,19 @@ class PreviewDouble : public SessionOperations {
     return 0;
   }
 
+  // From hold to release, a start answers no sooner than the release.
+  void hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_ = false;
+    }
+    released_.notify_all();
+  }
+
   std::vector<std::string> started() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return started_;
@@ -159,6 +178,8 @@ class PreviewDouble : public SessionOperations {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
   std::vector<std::string> started_;
   MOVANTA::DEVICE_LOGIN_INFO last_;
 };
@@ -183,7 +204,8 @@ class MovantaRowCommandsTest : public MovantaWindowTest {
   // Hands the devices to the window as the search thread does and waits until each has its row.
   void found(const std::vector<Found>& devices) {
     std::thread search([&] {
-      for (const Found& f : devices) window_->Update(SEARCH_INFO{SEARCH_INFO::kFound, searchRecord(f)}, nullptr);
+      for (const Found& f : devices)
+        window_->deviceFeed().Update(SEARCH_INFO{SEARCH_INFO::kFound, searchRecord(f)}, nullptr);
     });
     search.join();
     ASSERT_TRUE(processUntil([&] {
@@ -372,13 +394,18 @@ TEST_F(MovantaRowCommandsTest, ClickingThroughCamerasLeavesTheLastPreviewed) {
   {
     auto record = std::const_pointer_cast<_device_s_info_>(searchRecord(locked));
     record->activated = 0;
-    window_->Update(SEARCH_INFO{SEARCH_INFO::kFound, record}, nullptr);
+    window_->deviceFeed().Update(SEARCH_INFO{SEARCH_INFO::kFound, record}, nullptr);
     ASSERT_TRUE(processUntil([&] { return row(locked.mac) != nullptr; }));
   }
   VistaTreeWidget* tree = window_->deviceTree();
-  // Five clicks in a row, faster than any camera answers: the GUI thread never waits for one.
+  // Five clicks in a row while the first camera has yet to answer: the GUI thread never waits for
+  // it, and each later start overtakes the one before it.
+  preview_->hold();
+  tree->setCurrentItem(row(cameras.front().mac));
+  ASSERT_TRUE(processUntil([&] { return !preview_->started().empty(); }));
   for (const Found& camera : cameras) tree->setCurrentItem(row(camera.mac));
   EXPECT_EQ(row(cameras.back().mac)->text(dc::kResult), text("IDCS_STARTTING"));
+  preview_->release();
   ASSERT_TRUE(processUntil([&] { return window_->previewedMac() == QString::fromStdString(cameras.back().mac); }));
   processUntil([] { return false; }, 200);
   EXPECT_EQ(window_->previewedMac(), QString::fromStdString(cameras.back().mac));

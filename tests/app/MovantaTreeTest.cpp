@@ -63,7 +63,7 @@ class MovantaTreeTest : public MovantaWindowTest {
         SEARCH_INFO info;
         info.type = type;
         info.device = searchRecord(device);
-        window_->Update(info, nullptr);
+        window_->deviceFeed().Update(info, nullptr);
       }
     });
     search.join();
@@ -71,10 +71,10 @@ class MovantaTreeTest : public MovantaWindowTest {
     SEARCH_INFO marker;
     marker.type = SEARCH_INFO::kFound;
     marker.device = searchRecord({"FE:FE:FE:FE:FE:FE", "marker", "1.1.1.1"});
-    window_->Update(marker, nullptr);
+    window_->deviceFeed().Update(marker, nullptr);
     ASSERT_TRUE(processUntil([&] { return window_->findItemByMac("FE:FE:FE:FE:FE:FE") != nullptr; }));
     marker.type = SEARCH_INFO::kRemoved;
-    window_->Update(marker, nullptr);
+    window_->deviceFeed().Update(marker, nullptr);
     ASSERT_TRUE(processUntil([&] { return window_->findItemByMac("FE:FE:FE:FE:FE:FE") == nullptr; }));
   }
   void found(const std::vector<Device>& devices) {
@@ -389,7 +389,7 @@ class TestBatch : public BatchOperation {
     data.dataLength = 4;
     data.value = code_;
     // The reply comes on a session thread.
-    std::thread([window = window_, data] { window->Update(data, nullptr); }).join();
+    std::thread([window = window_, data] { window->deviceFeed().Update(data, nullptr); }).join();
   }
   QString pageError_;
   std::vector<std::string> sent_;
@@ -477,7 +477,7 @@ TEST_F(MovantaTreeTest, APreviewResultChangesOnlyItsOwnRow) {
   data.kind = MOVANTA::kCfgPreviewResult;
   std::strncpy(data.mac, "00:11:22:33:44:0a", sizeof(data.mac) - 1);
   data.value = 5;
-  window_->Update(data, nullptr);
+  window_->deviceFeed().Update(data, nullptr);
   ASSERT_TRUE(processUntil(
       [&] { return !window_->findItemByMac(QString::fromStdString(kA.mac))->text(dc::kResult).isEmpty(); }));
   EXPECT_EQ(window_->findItemByMac(QString::fromStdString(kA.mac))->text(dc::kResult),

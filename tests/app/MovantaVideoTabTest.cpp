@@ -11,6 +11,7 @@
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "app/preview/CWaitDlg.h"
+#include "app/preview/VideoView.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "widgets/buttons/ZYRButton.h"
@@ -109,6 +110,9 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
       << "the 640x360 list: 256 to 1024";
   page()->gopEdit(page()->findStreamItem(2))->setText("30");
 
+  // The click on the row started its preview, whose spinner takes no input until the start has
+  // settled.
+  ASSERT_TRUE(processUntil([&] { return window_->videoView()->waitDlg()->isHidden(); }, kWaitMs));
   tick(1);
   tick(2);
   const testsupport::LogCapture log;

@@ -20,6 +20,7 @@
 #include "HangGuard.h"
 #include "SearchTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/preview/CWaitDlg.h"
 #include "app/model/BusyState.h"

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/DeviceFeed.h"
 #include "app/batches/BatchFrame.h"
 #include "app/model/MacKey.h"
 #include "core/crypto/Wiped.h"
@@ -12,8 +13,8 @@
 #include "core/threads/MainThread.h"
 #include "device/manager/DeviceManager.h"
 #include "device/search/CDrelixManage.h"
-#include "pages/DeviceNetConfigDlg.h"
 #include "log/LogObject.h"
+#include "pages/DeviceNetConfigDlg.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
@@ -30,7 +31,25 @@ std::string fieldText(const char (&field)[N]) {
 NetworkConfigBatch::NetworkConfigBatch(BatchHost& host, DeviceNetConfigDlg& page, QTimer& timer)
     : host_(host), page_(page), timer_(timer) {}
 
-NetworkConfigBatch::~NetworkConfigBatch() { stopAndJoin(); }
+NetworkConfigBatch::~NetworkConfigBatch() {
+  QObject::disconnect(searchConnection_);
+  stopAndJoin();
+}
+
+void NetworkConfigBatch::followSearch(DeviceFeed& feed) {
+  QObject::disconnect(searchConnection_);
+  searchConnection_ = QObject::connect(&feed, &DeviceFeed::deviceSeen,
+                                       [this](const OnliveDeviceInfoPtr& record, const std::string&, bool) {
+                                         if (record) onDeviceSeen(*record);
+                                       });
+}
+
+void NetworkConfigBatch::onDeviceSeen(const _DEVICE_ONLIVE_INFO_& device) {
+  BatchHost* const host = host_.get();
+  if (!host || host->isStopping()) return;
+  if (checkNetInfoConfigSucceed(device.dhcpSwitch, device.mac, device.ip, device.mask, device.route))
+    host->setResultSuccess(device.mac, BatchFrame::resultText(kConfigSeen));
+}
 
 int NetworkConfigBatch::confirmTimeoutMs(int searchPeriodSeconds) {
   return std::max(kConfirmTimeoutMs, searchPeriodSeconds * 1000) + kConfirmMarginMs;
@@ -153,6 +172,7 @@ void NetworkConfigBatch::applyNetConfig(const Snapshot& snapshot) {
     }
     if (!pause(kDevicePauseMs)) break;
   }
+  // The batch lives as long as its host, which post waits for.
   post([this, sent, lastLoginError](BatchHost&) { onWorkerDone(sent, lastLoginError); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include "core/threads/ThreadPool.h"
 #include "pages/net/NetConfigRange.h"
 
+class DeviceFeed;
 class DeviceNetConfigDlg;
 class QTimer;
 
@@ -57,7 +59,7 @@ class NetworkConfigBatch : public BatchOperation {
 
   // timer: the window's network time-out timer, whose time-out reaches settleAtTimeout.
   NetworkConfigBatch(BatchHost& host, DeviceNetConfigDlg& page, QTimer& timer);
-  // Joins the worker.
+  // Joins the worker and leaves the feed.
   ~NetworkConfigBatch() override;
   NetworkConfigBatch(const NetworkConfigBatch&) = delete;
   NetworkConfigBatch& operator=(const NetworkConfigBatch&) = delete;
@@ -75,6 +77,9 @@ class NetworkConfigBatch : public BatchOperation {
   // True from start until every change of the batch has settled.
   bool isRunning() const { return running_; }
 
+  // From now on every device the feed shows found or changed is checked against the pending
+  // changes; one that shows what its change asked for has its row marked done.
+  void followSearch(DeviceFeed& feed);
   // A search record that was added or changed: true (and the change counts as done) when it
   // shows what the pending change of its MAC asked for.
   bool checkNetInfoConfigSucceed(bool dhcp, const QString& mac, const QString& ip, const QString& mask,
@@ -99,6 +104,7 @@ class NetworkConfigBatch : public BatchOperation {
   // Back on the GUI thread when the worker has sent everything.
   void onWorkerDone(int sent, int lastLoginError);
   void checkNetConfigAtTimeout(const ChangePtr& change);
+  void onDeviceSeen(const _DEVICE_ONLIVE_INFO_& device);
   // Queues the call to the GUI thread (always after the current slot) while the host lives; the
   // batch lives as long as its host. Any thread.
   void post(std::function<void(BatchHost&)> call);
@@ -111,6 +117,7 @@ class NetworkConfigBatch : public BatchOperation {
   BatchHost::Pointer host_;
   DeviceNetConfigDlg& page_;
   QTimer& timer_;
+  QMetaObject::Connection searchConnection_;
   Snapshot snapshot_;
   bool running_ = false;
   bool confirming_ = false;
