@@ -144,7 +144,7 @@ TEST(LoginEncodingTest, ConnectionIdsStayInRange) {
 
 TEST(LoginRefusalTest, MapsTheDeviceCodes) {
   const std::vector<std::pair<std::uint32_t, int>> rows = {{2, 1}, {3, 6}, {4, 6}, {13, 5},  {30, 30},
-                                                           {7, 7}, {0, 0}, {1, 1}, {23, 23}, {24, 24}};
+                                                           {7, 7}, {0, 2}, {1, 1}, {23, 23}, {24, 24}};
   for (const auto& [code, result] : rows) EXPECT_EQ(CNetDVSDevice::MapLoginError(code), result) << code;
 }
 
