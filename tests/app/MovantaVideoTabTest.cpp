@@ -9,6 +9,7 @@
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
+#include "app/preview/CWaitDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceVideoConfigPage.h"
 #include "widgets/buttons/ZYRButton.h"
@@ -110,6 +111,14 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
   tick(1);
   tick(2);
   const testsupport::LogCapture log;
+  // The user clicks once the preview of the clicked row has started: its wait spinner takes the
+  // window's input until then.
+  ASSERT_TRUE(processUntil(
+      [&] {
+        const CWaitDlg* wait = window_->findChild<CWaitDlg*>();
+        return !wait || wait->isHidden();
+      },
+      kWaitMs));
   QTest::mouseClick(page()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   const auto resultOf = [&](int device) { return row(device)->text(dc::kResult); };
