@@ -22,8 +22,8 @@ void ImageConfigBatch::send(const _update_Info& entry) {
   if (!window) return;
   const QString mac = QString::fromUtf8(entry.mac);
   const int queued = zyr::DeviceManager::instance().setImageConfigAsync(
-      entry.mac, entry.user, entry.password, body_, setReplyCallback(*window, mac, &Movanta::onSetImageConfigReply),
-      DeviceImageConfig::kImageChannel);
+      entry.mac, entry.user, entry.password.get(), body_,
+      setReplyCallback(*window, mac, &Movanta::onSetImageConfigReply), DeviceImageConfig::kImageChannel);
   if (queued != 0) {
     ZYR_LOG(2, "image configuration of %s not queued: %d", entry.mac, queued);
     window->onSetImageConfigReply(mac, queued);

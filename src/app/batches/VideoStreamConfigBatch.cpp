@@ -45,7 +45,7 @@ void VideoStreamConfigBatch::send(const _update_Info& entry) {
   if (!window) return;
   const QString mac = QString::fromUtf8(entry.mac);
   const int queued = zyr::DeviceManager::instance().setVideoStreamConfigAsync(
-      entry.mac, entry.user, entry.password, body_,
+      entry.mac, entry.user, entry.password.get(), body_,
       setReplyCallback(*window, mac, &Movanta::onSetVideoStreamConfigReply));
   if (queued != 0) {
     ZYR_LOG(2, "video streams of %s not queued: %d", entry.mac, queued);
