@@ -126,8 +126,8 @@ struct Setup {
       copyField(entry.connectIp, QByteArray::fromStdString(device->address()));
       entry.httpPort = device->httpPort();
       entry.dataPort = device->dataPort();
-      copyField(entry.user, QByteArray("admin"));
-      copyField(entry.password, QByteArray::fromStdString(device->password()));
+      entry.user = "admin";
+      entry.password.assign(device->password());
       entry.activated = 1;
       entries.push_back(entry);
       devices.push_back(std::move(device));
@@ -196,7 +196,7 @@ Round bareRound(Setup& s, const std::string& body) {
     info.httpPort = entry.httpPort;
     info.dataPort = entry.dataPort;
     info.user = entry.user;
-    info.password.assign(std::string(entry.password));
+    info.password = entry.password;
     info.body = body;
     infos.push_back(std::move(info));
   }

@@ -54,7 +54,7 @@ int Movanta::activateByFramedProtocol(const _update_Info& entry) {
     return kFramedActivationUnreachable;
   }
   // The device owns the link from here and closes it with itself.
-  const int result = device->ActivateDevice(entry.requestBody, entry.requestLength);
+  const int result = device->ActivateDevice(entry.requestBody.data(), static_cast<int>(entry.requestBody.size()));
   ZYR_LOG(result == 0 ? 1 : 2, "framed activation result %d, mac: %s", result, entry.mac);
   return result;
 }

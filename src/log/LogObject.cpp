@@ -2,6 +2,7 @@
 
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -31,14 +32,27 @@ const char* baseName(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-// Older runs are removed so that the folder does not grow without bound.
+// The log names every device with its MAC, addresses and model: like the user profile, the folder
+// and its files are the owner's only.
+constexpr auto kFolderMode = std::filesystem::perms::owner_all;
+constexpr auto kFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+constexpr mode_t kFileModeBits = S_IRUSR | S_IWUSR;
+
+bool isRunFile(const std::string& name) {
+  return name.rfind(kFilePrefix, 0) == 0 && name.find(".log") != std::string::npos;
+}
+
+// Older runs are removed so that the folder does not grow without bound; those kept, left by an
+// earlier version readable by others, become private.
 void removeOldRuns(const std::filesystem::path& folder) {
   std::error_code ec;
   std::vector<std::filesystem::path> runs;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(kFilePrefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
-      runs.push_back(entry.path());
+    if (!isRunFile(name)) continue;
+    if (entry.is_regular_file(ec) && !entry.is_symlink(ec))
+      std::filesystem::permissions(entry.path(), kFileMode, std::filesystem::perm_options::replace, ec);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) runs.push_back(entry.path());
   }
   if (runs.size() <= static_cast<std::size_t>(kRunsKept)) return;
   std::sort(runs.begin(), runs.end());
@@ -84,6 +98,8 @@ bool LogObject::setLogFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(expanded, ec);
   if (!std::filesystem::is_directory(expanded)) return false;
+  std::filesystem::permissions(expanded, kFolderMode, std::filesystem::perm_options::replace, ec);
+  if (ec) std::fprintf(stderr, "log: cannot make %s private: %s\n", expanded.c_str(), ec.message().c_str());
   removeOldRuns(expanded);
 
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
@@ -92,7 +108,13 @@ bool LogObject::setLogFolder(const std::string& folder) {
                                .string();
   std::shared_ptr<spdlog::logger> logger;
   try {
-    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, kMaxFileBytes, kRotatedFiles);
+    spdlog::file_event_handlers handlers;
+    // Every file the sink opens, the rotated ones included, is made private before a line goes in.
+    handlers.after_open = [](const spdlog::filename_t&, std::FILE* opened) {
+      if (opened) ::fchmod(::fileno(opened), kFileModeBits);
+    };
+    auto sink =
+        std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file, kMaxFileBytes, kRotatedFiles, false, handlers);
     logger = std::make_shared<spdlog::logger>("movanta", std::move(sink));
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] %v");
     logger->set_level(spdlog::level::trace);

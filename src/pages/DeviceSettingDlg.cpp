@@ -11,20 +11,21 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpacerItem>
 #include <QStandardPaths>
 
 #include "core/crypto/Wiped.h"
+#include "core/system/WholeFile.h"
 #include "core/text/CMarkupSTL.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "core/threads/MainThread.h"
 #include "device/http/DeviceApi.h"
+#include "device/http/HttpRequest.h"
 #include "device/manager/DeviceAddress.h"
+#include "log/LogObject.h"
 #include "pages/PageHost.h"
 #include "pages/form/ReplaceableHook.h"
-#include "log/LogObject.h"
 
 namespace {
 
@@ -50,16 +51,37 @@ QSpacerItem* horizontalSpacer() { return new QSpacerItem(40, 20, QSizePolicy::Ex
 QSpacerItem* verticalSpacer() { return new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding); }
 
 // The device's configuration written whole, or nothing: a file that could not be written in
-// full does not stand where a good one was.
+// full does not stand where a good one was. It holds the device's accounts, so it is the owner's
+// only from its first byte.
 bool writeExportFile(const QString& path, const std::string& body) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const qint64 size = static_cast<qint64>(body.size());
-  if (file.write(body.data(), size) != size) {
-    file.cancelWriting();
+  return zyr::replaceFileWhole(path.toStdString(), body, zyr::FileAccess::kOwnerOnly);
+}
+
+// The chosen configuration file, read whole into a buffer that wipes itself; false when it cannot
+// be read or is larger than any configuration a device exports. Called on the page's worker.
+bool readImportFile(const QString& path, zyr::SecretText& body) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ZYR_LOG(2, "configuration file not readable");
     return false;
   }
-  return file.commit();
+  const qint64 size = file.size();
+  if (size < 0 || static_cast<std::uint64_t>(size) > DeviceSettingDlg::kMaxImportBytes) {
+    ZYR_LOG(2, "configuration file refused: %lld bytes, at most %zu", static_cast<long long>(size),
+            DeviceSettingDlg::kMaxImportBytes);
+    return false;
+  }
+  // Sized once, so that no growing buffer leaves a copy behind; a file that changes size while it
+  // is read is refused.
+  body = zyr::SecretText(std::string(static_cast<std::size_t>(size), '\0'));
+  const qint64 read = size == 0 ? 0 : file.read(body.data(), size);
+  char extra = 0;
+  if (read != size || file.read(&extra, 1) != 0 || file.error() != QFileDevice::NoError) {
+    ZYR_LOG(2, "configuration file not readable");
+    body.wipe();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -69,7 +91,8 @@ struct DeviceSettingDlg::Outcome {
   QString mac;
   bool success = false;
   const char* key = nullptr;
-  bool last = false;  // the work has ended; nothing follows
+  bool last = false;              // the work has ended; nothing follows
+  const char* message = nullptr;  // an error for the user in place of a row's mark
 };
 
 void DeviceSettingDlg::setFolderOpener(FolderOpener opener) { folderOpener().set(std::move(opener)); }
@@ -233,6 +256,10 @@ void DeviceSettingDlg::applyOutcome(const Outcome& outcome) {
     return;
   }
   if (!host_) return;
+  if (outcome.message) {
+    host_->showErrorMessage(languageText(outcome.message));
+    return;
+  }
   if (outcome.success)
     host_->setResultSuccess(outcome.mac, languageText(outcome.key));
   else
@@ -283,31 +310,24 @@ void DeviceSettingDlg::on_btnImport_clicked() {
     if (host_) host_->showErrorMessage(languageText("IDCS_CHOOSE_DEVICE"));
     return;
   }
-  // Read once, before any device is asked; a file that cannot be read is never sent as an
-  // empty configuration.
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ZYR_LOG(2, "configuration file not readable");
-    if (host_) host_->showErrorMessage(languageText("IDS_CONFIG_FILE_READ_FAIL"));
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  const bool readFailed = file.error() != QFileDevice::NoError;
-  file.close();
-  if (readFailed) {
-    if (host_) host_->showErrorMessage(languageText("IDS_CONFIG_FILE_READ_FAIL"));
-    return;
-  }
   if (devices.empty()) return;
   std::string user;
   zyr::SecretText password;
   if (host_) host_->getBatchUserPassword(user, password);
-  const std::string body = bytes.toStdString();
-  runOnWorker([devices, user, password, body, cancel = cancel_](const std::function<void(Outcome)>& report) {
+  // Read on the worker, once, before any device is asked; a file that cannot be read is never
+  // sent as an empty configuration.
+  runOnWorker([devices, user, password, path, cancel = cancel_](const std::function<void(Outcome)>& report) {
+    zyr::SecretText body;
+    if (!readImportFile(path, body)) {
+      Outcome failed;
+      failed.message = "IDS_CONFIG_FILE_READ_FAIL";
+      report(failed);
+      return;
+    }
     for (const zyr::DeviceInfoPtr& device : devices) {
       if (cancel->load()) return;
       CMarkupSTL reply;
-      const int status = deviceApi(device, user, password)->importSetting(body, reply);
+      const int status = deviceApi(device, user, password)->importSetting(body.get(), reply);
       const bool ok = status == kHttpOk;
       report(Outcome{QString::fromStdString(device->mac), ok,
                      ok ? "IDS_CONFIG_FILE_IMPORT_SUCCESS" : "IDS_CONFIG_FILE_IMPORT_FAIL", false});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/threads/MessageThread.h"
+#include "device/http/HttpRequest.h"
 #include "device/search/DeviceInfo.h"
 
 class PageHost;
@@ -18,14 +19,17 @@ class QPushButton;
 
 // The configuration import and export of the batch tabs: each ticked, activated device's whole
 // configuration goes into a file of its own in the export folder, or one chosen file goes into
-// every such device. The devices are asked one after the other on the page's own worker, so the
-// window stays responsive; each row is marked as its device finishes. GUI thread, unless a call
-// says otherwise.
+// every such device. The file is read and the devices are asked one after the other on the page's
+// own worker, so the window stays responsive; each row is marked as its device finishes. Exported
+// files are the owner's only; an imported file is held in a buffer that wipes itself. GUI thread,
+// unless a call says otherwise.
 class DeviceSettingDlg : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr const char* kFileSuffix = ".config.txt";
+  // No configuration file is larger than the largest export a device's reply may carry.
+  static constexpr std::size_t kMaxImportBytes = HttpOptions::kMaxReplyBytes;
   static constexpr int kMacHexDigits = 12;
   static constexpr int kEditMaximumWidth = 500;
   // Wide enough that a folder's path can be read.

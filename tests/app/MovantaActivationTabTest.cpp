@@ -358,9 +358,7 @@ TEST_F(MovantaActivationTabTest, FramedProtocolActivation) {
     copyField(entry.connectIp, QByteArray(*row.connectIp ? row.connectIp : device.address().c_str()));
     copyField(entry.ip, QByteArray(*row.ip ? row.ip : device.address().c_str()));
     entry.dataPort = device.dataPort();
-    std::vector<char> body(secret.begin(), secret.end());
-    entry.requestBody = body.data();
-    entry.requestLength = static_cast<std::int32_t>(body.size());
+    entry.requestBody.assign(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size());
     EXPECT_EQ(window_->activateByFramedProtocol(entry), row.expected) << row.name;
   }
   EXPECT_TRUE(devices_[0]->activated());

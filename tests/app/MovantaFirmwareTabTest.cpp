@@ -283,4 +283,33 @@ TEST_F(MovantaFirmwareTabTest, ThirtyTwoDevicesUpgradeAtOnceWithTheirProgressOnT
   savePicture("upgrade-tab-en");
 }
 
+// A camera whose password is not the window's gets the login failure on its row and keeps its
+// firmware, whatever kind the package is; the camera beside it with the right password upgrades.
+TEST_F(MovantaFirmwareTabTest, AnotherPasswordEndsInTheLoginFailureAndTheVersionStays) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("login failure", std::chrono::seconds(120));
+  std::vector<SimDeviceConfig> configs(2);
+  configs[1].password = "Another-Pass-2";
+  startConfigured(configs);
+  tickOnly({0, 1});
+  const QString path = dir_.filePath("new-format.bin");
+  upgradetest::PackageRecipe recipe;
+  recipe.kind = upgradetest::Kind::NewFormat;
+  recipe.trailer = upgradetest::Trailer::None;
+  testsupport::writeFile(path.toStdString(), upgradetest::makePackage(recipe));
+  choose(path);
+  const testsupport::LogCapture log;
+  pressUpgrade();
+  ASSERT_TRUE(processUntil([&] { return resultOf(0) == text("IDCS_SUCCESS_UPDATE"); }, 60000))
+      << resultOf(0).toStdString();
+  ASSERT_TRUE(processUntil([&] { return resultOf(1) == text("IDCS_USERPWD_ERROR"); }, 60000))
+      << resultOf(1).toStdString();
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_GT(devices_[0]->softwareVersion(), std::string("5.2.0.1"));
+  EXPECT_EQ(devices_[1]->softwareVersion(), "5.2.0.1");
+  EXPECT_EQ(devices_[1]->upgradeRecord().blocks, 0);
+  EXPECT_EQ(row(1)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultFailIcon));
+  EXPECT_FALSE(log.contains(kBatchPassword)) << "no password in the log";
+}
+
 }  // namespace

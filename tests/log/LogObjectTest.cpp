@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <regex>
@@ -85,6 +87,44 @@ TEST(LogObjectTest, RecordsFromManyThreadsAreAllWritten) {
   EXPECT_EQ(heard.load(), 1600);
   const std::string text = testsupport::readFile(log.logFile());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1600);
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// The log names devices by MAC, address and model: no other user may read it.
+TEST(LogObjectTest, FolderAndFilesAreTheOwnersOnly) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A folder and a run left readable by others, as an earlier version made them.
+  const std::string folder = dir.path().toStdString() + "/Log";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const std::string old = folder + "/Movanta_20200101_000000_000_1.log";
+  testsupport::writeFile(old, "00:16:5E:00:10:01 192.168.1.64\n");
+  ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
+
+  LogObject log;
+  ASSERT_TRUE(log.setLogFolder(folder));
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(old), 0600u);
+  EXPECT_EQ(modeOf(log.logFile()), 0600u);
+  // The files the log rotates into are as private as the first.
+  const std::string line(4000, 'm');
+  for (int i = 0; i < 2700; ++i) log.write("f.cpp", 1, 1, "void f()", "%s", line.c_str());
+  log.flush();
+  const std::string rotated = log.logFile().substr(0, log.logFile().size() - 4) + ".1.log";
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(rotated)));
+  EXPECT_EQ(modeOf(rotated), 0600u);
+  EXPECT_EQ(modeOf(log.logFile()), 0600u);
+
+  // A new folder is made private too.
+  LogObject fresh;
+  ASSERT_TRUE(fresh.setLogFolder(dir.path().toStdString() + "/new/sub"));
+  EXPECT_EQ(modeOf(dir.path().toStdString() + "/new/sub"), 0700u);
+  EXPECT_EQ(modeOf(fresh.logFile()), 0600u);
 }
 
 TEST(LogObjectTest, RefusesAFolderThatCannotBeMade) {

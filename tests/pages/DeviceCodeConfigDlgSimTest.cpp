@@ -131,4 +131,57 @@ TEST_F(CodeDialogSim, AWrongPasswordChangesNothing) {
   EXPECT_EQ(waitForDevice(done), FramedCodeSession::kConnectFailed);
 }
 
+// Another camera on the second address, greeting as the searched one does: with the first address
+// unreachable it is logged into, but its login reply names another MAC, so nothing is read from or
+// written to it. Once the device's own login is known, a second address that greets otherwise
+// gets no login at all.
+TEST_F(CodeDialogSim, AnImpostorOnTheSecondAddressIsNeitherReadNorWritten) {
+  SimDeviceConfig config = simtest::deviceConfig(1);
+  config.address = DeviceSimulator::loopbackAddress(1, "127.63.0.2");
+  config.dataPort = device_->dataPort();
+  config.deviceNumber = device_->config().deviceNumber;
+  config.productType = device_->config().productType;
+  config.password = device_->password();
+  std::string error;
+  const auto impostor = sim_.addDevice(config, &error);
+  ASSERT_TRUE(impostor) << error;
+  const auto onlyLogins = [](const SimDevice& d) {
+    for (const SimRequest& r : d.requests())
+      if (r.command != "Login") return false;
+    return true;
+  };
+
+  QSignalSpy done(&dlg_, &Dlg::sig_deviceDone);
+  CodeDeviceRecord away = record(device_->password());
+  away.address = "127.63.0.250";  // nobody there
+  away.address2 = impostor->address();
+  dlg_.setDeviceRecord(away);
+  dlg_.loadFromDevice();
+  EXPECT_EQ(waitForDevice(done), FramedCodeSession::kConnectFailed);
+  dlg_.sendToDevice();
+  EXPECT_EQ(waitForDevice(done), FramedCodeSession::kConnectFailed);
+  EXPECT_TRUE(onlyLogins(*impostor));
+  EXPECT_EQ(impostor->setting("EncodingBlock"), SimEncodingBlock::factoryBlock(impostor->config()));
+
+  // The device itself on its first address: read, and known from then on.
+  CodeDeviceRecord both = record(device_->password());
+  both.address2 = impostor->address();
+  dlg_.setDeviceRecord(both);
+  dlg_.loadFromDevice();
+  ASSERT_EQ(waitForDevice(done), FramedCodeSession::kDone);
+
+  // A stranger greeting otherwise on the second address, the first unreachable: no login goes.
+  SimDeviceConfig strangerConfig = simtest::deviceConfig(2);
+  strangerConfig.address = DeviceSimulator::loopbackAddress(2, "127.63.0.2");
+  strangerConfig.dataPort = device_->dataPort();
+  strangerConfig.productType = device_->config().productType + 1;
+  const auto stranger = sim_.addDevice(strangerConfig, &error);
+  ASSERT_TRUE(stranger) << error;
+  away.address2 = stranger->address();
+  dlg_.setDeviceRecord(away);
+  dlg_.loadFromDevice();
+  EXPECT_EQ(waitForDevice(done), FramedCodeSession::kConnectFailed);
+  EXPECT_TRUE(stranger->requests().empty());
+}
+
 }  // namespace

@@ -126,6 +126,11 @@ TEST_F(DeviceSettingSim, ExportWritesEachDeviceByteForByteAndImportSendsItBack) 
   EXPECT_EQ(written.toStdString(), bytes) << "the reply unchanged, NUL and CR LF included";
   EXPECT_EQ(readAll(QDir(folder).filePath(fileName(*second))).toStdString(), second->setting("ConfigFile"));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+  // The files hold the devices' accounts: the owner's only.
+  for (const QString& name : QDir(folder).entryList(QDir::Files))
+    EXPECT_EQ(QFile::permissions(QDir(folder).filePath(name)),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << name.toStdString();
   const QString exported = text("IDS_CONFIG_FILE_EXPORT_SUCCESS");
   EXPECT_TRUE(host_.marks_.contains(QString::fromStdString(first->mac()) + " ok " + exported));
   EXPECT_TRUE(host_.marks_.contains(QString::fromStdString(second->mac()) + " ok " + exported));
@@ -182,6 +187,37 @@ TEST_F(DeviceSettingSim, AnUnreadableImportFileContactsNoDevice) {
     EXPECT_TRUE(host_.marks_.isEmpty());
   }
   EXPECT_EQ(device->setting("ConfigFile"), before);
+}
+
+// A file larger than any export a device gives is refused before any device is asked.
+TEST_F(DeviceSettingSim, AnImportFileTooLargeForAConfigurationContactsNoDevice) {
+  const auto device = addDevice(0);
+  ASSERT_TRUE(device);
+  const std::string before = device->setting("ConfigFile");
+  struct Row {
+    qint64 size;
+    bool sent;
+  };
+  for (const Row& row : {Row{static_cast<qint64>(DeviceSettingDlg::kMaxImportBytes) + 1, false}, Row{4096, true}}) {
+    const QString path = dir_.filePath(QStringLiteral("import-%1.config.txt").arg(row.size));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(row.size));  // sparse: no disk needed
+    file.close();
+    host_.errors_.clear();
+    host_.marks_.clear();
+    setEdit("editProfile", path);
+    click("btnImport");
+    if (row.sent) {
+      EXPECT_TRUE(host_.errors_.isEmpty()) << host_.errors_.join('\n').toStdString();
+      EXPECT_EQ(device->setting("ConfigFile"), std::string(4096, '\0'));
+    } else {
+      EXPECT_EQ(host_.errors_, QStringList{text("IDS_CONFIG_FILE_READ_FAIL")});
+      EXPECT_TRUE(host_.marks_.isEmpty());
+      EXPECT_TRUE(device->requests("ImportSetting").empty());
+      EXPECT_EQ(device->setting("ConfigFile"), before);
+    }
+  }
 }
 
 TEST_F(DeviceSettingSim, ChecksComeBeforeAnyDevice) {

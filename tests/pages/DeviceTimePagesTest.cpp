@@ -25,6 +25,7 @@
 #include "widgets/edits/ZYRComboBox.h"
 #include "widgets/edits/ZYRLineEdit.h"
 #include "widgets/controls/ZYRRadioButton.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 
@@ -188,13 +189,23 @@ TEST(DstRuleTest, ParsesTheFieldsItReaches) {
       {"J80/0", 0, -9, -9, -9, -9},
       {"", 0, -9, -9, -9, -9},
       {"M13.0.-1/99", 4, 13, 0, -1, 99},
-      // Blanks and a sign before a number, as the pattern's scan takes them; numbers beyond the
-      // int range held at its ends rather than left to the scan, which may not be given them.
+      // Blanks and a sign before a number, as the pattern's scan takes them.
       {"M +3. 5.-0/ 2", 4, 3, 5, 0, 2},
       {"M3 .5.0/2", 1, 3, -9, -9, -9},
-      {"M99999999999.1.0/0", 4, INT_MAX, 1, 0, 0},
-      {"M3.-99999999999.0/0", 4, 3, INT_MIN, 0, 0},
-      {"M3.5.0/2147483648", 4, 3, 5, 0, INT_MAX},
+      // Numbers too long for an int end the reading where they stand; nothing wraps around.
+      {"M99999999999999999999.5.0/2", 0, -9, -9, -9, -9},
+      {"M3.2147483648.0/2", 1, 3, -9, -9, -9},
+      {"M3.5.0/-2147483649", 3, 3, 5, 0, -9},
+      {"M3.5.0/2147483647", 4, 3, 5, 0, 2147483647},
+      {"M3.5.0/-2147483648", 4, 3, 5, 0, -2147483647 - 1},
+      {"M1.1.0/000000000000000000000000000000000000000007", 4, 1, 1, 0, 7},
+      // Junk: marks missing or doubled, signs without digits, text after the last field.
+      {"M3..0/2", 1, 3, -9, -9, -9},
+      {"M+.5.0/2", 0, -9, -9, -9, -9},
+      {"M-", 0, -9, -9, -9, -9},
+      {"M 3. 5.+0/ 2xyz", 4, 3, 5, 0, 2},
+      {" M3.5.0/2", 0, -9, -9, -9, -9},
+      {"M3,5,0/2", 1, 3, -9, -9, -9},
   };
   for (const Row& row : rows) {
     int month = -9, week = -9, weekday = -9, hour = -9;

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "SimTimeSettings.h"
 #include "SimStreamSettings.h"
+#include "SimTimeSettings.h"
 
 namespace {
 
@@ -32,6 +32,18 @@ std::string print(const pugi::xml_document& doc) {
   writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   doc.child("config").print(writer, "", pugi::format_raw, pugi::encoding_utf8);
   return writer.out;
+}
+
+// The device information as the device tells it now: the software version is the one it runs,
+// which an upgrade changes, not the one it started with. A stored document without the element
+// (a test's own) is answered as it is.
+std::string withCurrentFirmware(const SimDevice& device, const std::string& stored) {
+  pugi::xml_document doc;
+  if (!parse(doc, stored)) return stored;
+  pugi::xml_node version = doc.child("config").child("deviceInfo").child("softwareVersion");
+  if (!version) return stored;
+  version.text().set(device.softwareVersion().c_str());
+  return print(doc);
 }
 
 pugi::xml_node matching(pugi::xml_node stored, pugi::xml_node wanted, int occurrence) {
@@ -255,8 +267,7 @@ SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command
     const bool ok = post && body.rfind("--", 0) == 0 && start != std::string::npos && end != std::string::npos &&
                     end >= start + 4 && body.find("name=\"fileUpgrade\"") < start;
     if (ok) device.setSetting("Firmware", body.substr(start + 4, end - start - 4));
-    return SimReply{200,
-                    std::string("<html><head><title>") + (ok ? "success" : "failed") + "</title></head></html>",
+    return SimReply{200, std::string("<html><head><title>") + (ok ? "success" : "failed") + "</title></head></html>",
                     "text/html"};
   }
   if (name == "LoadDefault") {
@@ -264,8 +275,9 @@ SimReply SimCommandHandler::handle(SimDevice& device, const std::string& command
     return xml(200, statusDocument("success"));
   }
   if (name.rfind("Get", 0) == 0) {
-    const std::string document = device.setting(name.substr(3));
+    std::string document = device.setting(name.substr(3));
     if (document.empty()) return xml(404, "");
+    if (name == "GetDeviceInfo") document = withCurrentFirmware(device, document);
     return xml(200, document);
   }
   if ((name == "SetDateAndTime" || name == "SetImageOsdConfig") && post) {

@@ -367,7 +367,11 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
     return send(c, config.dvr ? 0x10001 : 0x1000101,
                 config.dvr ? word(0) : loginReply(config, device.softwareVersion()));
   }
+  // Activation is how a new device gets its first password, so it is the one command a device
+  // takes without a login.
+  request.authorized = loggedIn || id == kActivate;
   device.record(request);
+  if (!request.authorized) return refuseBeforeLogin(c, id);
 
   if (config.dvr && (id == kUpgradeStart || id == kUpgradeData || id == kDvrUpgradeQuery))
     return handleRecorderUpgrade(c, id, data);
@@ -483,6 +487,30 @@ bool SimFramedServer::handle(Connection& c, std::uint32_t id, const std::string&
   }
   if (isUpgradeData(id)) return handleUpgradeData(c, id, data);
   return true;
+}
+
+bool SimFramedServer::refuseBeforeLogin(Connection& c, std::uint32_t id) {
+  const SimDevice& device = *c.listener->device;
+  const std::uint32_t code = device.framedFaults().dataRefusalCode;
+  if (device.config().dvr) {
+    if (id == kUpgradeStart) return send(c, 0xA0002, word(0));
+    if (id == kUpgradeData || id == kDvrUpgradeQuery) return send(c, 0xA0003, word(code));
+  }
+  switch (id) {
+    case kUpgradeCheck:
+      return send(c, 0x1000508, std::string());
+    case kTalkStart:
+      return send(c, 0x1000702, std::string());
+    case kApi:
+      // The tunnel's refusal is the status in the reply's command header.
+      return send(c, 0x100040F, std::string(), code);
+    default:
+      break;
+  }
+  if (isUpgradeData(id))
+    return send(c, id == kUpgradeData801 || id == kUpgradeData802 ? 0x1000801 : 0x1000A03, word(code));
+  // Everything else gets the data refusal, which ends whatever request the client waits on.
+  return send(c, 0x1000402, word(0) + word(0) + word(code));
 }
 
 bool SimFramedServer::handleUpgradeData(Connection& c, std::uint32_t id, const std::string& data) {

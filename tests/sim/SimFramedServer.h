@@ -16,7 +16,8 @@
 // The framed protocol front end of the simulator: one listening socket per device on the
 // device's own loopback address and data port, one acceptor thread for all of them, a thread
 // per connection and one more while a media stream runs. It greets, checks logins in every
-// form the greeting can ask for, answers the commands from the device's state (the API tunnel
+// form the greeting can ask for, refuses every command but activation before a successful login
+// as a device does, answers the commands from the device's state (the API tunnel
 // through the same SimCommandHandler as the HTTP side), streams media frames (enciphered when
 // the login mode says so) and plays the device's framed fault switches. Every message it gets
 // is recorded on its device.
@@ -72,6 +73,8 @@ class SimFramedServer {
   bool sendRaw(Connection& c, const std::string& bytes);
   bool readExact(Connection& c, char* out, std::size_t size);
   bool pause(int ms) { return acceptor_.pause(ms); }
+  // The answer a device gives to a command before a successful login on the connection.
+  bool refuseBeforeLogin(Connection& c, std::uint32_t id);
   // Upgrade data of a camera (false ends the connection) and a recorder's upgrade messages.
   bool handleUpgradeData(Connection& c, std::uint32_t id, const std::string& data);
   // Configuration items as the framed protocol reads and writes them.

@@ -3,6 +3,7 @@
 
 #include "DeviceSimulator.h"
 #include "SimCommandHandler.h"
+#include "SimDiscoveryResponder.h"
 #include "SimHttpAuth.h"
 #include "SimTimeSettings.h"
 
@@ -120,6 +121,28 @@ TEST(SimTimeSettingsTest, RefusesRulesAndFieldsOutOfRange) {
                                          "<config><imageOsd><time><switch>true</switch><dateFormat>dd</dateFormat>"
                                          "</time><channelName><switch>false</switch></channelName></imageOsd></config>",
                                          &why));
+}
+
+// After an upgrade the device tells its new version on every path, the HTTP device information
+// as well as the search answer.
+TEST(SimCommandTest, DeviceInformationTellsTheVersionRunningNow) {
+  SimDeviceConfig config;
+  config.softwareVersion = "5.2.0.1";
+  SimDevice device(config);
+  const auto textOf = [](const std::string& text, const std::string& tag) {
+    const std::size_t at =
+        text.find("<" + tag + ">") != std::string::npos ? text.find("<" + tag + ">") : text.find("<" + tag + " ");
+    const std::size_t open = at == std::string::npos ? at : text.find('>', at);
+    return open == std::string::npos ? std::string() : text.substr(open + 1, text.find('<', open) - open - 1);
+  };
+  const auto versionIn = [&](const std::string& text) { return textOf(text, "softwareVersion"); };
+  EXPECT_EQ(versionIn(SimCommandHandler::handle(device, "GetDeviceInfo", false, "").body), "5.2.0.1");
+  device.setFirmware("5.2.0.7", config.build + 1);
+  const SimReply reply = SimCommandHandler::handle(device, "GetDeviceInfo", false, "");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(versionIn(reply.body), "5.2.0.7");
+  EXPECT_EQ(textOf(SimDiscoveryResponder::searchResult(device), "softwareVer"), "5.2.0.7");
+  EXPECT_NE(reply.body.find(config.mac), std::string::npos);
 }
 
 }  // namespace

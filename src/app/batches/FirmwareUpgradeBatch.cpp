@@ -76,10 +76,7 @@ void FirmwareUpgradeBatch::send(const _update_Info& entry) {
   }
   auto device = std::make_shared<zyr::DeviceInfo>();
   ConvertSearchInfoToDeviceInfo(*found, *device);
-  zyr::SecretText password;
-  password.assign(entry.password, strnlen(entry.password, sizeof(entry.password)));
-  const std::string user(entry.user, strnlen(entry.user, sizeof(entry.user)));
-  if (UpgradeManager::instance().addTask(device, user, password.get(), type_, 0))
+  if (UpgradeManager::instance().addTask(device, entry.user, entry.password.get(), type_, 0))
     macs_.insert(macKey(QString::fromStdString(mac)));
   else
     host->setResultFail(QString::fromStdString(mac), text("IDCS_UPDATE_FAIL"));

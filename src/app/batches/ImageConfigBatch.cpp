@@ -21,7 +21,7 @@ void ImageConfigBatch::send(const _update_Info& entry) {
   if (!host) return;
   const QString mac = QString::fromUtf8(entry.mac);
   const int queued = zyr::DeviceManager::instance().setImageConfigAsync(
-      entry.mac, entry.user, entry.password, body_, setReplyCallback(*host, mac), DeviceImageConfig::kImageChannel);
+      entry.mac, entry.user, entry.password.get(), body_, setReplyCallback(*host, mac), DeviceImageConfig::kImageChannel);
   if (queued != 0) {
     ZYR_LOG(2, "image configuration of %s not queued: %d", entry.mac, queued);
     markSetReply(*host, mac, queued);

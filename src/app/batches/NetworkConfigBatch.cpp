@@ -129,10 +129,8 @@ void NetworkConfigBatch::applyNetConfig(const Snapshot& snapshot) {
     const std::string mac = fieldText(entry.mac);
     const QString rowMac = QString::fromStdString(mac);
     dropChange(mac);
-    const std::string user = fieldText(entry.user);
-    zyr::SecretText password;
-    password.assign(entry.password, strnlen(entry.password, sizeof(entry.password)));
-    const int login = zyr::DeviceManager::instance().login(mac, user, password.get());
+    const zyr::SecretText& password = entry.password;
+    const int login = zyr::DeviceManager::instance().login(mac, entry.user, password.get());
     if (login != 0) {
       lastLoginError = login;
       post([rowMac, login](BatchHost& host) { host.setResultFail(rowMac, BatchFrame::loginResultText(login)); });

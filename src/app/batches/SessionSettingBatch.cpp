@@ -20,8 +20,8 @@ void SessionSettingBatch::send(const _update_Info& entry) {
   info.ip2 = field(entry.connectIp, sizeof entry.connectIp);
   info.dataPort = entry.dataPort;
   info.httpPort = entry.httpPort;
-  info.user = field(entry.user, sizeof entry.user);
-  info.password.assign(field(entry.password, sizeof entry.password));
+  info.user = entry.user;
+  info.password = entry.password;
   info.body = buildBody();
   const Command which = command();
   const std::string mac = info.mac;

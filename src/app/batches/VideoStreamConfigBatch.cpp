@@ -43,8 +43,8 @@ void VideoStreamConfigBatch::send(const _update_Info& entry) {
   BatchHost* const host = host_.get();
   if (!host) return;
   const QString mac = QString::fromUtf8(entry.mac);
-  const int queued = zyr::DeviceManager::instance().setVideoStreamConfigAsync(entry.mac, entry.user, entry.password,
-                                                                              body_, setReplyCallback(*host, mac));
+  const int queued = zyr::DeviceManager::instance().setVideoStreamConfigAsync(
+      entry.mac, entry.user, entry.password.get(), body_, setReplyCallback(*host, mac));
   if (queued != 0) {
     ZYR_LOG(2, "video streams of %s not queued: %d", entry.mac, queued);
     markSetReply(*host, mac, queued);

@@ -19,8 +19,8 @@ _update_Info previewRequest(const _DEVICE_ONLIVE_INFO_& device, const QString& u
   copyField(request.ip, device.ip.toUtf8());
   request.dataPort = device.dataPort;
   request.httpPort = 0;
-  copyField(request.user, user.toUtf8());
-  copyField(request.password, password.toUtf8());
+  request.user = user.toStdString();
+  request.password = secretUtf8(password);
   request.oldFirmware = isOldFirmware(device.version) ? 1 : 0;
   request.rtsp = device.productModel == QLatin1String(kRtspModel) ? 1 : 0;
   return request;
@@ -33,8 +33,8 @@ MOVANTA::DEVICE_LOGIN_INFO previewLoginInfo(const _update_Info& request) {
   info.ip2 = fieldText(request.connectIp, sizeof(request.connectIp));
   info.dataPort = request.dataPort;
   info.httpPort = 0;
-  info.user = fieldText(request.user, sizeof(request.user));
-  info.password.assign(request.password, strnlen(request.password, sizeof(request.password)));
+  info.user = request.user;
+  info.password = request.password;
   return info;
 }
 

@@ -14,14 +14,20 @@ constexpr const char* kActivationVersion = "5.1.";
 
 }  // namespace
 
+zyr::SecretText secretUtf8(const QString& text) {
+  QByteArray bytes = text.toUtf8();
+  zyr::SecretText out;
+  out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  zyr::wipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+  return out;
+}
+
 void copyField(char* field, std::size_t capacity, const QByteArray& text) {
   std::memset(field, 0, capacity);
   if (capacity == 0) return;
   const std::size_t n = std::min(capacity - 1, static_cast<std::size_t>(text.size()));
   std::memcpy(field, text.constData(), n);
 }
-
-_update_Info::~_update_Info() { zyr::wipeBytes(password, sizeof(password)); }
 
 _update_Info _update_Info::fromDevice(const _DEVICE_ONLIVE_INFO_& device, const QString& user,
                                       const QString& password) {
@@ -34,8 +40,8 @@ _update_Info _update_Info::fromDevice(const _DEVICE_ONLIVE_INFO_& device, const 
   copyField(entry.gateway, device.route.toUtf8());
   entry.dataPort = device.dataPort;
   entry.httpPort = device.httpPort;
-  copyField(entry.user, user.toUtf8());
-  copyField(entry.password, password.toUtf8());
+  entry.user = user.toStdString();
+  entry.password = secretUtf8(password);
   entry.dhcp = device.dhcpSwitch ? 1 : 0;
   entry.oldFirmware = isOldFirmware(device.version) ? 1 : 0;
   copyField(entry.version, device.version.toUtf8());

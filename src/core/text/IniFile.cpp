@@ -1,7 +1,6 @@
 #include "core/text/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <charconv>
 #include <climits>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/system/WholeFile.h"
 #include "core/text/IniDocument.h"
 #include "core/text/StringUtil.h"
 #include "log/LogObject.h"
@@ -59,22 +59,6 @@ std::optional<std::string> readWhole(const std::string& path) {
     return std::nullopt;
   }
   return data.toStdString();
-}
-
-bool replaceWhole(const std::string& path, const std::string& text, bool ownerOnly) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // Set on the new file before it takes the old one's place, so that it is never readable
-  // by others.
-  if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    file.cancelWriting();
-    return false;
-  }
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 // Blanks and control codes below 30 are trimmed, A-Z lowered; "0x" selects base 16.
@@ -165,7 +149,7 @@ bool IniFile::write(std::string_view key, std::string_view value, std::string_vi
   if (!text) return false;
   IniDocument doc(*text);
   if (!doc.setValue(section, key, value)) return false;
-  return replaceWhole(path_, doc.text(), ownerOnly_);
+  return replaceFileWhole(path_, doc.text(), ownerOnly_ ? FileAccess::kOwnerOnly : FileAccess::kDefault);
 }
 
 bool IniFile::writeString(std::string_view key, const std::wstring& value, std::string_view section) const {

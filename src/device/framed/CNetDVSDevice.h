@@ -88,7 +88,8 @@ class CNetDVSDevice : public CNetDevice {
   // The recorder login; it starts no receive thread.
   int DvrLogin(const std::string& user, const std::string& password);
 
-  // 2 -> 1, 3 and 4 -> 6, 13 -> 5; every other code as it is.
+  // 2 -> 1, 3 and 4 -> 6, 13 -> 5, 0 -> kNetLoginRefused; every other code as it is. Never 0: a
+  // refusal is no login.
   static int MapLoginError(std::uint32_t code);
   // 1 to kMaxConnectionId.
   static std::uint32_t MakeConnectionId();

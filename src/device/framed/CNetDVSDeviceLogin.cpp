@@ -56,6 +56,9 @@ int CNetDVSDevice::MapLoginError(std::uint32_t code) {
       return 6;
     case 13:
       return 5;
+    case 0:
+      // A refusal is never a login, whatever code it carries: one without a reason is a refusal.
+      return kNetLoginRefused;
     default:
       return static_cast<int>(code);
   }

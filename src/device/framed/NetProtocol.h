@@ -15,6 +15,7 @@ class CNetDevice;
 // Result codes of the protocol's operations.
 enum NetResult : int {
   kNetOk = 0,
+  kNetLoginRefused = 2,   // the device refused the login without a reason
   kNetInProgress = 3,     // upgrade progress: nothing new to report yet
   kNetLinkFailure = 4,    // send failure, link lost, no or bad reply
   kNetUpgradeFailed = 8,  // upgrade progress: the device reports 0

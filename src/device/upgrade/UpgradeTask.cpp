@@ -32,6 +32,7 @@ int loginStatus(int code) {
   switch (code) {
     case 1:
       return kUpgradeWrongCredentials;
+    case kNetLoginRefused:
     case 6:
       return kUpgradeLoginRefused;
     case 23:
@@ -476,8 +477,8 @@ int UpgradeTask::confirmRestart(const RestartWait& wait) {
   const int back = waitDeviceReboot(start);
   if (back == kUpgradeSuccess || back == kUpgradeRebootTimeout || back == kUpgradeFailed) return back;
   if (kind != kUpgradeSoftware || isDeviceInfoChanged(start)) return kUpgradeSuccess;
-  ZYR_LOG(2, "software version did not change, mac: %s, version: %s, build: %d", mac.c_str(),
-          start.softwareVer.c_str(), start.build);
+  ZYR_LOG(2, "software version did not change, mac: %s, version: %s, build: %d", mac.c_str(), start.softwareVer.c_str(),
+          start.build);
   return kUpgradeTimeout;
 }
 
@@ -608,24 +609,18 @@ int UpgradeTask::upgrade(const zyr::DeviceInfo& device, const std::string& addre
   const int connected = connectDevice(device, address, net);
   if (connected != kUpgradeSuccess) return connected;
 
-  std::uint32_t softwareVersion = 0;
-  if (device.activated == 0 || !newFormat) {
-    NET_LOGIN_INFO info;
-    const int login = withCredentials([&](const std::string& user, const std::string& password) {
-      return net->Login(user, password, &info, loginUpgradeMode);
-    });
-    if (login != kNetOk) {
-      ZYR_LOG(3, "login failed %d, mac: %s", login, mac.c_str());
-      return loginStatus(login);
-    }
-    softwareVersion = info.softwareVersion();
-    ZYR_LOG(1, "login succeed, softwareVersion: 0x%08X, mac: %s", softwareVersion, mac.c_str());
-  } else {
-    if (net->StartReceive() != kNetOk) {
-      ZYR_LOG(3, "start receive failed, mac: %s", mac.c_str());
-      return kUpgradeFailed;
-    }
+  // Every package kind goes only after a login: a device takes no command before one, and
+  // firmware sent past a refused login would reach a device whose owner did not let us in.
+  NET_LOGIN_INFO info;
+  const int login = withCredentials([&](const std::string& user, const std::string& password) {
+    return net->Login(user, password, &info, loginUpgradeMode);
+  });
+  if (login != kNetOk) {
+    ZYR_LOG(3, "login failed %d, mac: %s", login, mac.c_str());
+    return loginStatus(login);
   }
+  const std::uint32_t softwareVersion = info.softwareVersion();
+  ZYR_LOG(1, "login succeed, softwareVersion: 0x%08X, mac: %s", softwareVersion, mac.c_str());
 
   UpgradeDeviceFacts facts;
   facts.type = type();
@@ -751,7 +746,7 @@ int UpgradeTask::upgradeDVR(const zyr::DeviceInfo& device, const std::string& ad
       [&](const std::string& user, const std::string& password) { return net->DvrLogin(user, password); });
   if (login != kNetOk) {
     ZYR_LOG(3, "login failed %d, mac: %s", login, mac.c_str());
-    return login == 1 ? kUpgradeWrongCredentials : kUpgradeFailed;
+    return login == 1 ? kUpgradeWrongCredentials : login == kNetLoginRefused ? kUpgradeLoginRefused : kUpgradeFailed;
   }
   std::vector<std::uint8_t> reply;
   const int started = net->DvrStartUpgrade(reply);

@@ -2,8 +2,9 @@
 
 #include "device/framed/CNetDVSDevice.h"
 #include "device/framed/NetProtocol.h"
-#include "pages/code/StreamEncodingBlock.h"
+#include "device/framed/VerifiedGreetings.h"
 #include "log/LogObject.h"
+#include "pages/code/StreamEncodingBlock.h"
 
 namespace {
 
@@ -48,17 +49,38 @@ bool FramedCodeSession::connectTo(const std::string& address, int& status) {
 
 int FramedCodeSession::open() {
   if (device_) return kNone;
-  int status = kNone;
-  if (!connectTo(record_.address, status) && (record_.address2.empty() || !connectTo(record_.address2, status)))
-    return status;
-  const int code = device_->Login(record_.user, record_.password.get(), nullptr, false);
-  if (code != kNetOk) {
-    ZYR_LOG(3, "login failed %d, mac: %s, ip: %s:%d", code, record_.mac.c_str(), record_.address2.c_str(),
-            record_.port);
-    device_.reset();
-    return mapDeviceError(code);
+  VerifiedGreetings& book = VerifiedGreetings::shared();
+  int status = kConnectFailed;
+  for (const std::string* address : {&record_.address, &record_.address2}) {
+    if (address->empty() || !connectTo(*address, status)) continue;
+    const VerifiedGreetings::Identity identity = VerifiedGreetings::Identity::of(device_->Greeting());
+    // The second address may be another host's: it gets the credentials only when it greets as
+    // the device did in a login that named it, or when nothing is known of the device yet (its
+    // login reply is checked then).
+    if (address == &record_.address2 && book.match(record_.mac, identity) == VerifiedGreetings::Match::kOther) {
+      ZYR_LOG(2, "another device greets on %s, mac: %s", address->c_str(), record_.mac.c_str());
+      device_.reset();
+      status = kConnectFailed;
+      continue;
+    }
+    NET_LOGIN_INFO reply;
+    const int code = device_->Login(record_.user, record_.password.get(), &reply, false);
+    if (code != kNetOk) {
+      ZYR_LOG(3, "login failed %d, mac: %s, ip: %s:%d", code, record_.mac.c_str(), address->c_str(), record_.port);
+      device_.reset();
+      return mapDeviceError(code);
+    }
+    if (!VerifiedGreetings::loginNamesDevice(reply, record_.mac)) {
+      // Nothing is asked of or written to another device.
+      ZYR_LOG(2, "another device answers on %s, mac: %s", address->c_str(), record_.mac.c_str());
+      device_.reset();
+      status = kConnectFailed;
+      continue;
+    }
+    book.remember(record_.mac, identity);
+    return kNone;
   }
-  return kNone;
+  return status;
 }
 
 int FramedCodeSession::requestApi(const std::string& name, const std::string& body, std::string& replyBodyText) {

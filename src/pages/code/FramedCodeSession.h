@@ -11,6 +11,9 @@ class CNetDVSDevice;
 
 // One framed-protocol session of the stream encoding dialog: connect to the record's first
 // address, then its second, read the greeting, log in; then API requests and the encoding block.
+// The session is used only with the device of the record's MAC: a login whose reply names another
+// device is closed unused, and the second address is turned away unanswered when it greets
+// otherwise than the device did in a verified login.
 // Every call blocks its thread for at most its time-outs; the dialog runs them on its worker.
 class FramedCodeSession {
  public:

@@ -1,40 +1,55 @@
 #include "pages/time/DstRule.h"
 
-#include <cerrno>
+#include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <string_view>
 
 namespace {
 
-// One "%d" of the pattern as the standard scan reads it (blanks before it, a sign, decimal
-// digits), but defined for any text: a number beyond the int range, which the scan may not be
-// given, is held at the range's end. Moves p past what it read; false when there are no digits.
-bool scanInt(const char*& p, int& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(p, &end, 10);
-  if (end == p) return false;
-  p = end;
-  out = value > INT_MAX || (errno == ERANGE && value > 0)   ? INT_MAX
-        : value < INT_MIN || (errno == ERANGE && value < 0) ? INT_MIN
-                                                            : static_cast<int>(value);
+// One decimal field as the rule writes it: blanks, an optional sign, digits. False, and nothing
+// consumed, when the text holds no number there or one that does not fit an int: a device's text
+// never decides how far a conversion runs.
+bool readField(std::string_view& text, int& value) {
+  std::size_t at = 0;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  std::size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == at) return false;
+  // Read as the negative of its magnitude, so that the smallest int fits as well.
+  long long magnitude = 0;
+  const auto [ptr, error] = std::from_chars(text.data() + at, text.data() + end, magnitude);
+  if (error != std::errc() || ptr != text.data() + end) return false;
+  const long long signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < INT_MIN || signedValue > INT_MAX) return false;
+  value = static_cast<int>(signedValue);
+  text.remove_prefix(end);
+  return true;
+}
+
+bool readMark(std::string_view& text, char mark) {
+  if (text.empty() || text.front() != mark) return false;
+  text.remove_prefix(1);
   return true;
 }
 
 }  // namespace
 
 int parseDstRule(const std::string& rule, int& month, int& week, int& weekday, int& hour) {
-  // "M%d.%d.%d/%d": each field follows its own mark; a text cut short leaves the later fields alone.
-  constexpr char kMarks[4] = {'M', '.', '.', '/'};
+  std::string_view text(rule);
   int* const out[4] = {&month, &week, &weekday, &hour};
-  const char* p = rule.c_str();
+  const char marks[4] = {'M', '.', '.', '/'};
   int count = 0;
+  // Fields are stored one by one, so that a text cut short leaves the later ones alone.
   for (; count < 4; ++count) {
-    if (*p != kMarks[count]) break;
-    ++p;
     int value = 0;
-    if (!scanInt(p, value)) break;
+    if (!readMark(text, marks[count]) || !readField(text, value)) break;
     *out[count] = value;
   }
   return count;

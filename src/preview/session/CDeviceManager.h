@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,9 +49,12 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
 
   // Connects to info's second address, else its first, reads the greeting and logs in; true
   // when logged in, with the device in device (the link then belongs to it) and the greeting
-  // copied out. On failure status is set (5 no link, 6 to 8 from the login) and both slots are
-  // empty. Any thread; blocks for at most the connect and greeting deadlines per address and
-  // the login.
+  // copied out. The login goes only to the device of info's MAC: a connection greeting otherwise
+  // than that device's verified login did is turned away unanswered, and a camera whose login
+  // reply names another device is closed before anything is sent. The second address goes first
+  // only once the device's greeting is known (a recorder's never is: its reply names no device).
+  // On failure status is set (5 no link, 6 to 8 from the login) and both slots are empty. Any
+  // thread; blocks for at most the connect and greeting deadlines per address and the login.
   bool CreateDevice(DeviceSlot& device, LinkSlot& link, MOVANTA::DEVICE_LOGIN_INFO info, int& status,
                     Greeting& greeting);
   // The same with the recorders' login.
@@ -182,9 +185,6 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   int upgradeType_ = 0;
   std::chrono::milliseconds upgradeStallLimit_{std::chrono::seconds(120)};
   std::shared_ptr<SessionOperations> operations_;
-  // The greeting words first seen on each device's first address, by MAC: a second address must
-  // greet with the same before it is given credentials.
-  std::map<std::string, std::array<std::uint32_t, 3>> greetings_;
   // The preview's own device and link, when it runs over the framed protocol.
   DeviceSlot previewDevice_;
   LinkSlot previewLink_;

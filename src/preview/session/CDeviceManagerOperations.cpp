@@ -6,6 +6,7 @@
 
 #include "core/crypto/Wiped.h"
 #include "core/text/CMarkupSTL.h"
+#include "device/framed/VerifiedGreetings.h"
 #include "device/http/DeviceApi.h"
 #include "device/http/DeviceInfoDocument.h"
 #include "device/link/SWL_ConnectProc.h"
@@ -43,12 +44,6 @@ std::uint16_t framedPort(const MOVANTA::DEVICE_LOGIN_INFO& info) {
 }
 
 bool isUnset(const std::string& address) { return address.empty() || address == "0.0.0.0"; }
-
-// The words of a greeting that tell one device from another.
-std::array<std::uint32_t, 3> identityOf(const CDeviceManager::Greeting& greeting) {
-  const DEVICE_HELLO hello = DEVICE_HELLO::decode(greeting.data());
-  return {hello.deviceType, hello.productType, hello.deviceNumber};
-}
 
 // Connects to address and reads the greeting; the link, or empty with *result the receive
 // result (-1 when no connection was made).
@@ -107,71 +102,63 @@ bool CDeviceManager::createDevice(DeviceSlot& device, LinkSlot& link, const MOVA
     return false;
   }
   const std::uint16_t port = framedPort(info);
-  int result = -1;
-  bool second = false;
-  if (!isUnset(info.ip2) && info.ip2 != info.ip) {
-    link = greet(info.ip2, port, greeting, &result);
-    second = static_cast<bool>(link);
-    if (!link) ZYR_LOG(2, "connect failed %d, mac: %s, ip: %s:%d", result, info.mac.c_str(), info.ip2.c_str(), port);
-  }
-  if (second) {
-    // Another host may hold the second address: it gets the credentials only when it greets as
-    // the device that answered on the first one.
-    std::array<std::uint32_t, 3> known{};
-    bool haveKnown = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const auto it = greetings_.find(info.mac);
-      if (it != greetings_.end()) {
-        known = it->second;
-        haveKnown = true;
-      }
-    }
-    if (!haveKnown) {
-      Greeting first{};
-      int firstResult = -1;
-      if (greet(info.ip, port, first, &firstResult)) {
-        known = identityOf(first);
-        haveKnown = true;
-        std::lock_guard<std::mutex> lock(mutex_);
-        greetings_[info.mac] = known;
-      }
-    }
-    if (haveKnown && known != identityOf(greeting)) {
-      ZYR_LOG(2, "%s: another device greets on %s, mac: %s", function, info.ip2.c_str(), info.mac.c_str());
-      link.reset();
-      second = false;
-    }
-  }
-  if (!link) {
-    link = greet(info.ip, port, greeting, &result);
+  VerifiedGreetings& book = VerifiedGreetings::shared();
+  // The second address is tried first once the device's greeting is known from a login that
+  // named it; until then the first address goes first, and the second stands in for it. A
+  // recorder's login reply names no device, so a recorder is asked only on its first address.
+  std::vector<const std::string*> addresses;
+  const bool second = !isUnset(info.ip2) && info.ip2 != info.ip && !dvr;
+  const bool secondFirst = second && book.knows(info.mac);
+  if (secondFirst) addresses.push_back(&info.ip2);
+  addresses.push_back(&info.ip);
+  if (second && !secondFirst) addresses.push_back(&info.ip2);
+
+  for (const std::string* address : addresses) {
+    int result = -1;
+    link = greet(*address, port, greeting, &result);
     if (!link) {
-      ZYR_LOG(3, "connect failed %d, mac: %s, ip: %s:%d", result, info.mac.c_str(), info.ip.c_str(), port);
-      status = kStatusConnectFail;
+      ZYR_LOG(address == addresses.back() ? 3 : 2, "connect failed %d, mac: %s, ip: %s:%d", result, info.mac.c_str(),
+              address->c_str(), port);
+      continue;
+    }
+    const VerifiedGreetings::Identity identity = VerifiedGreetings::Identity::of(greeting.data());
+    // The first address is the device's own as the search reported it, and its login reply
+    // still has to name the device; the second gets no credentials from a greeting that is not
+    // the device's.
+    if (address == &info.ip2 && book.match(info.mac, identity) == VerifiedGreetings::Match::kOther) {
+      ZYR_LOG(2, "%s: another device greets on %s, mac: %s", function, address->c_str(), info.mac.c_str());
+      link.reset();
+      continue;
+    }
+    device = std::make_unique<CNetIPCDevice>();
+    int error = 0;
+    if (!device->CreateFromLink(link.get(), greeting, &error)) {
+      status = LoginErrorToStatus(error);
+      CloseDevice(device, link);
       return false;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    greetings_[info.mac] = identityOf(greeting);
+    link.release();  // the device's from now on
+    const int login =
+        dvr ? device->DvrLogin(info.user, info.password.get()) : device->Login(info.user, info.password.get());
+    if (login != 0) {
+      ZYR_LOG(3, "login failed %d, mac: %s, ip: %s:%d", login, info.mac.c_str(), address->c_str(), port);
+      status = LoginErrorToStatus(login);
+      CloseDevice(device, link);
+      return false;
+    }
+    if (!dvr) {
+      if (!VerifiedGreetings::loginNamesDevice(device->Device()->LoginInfo(), info.mac)) {
+        // Nothing is sent on a connection to another device, and what it greeted with stays unknown.
+        ZYR_LOG(2, "%s: another device answers on %s, mac: %s", function, address->c_str(), info.mac.c_str());
+        CloseDevice(device, link);
+        continue;
+      }
+      book.remember(info.mac, identity);
+    }
+    return true;
   }
-
-  device = std::make_unique<CNetIPCDevice>();
-  int error = 0;
-  if (!device->CreateFromLink(link.get(), greeting, &error)) {
-    status = LoginErrorToStatus(error);
-    CloseDevice(device, link);
-    return false;
-  }
-  link.release();  // the device's from now on
-  const int login =
-      dvr ? device->DvrLogin(info.user, info.password.get()) : device->Login(info.user, info.password.get());
-  if (login != 0) {
-    ZYR_LOG(3, "login failed %d, mac: %s, ip: %s:%d", login, info.mac.c_str(),
-            second ? info.ip2.c_str() : info.ip.c_str(), port);
-    status = LoginErrorToStatus(login);
-    CloseDevice(device, link);
-    return false;
-  }
-  return true;
+  status = kStatusConnectFail;
+  return false;
 }
 
 int CDeviceManager::SendDeviceApi(MOVANTA::DEVICE_LOGIN_INFO info, std::string api) {

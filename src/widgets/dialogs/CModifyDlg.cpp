@@ -1,11 +1,14 @@
 #include "widgets/dialogs/CModifyDlg.h"
 
-#include "widgets/controls/MaxLabelWidth.h"
+#include <QByteArray>
+
+#include "core/crypto/Wiped.h"
 #include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/MaxLabelWidth.h"
 #include "widgets/controls/ZYRCheckBox.h"
 #include "widgets/controls/ZYRLabel.h"
-#include "widgets/edits/ZYRLineEdit.h"
 #include "widgets/dialogs/CMessageDlg.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 
@@ -56,6 +59,13 @@ CModifyDlg::CModifyDlg(const QString& currentUser, bool hasCurrentPassword, QWid
   connect(showPasswordBox_, &QCheckBox::stateChanged, this, &CModifyDlg::slot_checkboxShowPassword);
 }
 
+bool CModifyDlg::fitsDeviceLogin(const QString& text) {
+  QByteArray bytes = text.toUtf8();
+  const bool fits = bytes.size() <= kMaxCredentialBytes;
+  zyr::wipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+  return fits;
+}
+
 void CModifyDlg::getUserAndPassword(QString& user, QString& password) const {
   user = userEdit_->text();
   password = passwordEdit_->text();
@@ -66,6 +76,13 @@ void CModifyDlg::slot_checkboxShowPassword(int state) {
 }
 
 void CModifyDlg::slot_OK() {
+  // Nothing cuts a credential on its way to a device, so one the devices' login cannot hold is
+  // refused here, where it can still be changed. Bytes are counted as they are sent: UTF-8.
+  if (!fitsDeviceLogin(userEdit_->text()) || !fitsDeviceLogin(passwordEdit_->text())) {
+    CMessageDlg::showMessage(this, languageText("IDCS_WARNING"), QString::fromLatin1(kWarningIconPath),
+                             languageText("IDCS_CREDENTIAL_TOO_LONG"), MessageButtons::Ok);
+    return;
+  }
   const bool passwordGiven = !passwordEdit_->text().isEmpty() || hasCurrentPassword_;
   if (!userEdit_->text().isEmpty() && passwordGiven) {
     accept();

@@ -8,7 +8,7 @@ class ZYRLineEdit;
 // Asks for the device user name and password that the batch operations log in with. The user name starts as the
 // current one; the stored password is never put into the dialog: the password field starts empty, and left empty it
 // keeps the current password. "Show password" therefore shows only what was typed. OK closes the dialog only when
-// the user name is filled and a password is typed or already set.
+// the user name is filled and a password is typed or already set, and neither is longer than a device's login holds.
 class CModifyDlg : public FramelessDialog {
   Q_OBJECT
 
@@ -26,6 +26,11 @@ class CModifyDlg : public FramelessDialog {
   static constexpr int kWidth = 400;
   static constexpr int kHeight = 250;
   static constexpr int kPasswordMaxLength = 16;
+  // The most bytes (UTF-8) of a user name or password the devices' framed login holds, beside its
+  // terminating zero; OK refuses longer ones with a message.
+  static constexpr int kMaxCredentialBytes = 31;
+  // Whether the text, as UTF-8, fits the devices' login.
+  static bool fitsDeviceLogin(const QString& text);
 
  protected:
   void layoutContent(QSize size) override;

@@ -1,10 +1,12 @@
 // The uptime text and the preview request as the window's model makes them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/model/PreviewRequest.h"
+#include "app/model/UpdateInfo.h"
 #include "app/model/UptimeText.h"
 #include "core/text/Language.h"
 
@@ -63,6 +65,40 @@ TEST(PreviewRequestTest, CarriesTheDeviceAndTheBatchLoginOnly) {
   EXPECT_EQ(request.oldFirmware, 1);
   EXPECT_EQ(request.rtsp, 0);
   EXPECT_EQ(previewRequest(camera("VE_ZOZO", "5.2.0", true), "admin", "x").rtsp, 1);
+}
+
+// Credentials reach the device as they were typed: never cut, not even mid-character.
+TEST(BatchEntryTest, CredentialsStayWholeAndCopiesOwnTheirBody) {
+  struct Row {
+    const char* name;
+    QString user;
+    QString password;
+  };
+  const std::vector<Row> rows = {
+      {"ascii", "admin", "Pa55!word"},
+      {"35 bytes and more", QString(40, QLatin1Char('u')), QString(36, QLatin1Char('p'))},
+      // Twelve CJK characters, three bytes each: 36 bytes, cut at 35 mid-character before.
+      {"chinese", QString::fromUtf8("管理员管理员管理员管理员"), QString::fromUtf8("密码密码密码密码密码密码")},
+  };
+  for (const Row& row : rows) {
+    const _update_Info entry =
+        _update_Info::fromDevice(camera("IPC-3240", "5.2.0", true), row.user, row.password);
+    EXPECT_EQ(entry.user, row.user.toStdString()) << row.name;
+    EXPECT_EQ(entry.password.get(), row.password.toStdString()) << row.name;
+    const _update_Info request = previewRequest(camera("IPC-3240", "5.2.0", true), row.user, row.password);
+    const MOVANTA::DEVICE_LOGIN_INFO info = previewLoginInfo(request);
+    EXPECT_EQ(info.user, row.user.toStdString()) << row.name;
+    EXPECT_EQ(info.password.get(), row.password.toStdString()) << row.name;
+  }
+
+  // A copy holds its own request body: the original going away leaves it whole.
+  auto original = std::make_unique<_update_Info>();
+  const std::string secret = "New-Pass-9";
+  original->requestBody.assign(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size());
+  const _update_Info copy = *original;
+  EXPECT_NE(copy.requestBody.data(), original->requestBody.data());
+  original.reset();
+  EXPECT_EQ(std::string(copy.requestBody.get().begin(), copy.requestBody.get().end()), secret);
 }
 
 TEST(PreviewRequestTest, OnlyDevicesWithAPictureArePreviewed) {

@@ -8,6 +8,7 @@
 #include "SimFramedCodec.h"
 #include "core/crypto/EncryptRegistry.h"
 #include "device/framed/CNetDVSDevice.h"
+#include "device/framed/VerifiedGreetings.h"
 
 namespace {
 
@@ -142,9 +143,38 @@ TEST(LoginEncodingTest, ConnectionIdsStayInRange) {
 
 // ---- refusal codes, status lines ------------------------------------------------------------
 
+// The login reply names the device it came from; the program's MAC texts in any accepted form.
+TEST(VerifiedGreetingsTest, TheLoginReplyNamesTheDevice) {
+  NET_LOGIN_INFO reply;
+  reply.deviceMac = {0x00, 0x16, 0x5E, 0x00, 0x10, 0xAB};
+  const std::vector<std::pair<const char*, bool>> rows = {
+      {"00:16:5E:00:10:AB", true}, {"00:16:5e:00:10:ab", true},  {"00-16-5E-00-10-AB", true},
+      {"00165E0010AB", true},      {"00:16:5E:00:10:AC", false}, {"", false},
+      {"00:16:5E:00:10", false},   {"not a mac", false},
+  };
+  for (const auto& [mac, names] : rows) EXPECT_EQ(VerifiedGreetings::loginNamesDevice(reply, mac), names) << mac;
+  // A reply that names no device (all zeros) names none of them.
+  EXPECT_FALSE(VerifiedGreetings::loginNamesDevice(NET_LOGIN_INFO(), "00:16:5E:00:10:AB"));
+}
+
+TEST(VerifiedGreetingsTest, KnowsTheGreetingOfAVerifiedLoginByMac) {
+  VerifiedGreetings book;
+  const VerifiedGreetings::Identity device{1, 0x3240, 1234567};
+  const VerifiedGreetings::Identity other{1, 0x3240, 7654321};
+  EXPECT_FALSE(book.knows("00:16:5E:00:10:AB"));
+  EXPECT_EQ(book.match("00:16:5E:00:10:AB", device), VerifiedGreetings::Match::kUnknown);
+  book.remember("00:16:5e:00:10:ab", device);
+  EXPECT_TRUE(book.knows("00-16-5E-00-10-AB"));
+  EXPECT_EQ(book.match("00:16:5E:00:10:AB", device), VerifiedGreetings::Match::kSame);
+  EXPECT_EQ(book.match("00:16:5E:00:10:AB", other), VerifiedGreetings::Match::kOther);
+  EXPECT_EQ(book.match("00:16:5E:00:10:AC", other), VerifiedGreetings::Match::kUnknown);
+  book.forget("00:16:5E:00:10:AB");
+  EXPECT_FALSE(book.knows("00:16:5E:00:10:AB"));
+}
+
 TEST(LoginRefusalTest, MapsTheDeviceCodes) {
   const std::vector<std::pair<std::uint32_t, int>> rows = {{2, 1}, {3, 6}, {4, 6}, {13, 5},  {30, 30},
-                                                           {7, 7}, {0, 0}, {1, 1}, {23, 23}, {24, 24}};
+                                                           {7, 7}, {0, 2}, {1, 1}, {23, 23}, {24, 24}};
   for (const auto& [code, result] : rows) EXPECT_EQ(CNetDVSDevice::MapLoginError(code), result) << code;
 }
 

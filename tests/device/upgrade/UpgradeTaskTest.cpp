@@ -341,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                              p.kind = Kind::Gzip;
                                              mode = 1;
                                            }},
-                                 // A new-format package goes to an activated device without a login, whole.
+                                 // A new-format package goes to an activated device whole, after a login
+                                 // like every other package.
                                  DeviceRow{"newFormatToAnActivatedDevice",
                                            kUpgradeSuccess,
                                            {},
@@ -351,9 +352,25 @@ INSTANTIATE_TEST_SUITE_P(Devices, UpgradeTaskTableTest,
                                            },
                                            {},
                                            [](const SimDevice& d, const RecordingListener&, const std::string& p) {
-                                             EXPECT_EQ(loginCount(d), 0u);
+                                             EXPECT_EQ(loginCount(d), 1u);
                                              EXPECT_EQ(d.requests("0xA01").size(), 1u);
                                              EXPECT_EQ(d.upgradeRecord().md5, md5Upper(p));
+                                           }},
+                                 // Another password: the login refusal ends the upgrade, nothing of the
+                                 // package goes and the device keeps its version.
+                                 DeviceRow{"newFormatToAnActivatedDeviceWithAnotherPassword",
+                                           kUpgradeWrongCredentials,
+                                           [](SimDeviceConfig& c, SimUpgrade&) { c.password = "Another-Pass-2"; },
+                                           [](PackageRecipe& p, int&, int&) {
+                                             p.kind = Kind::NewFormat;
+                                             p.trailer = Trailer::None;
+                                           },
+                                           {},
+                                           [](const SimDevice& d, const RecordingListener&, const std::string&) {
+                                             EXPECT_EQ(loginCount(d), 1u);
+                                             EXPECT_TRUE(d.requests("0xA01").empty());
+                                             EXPECT_EQ(d.upgradeRecord().blocks, 0);
+                                             EXPECT_EQ(d.softwareVersion(), d.config().softwareVersion);
                                            }},
                                  DeviceRow{"newFormatToANewDevice",
                                            kUpgradeSuccess,

@@ -223,7 +223,7 @@ TEST_F(SessionOperationsTest, AnEmptyBodyStillSendsTheNamedRequest) {
 
 TEST_F(SessionOperationsTest, TheSecondAddressIsTriedFirstAndTheFirstStandsIn) {
   const auto device = addDevice(40);
-  // Only the second address answers: it serves the request.
+  // Only the second address answers: it serves the request once its login named the device.
   MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
   info.ip = kNobody;
   info.ip2 = device->address();
@@ -268,14 +268,64 @@ TEST_F(SessionOperationsTest, AnotherDeviceOnTheSecondAddressGetsNoCredentials) 
   EXPECT_TRUE(stranger->requests("SetDateAndTime").empty());
   EXPECT_EQ(device->requests("SetDateAndTime").size(), 2u);
 
-  // The device itself on its second address greets as it does on the first one.
-  const auto twin = addDevice(43, [port](SimDeviceConfig& c) {
-    c.dataPort = port;
-    c.deviceNumber = 1000 + 41;
-  });
+  // The device itself on its second address greets as it does on the first one and names
+  // itself in its login reply: it serves the request there. (A simulator of its own: one
+  // simulator holds a MAC once.)
+  DeviceSimulator otherSide;
+  SimDeviceConfig same = device->config();
+  same.address = DeviceSimulator::loopbackAddress(43, kBase);
+  same.dataPort = port;
+  same.httpPort = 0;
+  std::string error;
+  const auto twin = otherSide.addDevice(same, &error);
+  ASSERT_TRUE(twin) << error;
   info.ip2 = twin->address();
   EXPECT_EQ(manager_->SendDeviceApi(info, "SetDateAndTime"), 4);
   EXPECT_EQ(twin->requests("SetDateAndTime").size(), 1u);
+  EXPECT_EQ(device->requests("SetDateAndTime").size(), 2u);
+}
+
+// An impostor on the second address: another device that greets exactly as the searched one does.
+// Its login reply names another MAC, so the connection is closed before the request goes, and
+// its greeting is never taken for the device's.
+TEST_F(SessionOperationsTest, AnImpostorOnTheSecondAddressIsNeverSentTheRequest) {
+  const std::uint16_t port = freePort();
+  const auto device = addDevice(44, [port](SimDeviceConfig& c) { c.dataPort = port; });
+  const auto impostor = addDevice(45, [port](SimDeviceConfig& c) {
+    c.dataPort = port;
+    c.deviceNumber = 1000 + 44;  // the same greeting
+  });
+  MOVANTA::DEVICE_LOGIN_INFO info = loginOf(*device);
+  info.ip2 = impostor->address();
+  info.body = "<config/>";
+
+  // The first address unreachable and nothing known yet: the second is tried, and refused.
+  info.ip = kNobody;
+  EXPECT_EQ(manager_->SendDeviceApi(info, "SetDateAndTime"), 5);
+  EXPECT_TRUE(impostor->requests("SetDateAndTime").empty());
+
+  // The device on its first address: known from then on.
+  info.ip = device->address();
+  EXPECT_EQ(manager_->SendDeviceApi(info, "SetDateAndTime"), 4);
+  EXPECT_EQ(device->requests("SetDateAndTime").size(), 1u);
+  // The impostor greets as the device does, so it is tried first; its login reply gives it away
+  // and the first address serves.
+  EXPECT_EQ(manager_->SendDeviceApi(info, "SetDateAndTime"), 4);
+  EXPECT_EQ(device->requests("SetDateAndTime").size(), 2u);
+  EXPECT_TRUE(impostor->requests("SetDateAndTime").empty());
+  // Nothing at all goes over a connection whose login named another device.
+  for (const SimRequest& r : impostor->requests()) EXPECT_EQ(r.command, "Login") << r.command;
+
+  // A preview login (CreateDevice) on the impostor alone fails the same way.
+  info.ip = kNobody;
+  CDeviceManager::DeviceSlot slot;
+  CDeviceManager::LinkSlot link;
+  CDeviceManager::Greeting greeting{};
+  int status = 0;
+  EXPECT_FALSE(manager_->CreateDevice(slot, link, info, status, greeting));
+  EXPECT_EQ(status, 5);
+  EXPECT_FALSE(slot);
+  EXPECT_FALSE(link);
 }
 
 // ---- HTTP requests -------------------------------------------------------------------------

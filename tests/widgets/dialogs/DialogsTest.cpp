@@ -11,8 +11,8 @@
 #include "ModalDriver.h"
 #include "core/system/BuildInfo.h"
 #include "core/text/Language.h"
-#include "widgets/controls/MaxLabelWidth.h"
 #include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/MaxLabelWidth.h"
 #include "widgets/controls/ZYRLabel.h"
 #include "widgets/dialogs/CAboutDlg.h"
 #include "widgets/dialogs/CMessageDlg.h"
@@ -498,6 +498,53 @@ TEST_F(DialogTest, CredentialsDialogOk) {
       EXPECT_EQ(password, row.typed) << row.name;
     } else {
       EXPECT_TRUE(warnedWithYesNo) << row.name;
+      EXPECT_EQ(fieldsAfterWarning, row.user + "|" + row.typed) << row.name;
+    }
+  }
+}
+
+// A device's login holds 31 bytes of each; nothing cuts a longer one later, so OK refuses it with
+// a message and the dialog stays open with what was typed.
+TEST_F(DialogTest, CredentialsDialogRefusesWhatTheDevicesCannotHold) {
+  const struct {
+    const char* name;
+    QString user;
+    QString typed;
+    bool accepted;
+  } rows[] = {
+      {"31-byte user", QString(31, QLatin1Char('u')), "Secret1!", true},
+      {"32-byte user", QString(32, QLatin1Char('u')), "Secret1!", false},
+      {"ten CJK characters: 30 bytes", "admin", QString::fromUtf8("密码密码密码密码密码"), true},
+      {"eleven CJK characters: 33 bytes", "admin", QString::fromUtf8("密码密码密码密码密码密"), false},
+      {"CJK user of 33 bytes", QString::fromUtf8("管理员管理员管理员管理员"), "Secret1!", false},
+  };
+  for (const auto& row : rows) {
+    CModifyDlg dialog(QStringLiteral("admin"), true);
+    bool warned = false;
+    QString fieldsAfterWarning;
+    std::vector<ModalDriver::Step> steps{{"CModifyDlg", [&](QWidget* w) {
+                                            child<QLineEdit>(w, "userEdit")->setText(row.user);
+                                            child<QLineEdit>(w, "passwordEdit")->setText(row.typed);
+                                            clickChild(w, "okButton");
+                                          }}};
+    if (!row.accepted) {
+      steps.push_back({"CMessageDlg", [&](QWidget* w) {
+                         warned = !static_cast<CMessageDlg*>(w)->isQuestion() &&
+                                  shownText(w) == text("IDCS_CREDENTIAL_TOO_LONG");
+                         clickChild(w, "okButton");
+                       }});
+      steps.push_back({"CModifyDlg", [&](QWidget* w) {
+                         fieldsAfterWarning = child<QLineEdit>(w, "userEdit")->text() + "|" +
+                                              child<QLineEdit>(w, "passwordEdit")->text();
+                         clickChild(w, "cancelButton");
+                       }});
+    }
+    ModalDriver driver(std::move(steps));
+    const int result = dialog.exec();
+    EXPECT_TRUE(driver.done()) << row.name;
+    EXPECT_EQ(result, row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
+    if (!row.accepted) {
+      EXPECT_TRUE(warned) << row.name;
       EXPECT_EQ(fieldsAfterWarning, row.user + "|" + row.typed) << row.name;
     }
   }
