@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -70,6 +71,22 @@ std::string headerSafe(std::string text) {
   return text;
 }
 
+// An address a camera names (Content-Base, Content-Location, a track's absolute control) goes
+// into request lines: it must be an rtsp URL of visible ASCII only, so it can add nothing to them.
+constexpr std::size_t kMaxUrlLength = 1024;
+
+bool visibleText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F && c != '"'; });
+}
+
+bool usableUrl(std::string_view url) {
+  constexpr std::string_view scheme = "rtsp://";
+  if (url.size() <= scheme.size() || url.size() > kMaxUrlLength || !visibleText(url)) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  return url[scheme.size()] != '/';  // a host follows
+}
+
 std::vector<std::vector<std::uint8_t>> decodeSets(const std::vector<std::string>& lists) {
   std::vector<std::vector<std::uint8_t>> out;
   for (const std::string& list : lists) {
@@ -92,7 +109,30 @@ std::vector<std::vector<std::uint8_t>> decodeSets(const std::vector<std::string>
 CRtspClient::CRtspClient()
     : demux_([this](std::uint8_t channel, const std::uint8_t* data,
                     std::size_t length) { parser_.InputPacket(channel, data, length); },
-             [this](const std::string& reply) { onReply(reply); }) {}
+             [this](const std::string& reply) { onReply(reply); }) {
+  demux_.setBadReplyHandler([this](const char* what) { onBadReply(what); });
+}
+
+void CRtspClient::onBadReply(const char* what) {
+  std::lock_guard lock(mutex_);
+  ZYR_LOG(2, "RTSP %s sent what cannot be a reply: %s", baseUrl_.c_str(), what);
+  // The peer answered, wrongly: the handshake ends now with that, not with a time-out later.
+  if (!handshakeDone_) finishLocked(StartResult::kRefused);
+  if (awaitedRequest_ == Request::kTeardown) {
+    teardownDone_ = true;
+    changed_.notify_all();
+  }
+}
+
+bool CRtspClient::retryWithChallengeLocked(std::unique_lock<std::mutex>& lock, const std::string& reply,
+                                           Request request, bool& retried) {
+  RtspDigest::Challenge challenge;
+  if (retried || !RtspDigest::parseChallenge(reply, challenge)) return false;
+  retried = true;
+  digest_.setChallenge(challenge);
+  ZYR_LOG(1, "RTSP %s asked for credentials again%s", baseUrl_.c_str(), challenge.stale ? " (stale nonce)" : "");
+  return sendLocked(lock, request);
+}
 
 CRtspClient::~CRtspClient() {
   cancel();
@@ -120,13 +160,21 @@ void CRtspClient::Connect(const std::string& user, const zyr::SecretText& passwo
 }
 
 void CRtspClient::cancel() {
+  // The generation first: a Start that clears the flag behind it still sees the new generation.
+  ++cancelGeneration_;
   cancelled_.store(true);
   std::lock_guard lock(mutex_);
   changed_.notify_all();
 }
 
-CRtspClient::StartResult CRtspClient::Start(int stream) {
+CRtspClient::StartResult CRtspClient::Start(int stream) { return Start(stream, cancelGeneration_.load()); }
+
+CRtspClient::StartResult CRtspClient::Start(int stream, std::uint64_t generation) {
   cancelled_.store(false);
+  if (cancelGeneration_.load() != generation) {
+    cancelled_.store(true);
+    return StartResult::kCancelled;
+  }
   stopKeepAlive();
   link_.close();
   demux_.reset();
@@ -141,6 +189,7 @@ CRtspClient::StartResult CRtspClient::Start(int stream) {
     connectMs = timeouts_.connectMs;
     handshakeDone_ = false;
     retriedAuth_ = false;
+    retriedKeepAlive_ = false;
     playing_ = false;
     session_.clear();
     sessionTimeoutSeconds_ = kDefaultSessionTimeoutSeconds;
@@ -157,6 +206,11 @@ CRtspClient::StartResult CRtspClient::Start(int stream) {
   link_.startReceiving([this](const std::uint8_t* data, std::size_t length) { onReceive(data, length); },
                        [this] { onClosed(); });
   std::unique_lock lock(mutex_);
+  if (cancelled_.load()) {
+    lock.unlock();
+    link_.close();
+    return StartResult::kCancelled;
+  }
   suffix_ = stream == 0 ? "_talk" : std::to_string(stream);
   StartResult result = StartResult::kRefused;
   if (sendLocked(lock, Request::kOptions)) {
@@ -190,6 +244,7 @@ int CRtspClient::Stop() {
   {
     std::unique_lock lock(mutex_);
     teardownDone_ = false;
+    retriedTeardown_ = false;
     if (link_.isOpen() && !session_.empty() && sendLocked(lock, Request::kTeardown) && !cancelled_.load())
       changed_.wait_for(lock, std::chrono::milliseconds(timeouts_.teardownMs),
                         [&] { return teardownDone_ || cancelled_.load(); });
@@ -265,6 +320,7 @@ bool CRtspClient::sendLocked(std::unique_lock<std::mutex>& lock, Request request
   const std::string text = requestTextLocked(request, uri);
   if (request != Request::kKeepAlive) state_ = request;
   awaitedCseq_ = cseq_;
+  awaitedRequest_ = request;
   // The send itself runs outside the lock, so a reply on the receive thread is never held up by it.
   lock.unlock();
   const bool sent = link_.send(text);
@@ -286,7 +342,20 @@ void CRtspClient::onReply(const std::string& reply) {
   awaitedCseq_ = -1;
   const int status = statusOf(reply);
   const Request state = state_;
+  if (awaitedRequest_ == Request::kKeepAlive) {
+    // A camera that rotates its nonces asks again; later requests carry the new one.
+    if (status == kStatusUnauthorized) {
+      if (!retryWithChallengeLocked(lock, reply, Request::kKeepAlive, retriedKeepAlive_))
+        ZYR_LOG(2, "RTSP %s refused a keep-alive's credentials", baseUrl_.c_str());
+      return;
+    }
+    if (status != kStatusOk) ZYR_LOG(2, "RTSP keep-alive answered with status %d", status);
+    retriedKeepAlive_ = false;
+    return;
+  }
   if (state == Request::kTeardown) {
+    if (status == kStatusUnauthorized && retryWithChallengeLocked(lock, reply, Request::kTeardown, retriedTeardown_))
+      return;
     if (status == kStatusOk) {
       cseq_ = 1;
       digest_.clear();
@@ -295,7 +364,7 @@ void CRtspClient::onReply(const std::string& reply) {
     changed_.notify_all();
     return;
   }
-  if (handshakeDone_ && state != Request::kKeepAlive) return;
+  if (handshakeDone_) return;
   if (status == kStatusUnauthorized) {
     RtspDigest::Challenge challenge;
     if (retriedAuth_ || !RtspDigest::parseChallenge(reply, challenge)) {
@@ -340,14 +409,28 @@ void CRtspClient::onReply(const std::string& reply) {
 
 void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const std::string& reply) {
   const SdpDescription sdp = SdpDescription::parse(body(reply));
-  contentBase_ = header(reply, "Content-Base");
-  if (contentBase_.empty()) contentBase_ = header(reply, "Content-Location");
+  contentBase_.clear();
+  for (const char* name : {"Content-Base", "Content-Location"}) {
+    const std::string value = header(reply, name);
+    if (value.empty()) continue;
+    if (!usableUrl(value)) {
+      ZYR_LOG(2, "RTSP %s named a %s that is not a usable rtsp URL; it is not used", baseUrl_.c_str(), name);
+      continue;
+    }
+    contentBase_ = value;
+    break;
+  }
   if (contentBase_.empty()) contentBase_ = baseUrl_ + "/profile" + suffix_;
   if (contentBase_.back() != '/') contentBase_ += '/';
+  bool controlsUsable = true;
   auto controlUri = [&](const std::string& control) {
     if (control.empty() || control == "*") return contentBase_.substr(0, contentBase_.size() - 1);
-    if (control.rfind("rtsp://", 0) == 0) return headerSafe(control);
-    return contentBase_ + headerSafe(control);
+    const bool absolute = control.size() >= 7 && sameName(std::string_view(control).substr(0, 7), "rtsp://");
+    if (absolute ? !usableUrl(control) : (!visibleText(control) || control.size() > kMaxUrlLength)) {
+      controlsUsable = false;
+      return std::string();
+    }
+    return absolute ? control : contentBase_ + control;
   };
   setups_.clear();
   nextChannel_ = 0;
@@ -376,6 +459,10 @@ void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const
     audioTrack_.codec = audio->encoding == "PCMU" ? CVideoPlayProc::kAudioUlaw : CVideoPlayProc::kAudioAlaw;
     audioTrack_.sampleRate = audio->clockRate > 0 ? audio->clockRate : 8000;
     setups_.push_back(PendingSetup{controlUri(audio->control), false});
+  }
+  if (!controlsUsable) {
+    ZYR_LOG(2, "RTSP %s described a track whose control is not a usable URL", baseUrl_.c_str());
+    return finishLocked(StartResult::kRefused);
   }
   if (setups_.empty()) {
     ZYR_LOG(2, "RTSP description without a video or G.711 track");

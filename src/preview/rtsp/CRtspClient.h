@@ -54,13 +54,18 @@ class CRtspClient {
                std::uintptr_t window);
   // Connects and runs the handshake for stream (the path "/profile<stream>"). Blocks.
   StartResult Start(int stream);
+  // The same, for a caller that took cancelGeneration() before it decided to start: a cancel()
+  // since then, however early, makes it return kCancelled without connecting or after the step
+  // under way.
+  StartResult Start(int stream, std::uint64_t generation);
   // TEARDOWN (waiting up to its time-out), then the depacketizer and the media stream stop.
   int Stop();
   // Closes the connection.
   void Close();
-  // Makes a Start under way return at once with kCancelled (and Stop skip its wait). The flag
-  // holds until the next Start.
+  // Makes a Start under way return at once with kCancelled (and Stop skip its wait), and so
+  // every Start given an earlier generation. Any thread.
   void cancel();
+  std::uint64_t cancelGeneration() const { return cancelGeneration_.load(); }
 
   void setTimeouts(const Timeouts& timeouts);
   // The session's keep-alive period: half its time-out. 0 while no session runs.
@@ -72,6 +77,11 @@ class CRtspClient {
   void onReceive(const std::uint8_t* data, std::size_t length);
   void onReply(const std::string& reply);
   void onClosed();
+  void onBadReply(const char* what);
+  // A keep-alive or TEARDOWN answered 401: asks once more with the new challenge. False when
+  // it was asked once already or the challenge cannot be answered.
+  bool retryWithChallengeLocked(std::unique_lock<std::mutex>& lock, const std::string& reply, Request request,
+                                bool& retried);
   // Under mutex_: builds and sends the next request of the given kind.
   bool sendLocked(std::unique_lock<std::mutex>& lock, Request request);
   std::string requestTextLocked(Request request, const std::string& uri);
@@ -86,6 +96,7 @@ class CRtspClient {
   RtspStreamDemux demux_;
   CRtspSocketLink link_;
   std::atomic<bool> cancelled_{false};
+  std::atomic<std::uint64_t> cancelGeneration_{0};
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -93,6 +104,9 @@ class CRtspClient {
   int cseq_ = 1;
   Request state_ = Request::kTeardown;
   int awaitedCseq_ = -1;
+  Request awaitedRequest_ = Request::kNone;
+  bool retriedKeepAlive_ = false;
+  bool retriedTeardown_ = false;
   bool retriedAuth_ = false;
   bool handshakeDone_ = false;
   bool teardownDone_ = false;

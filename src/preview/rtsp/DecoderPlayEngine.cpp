@@ -52,6 +52,7 @@ DecoderPlayEngine::DecoderPlayEngine() {
     presenter_ = sharedPresenter();
   }
   decoder_.setRendererTakesYuy2(true);
+  decoder_.setDecodeThreads(kDecodeThreads);
   thread_ = std::thread([this] { decodeLoop(); });
 }
 
@@ -71,6 +72,11 @@ void DecoderPlayEngine::setPictureHandler(PictureHandler handler) {
   handler_ = std::move(handler);
 }
 
+void DecoderPlayEngine::setEventHandler(EventHandler handler) {
+  std::lock_guard lock(mutex_);
+  eventHandler_ = std::move(handler);
+}
+
 void DecoderPlayEngine::setWindow(std::uintptr_t window) {
   std::lock_guard lock(mutex_);
   window_ = window;
@@ -80,17 +86,10 @@ bool DecoderPlayEngine::inputVideo(const VideoFrame& frame) {
   _input_frameInfo record;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return false;
+    if (stopping_ || refused_) return false;
     // Only key frames name their codec; the frames between them keep the last one.
     if (frame.fourCc) fourCc_ = frame.fourCc;
     record.decodeType = decodeTypeOf(fourCc_);
-  }
-  if (!threadsChosen_) {
-    // Each frame thread of the decoder holds a picture back by one frame: a live view takes as
-    // few as keep up with its size (one while the size is not known).
-    threadsChosen_ = true;
-    const std::uint64_t pixels = std::uint64_t{frame.width} * frame.height;
-    decoder_.setDecodeThreads(pixels <= kOneThreadPixels ? 1 : kLargePictureThreads);
   }
   record.frameKind = kFrameKindVideo;
   record.keyFrame = frame.keyFrame ? 1 : 0;
@@ -116,6 +115,18 @@ void DecoderPlayEngine::stop() {
   wake_.notify_all();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   decoder_.clear();
+}
+
+void DecoderPlayEngine::refuseStream() {
+  EventHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (refused_) return;
+    refused_ = true;
+    handler = eventHandler_;
+  }
+  decoder_.clear();
+  if (handler) handler(kEventPictureTooLarge);
 }
 
 bool DecoderPlayEngine::isStopping() {
@@ -151,6 +162,10 @@ void DecoderPlayEngine::decodeLoop() {
     // left, so no picture waits for the next frame.
     do {
       if (decoder_.decodeNext(&picture)) showPicture(picture);
+      if (decoder_.pictureTooLarge()) {
+        refuseStream();
+        break;
+      }
     } while (decoder_.hasPendingWork() && !isStopping());
   }
   decoder_.close();

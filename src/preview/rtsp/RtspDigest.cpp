@@ -97,6 +97,7 @@ bool RtspDigest::parseChallenge(std::string_view reply, Challenge& out) {
       if (equalsIgnoringCase(name, "nonce")) challenge.nonce = v;
       if (equalsIgnoringCase(name, "opaque")) challenge.opaque = v;
       if (equalsIgnoringCase(name, "algorithm")) challenge.algorithm = v;
+      if (equalsIgnoringCase(name, "stale")) challenge.stale = equalsIgnoringCase(v, "true");
       if (equalsIgnoringCase(name, "qop")) {
         std::string_view offered = v;
         while (!offered.empty()) {

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -148,6 +149,9 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   void setRtspPort(std::uint16_t port);
   static constexpr std::uint16_t kDefaultRtspPort = 554;
   static constexpr int kPreviewStartPauseMs = 50;
+  // Replaces the pause after the kind-6 record (empty: the pause of kPreviewStartPauseMs), so a
+  // test can land a stop inside it.
+  void setStartPause(std::function<void()> pause);
 
   // Hands every preview and device operation to operations instead (null: the manager's own).
   // For tests that stand in for the preview and the device.
@@ -170,10 +174,19 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   CDeviceManager();
   ~CDeviceManager();
   std::shared_ptr<SessionOperations> operations() const;
-  std::int32_t startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  // What a start saw of the stops before it began: any stop after that wins over it.
+  struct StartTicket {
+    std::uint64_t stops = 0;
+    std::uint64_t rtspGeneration = 0;
+  };
+  std::int32_t startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, const StartTicket& ticket);
   void stopRtspPreview();
-  std::int32_t startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  std::int32_t startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, const StartTicket& ticket);
   void stopFramedPreview();
+  // Counts a stop and makes a start under way give up; before any lock is taken.
+  void cancelStarts();
+  // The decoder refused the camera's stream (on the playback thread).
+  void onStreamRefused();
 
   mutable std::mutex mutex_;
   PlayWindow playWindow_;
@@ -201,4 +214,7 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   const std::unique_ptr<PlayerFrameSink> frameSink_;
   // Counts the stops, so a framed start whose login outlasted a stop gives up.
   std::atomic<std::uint64_t> previewStops_{0};
+  std::function<void()> startPause_;
+  std::string previewMac_;  // of the RTSP preview that runs, for a record about its stream
+  std::string previewIp_;
 };

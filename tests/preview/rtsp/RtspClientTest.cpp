@@ -184,10 +184,68 @@ std::vector<PeerRow> peerRows() {
        3,
        StartResult::kAuthFailed,
        nullptr},
-      {"HugeHeaderIsDropped",
+      // Replies that cannot be replies end the start at once as refused, not as a time-out.
+      {"HugeHeaderIsRefused",
        {okReply("X-Fill: " + std::string(30000, 'a') + "\r\n")},
        4096,
-       StartResult::kHandshakeTimeout,
+       StartResult::kRefused,
+       nullptr},
+      {"MegabyteHeaderLineIsRefused",
+       {okReply("X-Fill: " + std::string(1u << 20, 'a') + "\r\n")},
+       65536,
+       StartResult::kRefused,
+       nullptr},
+      {"BrokenContentLengthIsRefused",
+       {okReply(), "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Length: x12\r\n\r\n" + kSdpVideo},
+       100,
+       StartResult::kRefused,
+       nullptr},
+      {"SdpOverTheCapIsRefused",
+       {okReply(), describeReply(kSdpVideo + "a=x-fill:" + std::string(20000, 'b') + "\r\n")},
+       4096,
+       StartResult::kRefused,
+       nullptr},
+      // Addresses the camera names never carry line ends or spaces into request lines.
+      {"ContentBaseWithALoneLfIsNotUsed",
+       {okReply(),
+        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Base: rtsp://10.0.0.1/x\nX-Evil: 1/\r\nContent-Length: " +
+            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
+        setupReply("Z", "0-1"), okReply()},
+       9,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 4u);
+         EXPECT_EQ(r[2].find("X-Evil"), std::string::npos) << r[2];
+         EXPECT_EQ(r[2].find("10.0.0.1"), std::string::npos) << r[2];
+         EXPECT_NE(r[2].find("/profile1/track1 RTSP/1.0\r\n"), std::string::npos) << r[2];
+       }},
+      {"ContentLocationWithASpaceIsNotUsed",
+       {okReply(),
+        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Location: rtsp://10.0.0.1/a b/\r\nContent-Length: " +
+            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
+        setupReply("Z", "0-1"), okReply()},
+       9,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 4u);
+         EXPECT_EQ(r[2].find("10.0.0.1"), std::string::npos) << r[2];
+       }},
+      {"UsableContentBaseIsUsed",
+       {okReply(),
+        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Base: rtsp://127.0.0.1:8554/live/\r\nContent-Length: " +
+            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
+        setupReply("Z", "0-1"), okReply()},
+       9,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 4u);
+         EXPECT_EQ(r[2].rfind("SETUP rtsp://127.0.0.1:8554/live/track1 RTSP/1.0\r\n", 0), 0u) << r[2];
+       }},
+      {"AbsoluteControlWithAControlCharIsRefused",
+       {okReply(), describeReply("v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                                 "a=control:rtsp://1.2.3.4/t\x01x\r\n")},
+       9,
+       StartResult::kRefused,
        nullptr},
       {"BodyPastTheData",
        {okReply(), describeReply(kSdpVideo).substr(0, 120)},
@@ -241,6 +299,65 @@ TEST(RtspClient, CancelEndsAStartAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
   canceller.join();
   client.Stop();
+  client.Close();
+}
+
+// A cancel that came before Start cleared its flag still wins: no connection, no handshake.
+TEST(RtspClient, ACancelBeforeTheStartWins) {
+  ScriptedRtspPeer peer({"<silent>"}, 1);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 30000, 200});
+  const std::uint64_t generation = client.cancelGeneration();
+  client.cancel();
+  EXPECT_EQ(client.Start(1, generation), StartResult::kCancelled);
+  EXPECT_TRUE(peer.requests().empty());
+  // A start that took the generation after the cancel runs as usual.
+  EXPECT_EQ(client.Start(1, client.cancelGeneration()), StartResult::kHandshakeTimeout);
+  client.Stop();
+  client.Close();
+}
+
+std::string challenge(const char* nonce, bool stale) {
+  return std::string("RTSP/1.0 401 Unauthorized\r\nCSeq: {CSEQ}\r\nWWW-Authenticate: Digest realm=\"cam\", nonce=\"") +
+         nonce + "\"" + (stale ? ", stale=TRUE" : "") + "\r\n\r\n";
+}
+
+TEST(RtspClient, AKeepAliveAskedForANewNonceIsSentAgainWithIt) {
+  ScriptedRtspPeer peer({okReply(), challenge("n1", false), describeReply(kSdpVideo), setupReply("K;timeout=1", "0-1"),
+                         okReply("Session: K\r\n"), challenge("n2", true), okReply(), okReply(), okReply()},
+                        64);
+  CRtspClient client;
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 200});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  ASSERT_TRUE(testsupport::waitFor([&] { return peer.requests().size() >= 8; }, 20s));
+  const auto r = peer.requests();
+  // The first keep-alive carries the old nonce, its retry and every later request the new one.
+  EXPECT_EQ(r[5].rfind("OPTIONS ", 0), 0u);
+  EXPECT_NE(r[5].find("nonce=\"n1\""), std::string::npos) << r[5];
+  EXPECT_EQ(r[6].rfind("OPTIONS ", 0), 0u);
+  EXPECT_NE(r[6].find("nonce=\"n2\""), std::string::npos) << r[6];
+  EXPECT_NE(r[6].find("Session: K\r\n"), std::string::npos);
+  EXPECT_NE(r[7].find("nonce=\"n2\""), std::string::npos) << r[7];
+  client.Stop();
+  client.Close();
+}
+
+TEST(RtspClient, ATeardownAnswered401IsSentOnceMore) {
+  ScriptedRtspPeer peer({okReply(), describeReply(kSdpVideo), setupReply("T", "0-1"), okReply("Session: T\r\n"),
+                         challenge("t2", true), okReply("Session: T\r\n")},
+                        64);
+  CRtspClient client;
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 5000});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  client.Stop();
+  const auto r = peer.requests();
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[4].rfind("TEARDOWN ", 0), 0u);
+  EXPECT_EQ(r[5].rfind("TEARDOWN ", 0), 0u);
+  EXPECT_NE(r[5].find("nonce=\"t2\""), std::string::npos) << r[5];
   client.Close();
 }
 

@@ -126,4 +126,21 @@ TEST_F(CDeviceManagerPreview, StopDuringAHandshakeDoesNotWaitForIt) {
   EXPECT_EQ(kinds.back(), std::make_pair(1, -1));
 }
 
+// A stop during the pause before the start wins: the camera is never asked to stream.
+TEST_F(CDeviceManagerPreview, AStopDuringTheStartPauseWins) {
+  const std::string sdp = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:t\r\n";
+  ScriptedRtspPeer peer(
+      {"RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\n\r\n",
+       "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp,
+       "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nSession: P\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n",
+       "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nSession: P\r\n\r\n"},
+      64);
+  manager_->setRtspPort(static_cast<std::uint16_t>(peer.port()));
+  manager_->setStartPause([&] { manager_->StopPreview(); });
+  manager_->StartPreview(camera("x"), true);
+  manager_->setStartPause(nullptr);
+  EXPECT_EQ(observer_.kinds(), (Kinds{{6, -1}, {1, -1}, {0, 9}}));
+  EXPECT_TRUE(peer.requests().empty());
+}
+
 }  // namespace
