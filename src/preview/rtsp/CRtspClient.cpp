@@ -6,8 +6,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "core/text/Base64.h"
 #include "log/LogObject.h"
+#include "preview/rtsp/RtspReply.h"
 #include "preview/rtsp/SdpDescription.h"
 
 namespace {
@@ -15,93 +15,11 @@ namespace {
 constexpr int kStatusOk = 200;
 constexpr int kStatusUnauthorized = 401;
 
-int statusOf(const std::string& reply) {
-  // "RTSP/1.0 200 OK"
-  const std::size_t space = reply.find(' ');
-  if (space == std::string::npos) return 0;
-  int status = 0;
-  const char* begin = reply.data() + space + 1;
-  const auto parsed = std::from_chars(begin, reply.data() + reply.size(), status);
-  return parsed.ec == std::errc() ? status : 0;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// The value of the first header of that name in the reply head; empty when absent.
-std::string header(const std::string& reply, std::string_view name) {
-  std::size_t at = reply.find("\r\n");
-  while (at != std::string::npos) {
-    at += 2;
-    const std::size_t end = reply.find("\r\n", at);
-    if (end == std::string::npos || end == at) break;
-    const std::string_view line(reply.data() + at, end - at);
-    const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && sameName(line.substr(0, colon), name)) {
-      std::string_view value = line.substr(colon + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-      while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-      return std::string(value);
-    }
-    at = end;
-  }
-  return {};
-}
-
-int cseqOf(const std::string& reply) {
-  const std::string value = header(reply, "CSeq");
-  int cseq = -1;
-  std::from_chars(value.data(), value.data() + value.size(), cseq);
-  return cseq;
-}
-
-std::string body(const std::string& reply) {
-  const std::size_t end = reply.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : reply.substr(end + 4);
-}
-
 // Text that goes into a request line or header: no line ends, so a peer or a setting cannot add
 // lines of its own.
 std::string headerSafe(std::string text) {
   std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '"'; });
   return text;
-}
-
-// An address a camera names (Content-Base, Content-Location, a track's absolute control) goes
-// into request lines: it must be an rtsp URL of visible ASCII only, so it can add nothing to them.
-constexpr std::size_t kMaxUrlLength = 1024;
-
-bool visibleText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F && c != '"'; });
-}
-
-bool usableUrl(std::string_view url) {
-  constexpr std::string_view scheme = "rtsp://";
-  if (url.size() <= scheme.size() || url.size() > kMaxUrlLength || !visibleText(url)) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-  return url[scheme.size()] != '/';  // a host follows
-}
-
-std::vector<std::vector<std::uint8_t>> decodeSets(const std::vector<std::string>& lists) {
-  std::vector<std::vector<std::uint8_t>> out;
-  for (const std::string& list : lists) {
-    std::size_t at = 0;
-    while (at <= list.size()) {
-      const std::size_t comma = list.find(',', at);
-      const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-      std::string decoded;
-      if (!item.empty() && zyr::base64Decode(item, decoded, true) && !decoded.empty())
-        out.emplace_back(decoded.begin(), decoded.end());
-      if (comma == std::string::npos) break;
-      at = comma + 1;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -336,11 +254,11 @@ void CRtspClient::finishLocked(StartResult result) {
 
 void CRtspClient::onReply(const std::string& reply) {
   std::unique_lock lock(mutex_);
-  const int cseq = cseqOf(reply);
+  const int cseq = RtspReply::cseq(reply);
   // A reply to an earlier request (a keep-alive, a request that timed out) changes nothing.
   if (cseq != awaitedCseq_) return;
   awaitedCseq_ = -1;
-  const int status = statusOf(reply);
+  const int status = RtspReply::status(reply);
   const Request state = state_;
   if (awaitedRequest_ == Request::kKeepAlive) {
     // A camera that rotates its nonces asks again; later requests carry the new one.
@@ -408,25 +326,19 @@ void CRtspClient::onReply(const std::string& reply) {
 }
 
 void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const std::string& reply) {
-  const SdpDescription sdp = SdpDescription::parse(body(reply));
-  contentBase_.clear();
-  for (const char* name : {"Content-Base", "Content-Location"}) {
-    const std::string value = header(reply, name);
-    if (value.empty()) continue;
-    if (!usableUrl(value)) {
-      ZYR_LOG(2, "RTSP %s named a %s that is not a usable rtsp URL; it is not used", baseUrl_.c_str(), name);
-      continue;
-    }
-    contentBase_ = value;
-    break;
-  }
+  const SdpDescription sdp = SdpDescription::parse(RtspReply::body(reply));
+  std::string unusable;
+  contentBase_ = RtspReply::contentBase(reply, &unusable);
+  if (!unusable.empty())
+    ZYR_LOG(2, "RTSP %s named a %s that is not a usable rtsp URL; it is not used", baseUrl_.c_str(), unusable.c_str());
   if (contentBase_.empty()) contentBase_ = baseUrl_ + "/profile" + suffix_;
   if (contentBase_.back() != '/') contentBase_ += '/';
   bool controlsUsable = true;
   auto controlUri = [&](const std::string& control) {
     if (control.empty() || control == "*") return contentBase_.substr(0, contentBase_.size() - 1);
-    const bool absolute = control.size() >= 7 && sameName(std::string_view(control).substr(0, 7), "rtsp://");
-    if (absolute ? !usableUrl(control) : (!visibleText(control) || control.size() > kMaxUrlLength)) {
+    const bool absolute = control.size() >= 7 && RtspReply::sameName(std::string_view(control).substr(0, 7), "rtsp://");
+    if (absolute ? !RtspReply::usableUrl(control)
+                 : (!RtspReply::visibleText(control) || control.size() > RtspReply::kMaxUrlLength)) {
       controlsUsable = false;
       return std::string();
     }
@@ -445,12 +357,12 @@ void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const
         const auto it = video->parameters.find(name);
         if (it != video->parameters.end()) lists.push_back(it->second);
       }
-      videoTrack_.parameterSets = decodeSets(lists);
+      videoTrack_.parameterSets = SdpDescription::parameterSets(lists);
     } else if (video->encoding == "JPEG") {
       videoTrack_.codec = CRtpStreamParser::VideoCodec::kJpeg;
     } else {
       const auto it = video->parameters.find("sprop-parameter-sets");
-      if (it != video->parameters.end()) videoTrack_.parameterSets = decodeSets({it->second});
+      if (it != video->parameters.end()) videoTrack_.parameterSets = SdpDescription::parameterSets({it->second});
     }
     setups_.push_back(PendingSetup{controlUri(video->control), true});
   }
@@ -475,29 +387,13 @@ bool CRtspClient::handleSetupLocked(const std::string& reply) {
   if (setups_.empty()) return false;
   const PendingSetup setup = setups_.front();
   setups_.pop_front();
-  // "Session: id;timeout=30": the id alone goes into later requests.
-  const std::string value = header(reply, "Session");
-  const std::size_t semi = value.find(';');
-  const std::string id = headerSafe(value.substr(0, semi));
-  if (id.empty()) return false;
-  if (!session_.empty() && session_ != id) return false;
-  session_ = id;
-  if (semi != std::string::npos) {
-    const std::size_t at = value.find("timeout=", semi);
-    int seconds = 0;
-    if (at != std::string::npos) {
-      const char* begin = value.data() + at + 8;
-      std::from_chars(begin, value.data() + value.size(), seconds);
-    }
-    if (seconds > 0 && seconds <= 3600) sessionTimeoutSeconds_ = seconds;
-  }
-  // The channels the server chose, which may differ from the ones asked for.
-  const std::string transport = header(reply, "Transport");
-  const std::size_t at = transport.find("interleaved=");
-  if (at == std::string::npos) return false;
-  int channel = -1;
-  std::from_chars(transport.data() + at + 12, transport.data() + transport.size(), channel);
-  if (channel < 0 || channel > 254) return false;
+  RtspReply::Session session;
+  if (!RtspReply::session(reply, session)) return false;
+  if (!session_.empty() && session_ != session.id) return false;
+  session_ = session.id;
+  if (session.timeoutSeconds > 0) sessionTimeoutSeconds_ = session.timeoutSeconds;
+  const int channel = RtspReply::interleavedChannel(reply);
+  if (channel < 0) return false;
   if (setup.video) {
     videoTrack_.channel = static_cast<std::uint8_t>(channel);
     parser_.setVideoTrack(videoTrack_);
