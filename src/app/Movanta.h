@@ -211,6 +211,10 @@ class Movanta : public QDialog,
   int forEachCheckedDevice(const CheckedDeviceFunction& function) override;
   void showVideoMessage(const QString& text, bool force);
   void showWaiting(bool on);
+  // The preview's start and stop go to the preview worker; the GUI thread never waits for them.
+  // message is shown over the preview once the stop is done.
+  void stopPreview(const QString& message = QString());
+
   int doneCount() const { return doneCount_; }
   int expectedCount() const { return expectedCount_; }
   // A camera's reply to the image batch: its row shows the outcome of the HTTP status. GUI thread.
@@ -401,9 +405,6 @@ class Movanta : public QDialog,
   // The MAC of the device the pages show for the ticked rows: the clicked row when it is ticked,
   // else the first ticked one; empty when none is ticked or they differ in model.
   QString pageDeviceMac(QTreeWidgetItem* clicked) const;
-  // The preview's start and stop go to the preview worker; the GUI thread never waits for them.
-  // message is shown over the preview once the stop is done.
-  void stopPreview(const QString& message = QString());
   // Whether a preview report (kind 0, 1 or 6) belongs to a job that a newer one has overtaken.
   bool isStalePreviewReport(int kind, std::uint64_t generation) const;
   // Forgets every device and row and asks for a new search pass.

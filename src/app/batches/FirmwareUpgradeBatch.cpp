@@ -10,8 +10,8 @@
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "device/upgrade/UpgradeStatus.h"
-#include "pages/DeviceUpgradePage.h"
 #include "log/LogObject.h"
+#include "pages/DeviceUpgradePage.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/dialogs/CMessageDlg.h"
 
@@ -55,7 +55,9 @@ bool FirmwareUpgradeBatch::prepare(int) {
   if (!window) return false;
   macs_.clear();
   token_ = window->beginBusy();
-  CDeviceManager::GetInstance()->StopPreview();
+  // Through the preview worker, as every stop: the GUI thread never waits for a start under way,
+  // and a start still queued there is dropped rather than run during the upgrade.
+  window->stopPreview();
   window->showVideoMessage(QString(), true);
   const int read = UpgradeManager::instance().setPackageFile(page_.getUpgradeFile().toStdWString());
   if (read != 0) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <utility>
 
 #include "platform/mediaplay/ShflFraming.h"
 #include "preview/render/RenderRecords.h"
@@ -115,6 +116,14 @@ void DecoderPlayEngine::stop() {
   wake_.notify_all();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   decoder_.clear();
+  // A stopped live view must not look frozen: its window loses the last picture. After the join,
+  // so no picture of this engine can follow.
+  std::uintptr_t shown;
+  {
+    std::lock_guard lock(mutex_);
+    shown = std::exchange(shownWindow_, 0);
+  }
+  if (shown) VideoWindowRegistry::present(shown, QImage(), PresentInfo{});
 }
 
 void DecoderPlayEngine::refuseStream() {
@@ -141,6 +150,7 @@ void DecoderPlayEngine::showPicture(const _decode_frameInfo& picture) {
     std::lock_guard lock(mutex_);
     handler = handler_;
     window = window_;
+    if (window && presenter_) shownWindow_ = window;
   }
   const Picture shown{picture.data.data(), picture.data.size(), picture.width, picture.height,
                       picture.timeMicroseconds};

@@ -51,6 +51,7 @@ class DecoderPlayEngine : public MediaPlayEngine {
   EventHandler eventHandler_;
   bool refused_ = false;  // the stream was refused: no frame is taken any more
   std::uintptr_t window_ = 0;
+  std::uintptr_t shownWindow_ = 0;  // the window given a picture last; cleared when the engine stops
   std::uint32_t fourCc_ = 0;
   std::uint64_t pendingFrames_ = 0;
   bool stopping_ = false;

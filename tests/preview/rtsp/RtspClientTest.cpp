@@ -33,8 +33,10 @@ struct PictureCount {
 struct CountingTarget : VideoPresentTarget {
   void presentFrame(const QImage& picture, const PresentInfo&) override {
     if (picture.width() == 640 && picture.height() == 360) ++frames;
+    cleared = picture.isNull();
   }
   std::atomic<int> frames{0};
+  std::atomic<bool> cleared{false};  // the last picture was the stop's empty one
 };
 
 class RtspClientServerTest : public ::testing::Test {
@@ -61,7 +63,10 @@ TEST_F(RtspClientServerTest, DigestH264AndPcmaWithItsSessionTimeout) {
   EXPECT_TRUE(testsupport::waitFor([&] { return count.pictures.load() >= 10; }, 20s)) << count.pictures.load();
   EXPECT_TRUE(testsupport::waitFor([&] { return client.parser().stats().audioFrames >= 5; }, 10s));
   EXPECT_EQ(client.parser().stats().droppedUnits, 0u);
+  EXPECT_FALSE(view.cleared.load());
   EXPECT_EQ(client.Stop(), 0);
+  // A stopped live view leaves no frozen picture behind.
+  EXPECT_TRUE(view.cleared.load());
   client.Close();
   VideoWindowRegistry::detach(kWindow, &view);
 }

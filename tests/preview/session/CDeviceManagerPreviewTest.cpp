@@ -5,6 +5,7 @@
 
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "preview/player/PictureLimits.h"
 #include "preview/session/CDeviceManager.h"
 #include "rtsp/RtspTestServer.h"
 #include "rtsp/ScriptedRtspPeer.h"
@@ -141,6 +142,29 @@ TEST_F(CDeviceManagerPreview, AStopDuringTheStartPauseWins) {
   manager_->setStartPause(nullptr);
   EXPECT_EQ(observer_.kinds(), (Kinds{{6, -1}, {1, -1}, {0, 9}}));
   EXPECT_TRUE(peer.requests().empty());
+}
+
+// A camera whose picture is beyond the largest decoded one: the preview starts, then its stream
+// is refused with a preview result the window shows, and the log says why.
+TEST_F(CDeviceManagerPreview, AStreamBeyondThePictureLimitEndsWithAPreviewResult) {
+  RtspTestServer server("admin", "Pa55word", SimRtspServer::Options{});
+  ASSERT_NE(server.port, 0) << server.error;
+  manager_->setRtspPort(server.port);
+  PictureLimits::setCurrent(PictureLimits{8192, 8192, 320 * 240});
+  testsupport::LogCapture log;
+  manager_->StartPreview(camera("Pa55word"), true);
+  const bool refused = testsupport::waitFor(
+      [&] {
+        const Kinds kinds = observer_.kinds();
+        return std::count(kinds.begin(), kinds.end(), std::make_pair(0, 9)) == 1;
+      },
+      20s);
+  PictureLimits::setCurrent(PictureLimits{});
+  EXPECT_TRUE(refused);
+  const Kinds kinds = observer_.kinds();
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds[1], std::make_pair(0, 1));
+  EXPECT_TRUE(log.contains("larger than the largest"));
 }
 
 }  // namespace
