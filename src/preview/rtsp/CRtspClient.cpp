@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "log/LogObject.h"
 #include "preview/rtsp/RtspReply.h"
@@ -77,6 +78,67 @@ void CRtspClient::Connect(const std::string& user, const zyr::SecretText& passwo
   parser_.player().OpenPort(window);
 }
 
+void CRtspClient::setTalk(bool talk) {
+  std::lock_guard lock(mutex_);
+  talk_ = talk;
+}
+
+bool CRtspClient::talk() const {
+  std::lock_guard lock(mutex_);
+  return talk_;
+}
+
+std::vector<std::uint8_t> CRtspClient::talkPacket(const std::uint8_t* frame, std::size_t length, std::uint16_t sequence,
+                                                  std::uint64_t talkStartMicroseconds) {
+  constexpr std::size_t kRtpHeader = 12;
+  constexpr std::uint8_t kVersion2 = 0x80;
+  constexpr std::uint8_t kMarkerAlaw = 0x80 | 8;
+  constexpr std::uint32_t kTicksPerFrame = 3600;
+  if (!frame || length <= kTalkHeadBytes) return {};
+  const std::size_t samples = length - kTalkHeadBytes;
+  const std::size_t rtpLength = kRtpHeader + samples;
+  if (rtpLength > 0xFFFF) return {};
+  const auto start = static_cast<std::uint32_t>(talkStartMicroseconds);
+  const std::uint32_t time = static_cast<std::uint32_t>(sequence) * kTicksPerFrame + start;
+  std::vector<std::uint8_t> out;
+  out.reserve(4 + rtpLength);
+  auto put16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
+  out.push_back('$');
+  out.push_back(kTalkChannel);
+  put16(static_cast<std::uint32_t>(rtpLength));
+  out.push_back(kVersion2);
+  out.push_back(kMarkerAlaw);
+  put16(sequence);
+  put32(time);
+  put32(start);
+  out.insert(out.end(), frame + kTalkHeadBytes, frame + length);
+  return out;
+}
+
+void CRtspClient::SendTalkAudio(const std::uint8_t* frame, std::size_t length) {
+  std::vector<std::uint8_t> packet;
+  {
+    std::lock_guard lock(mutex_);
+    if (!playing_) return;
+    packet = talkPacket(frame, length, talkSequence_, talkStartMicroseconds_);
+    if (packet.empty()) return;
+    ++talkSequence_;
+  }
+  link_.send(std::string(packet.begin(), packet.end()));
+}
+
+void CRtspClient::onTalkFrame(const std::uint8_t* frame, int length, void* user) {
+  if (!user || length <= 0) return;
+  static_cast<CRtspClient*>(user)->SendTalkAudio(frame, static_cast<std::size_t>(length));
+}
+
 void CRtspClient::cancel() {
   // The generation first: a Start that clears the flag behind it still sees the new generation.
   ++cancelGeneration_;
@@ -144,6 +206,9 @@ CRtspClient::StartResult CRtspClient::Start(int stream, std::uint64_t generation
     }
   }
   if (result == StartResult::kStarted) {
+    talkStartMicroseconds_ = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     if (!keepAlive_.joinable()) {
       keepAliveStop_ = false;
       keepAlive_ = std::thread([this] { keepAliveLoop(); });
@@ -159,6 +224,13 @@ CRtspClient::StartResult CRtspClient::Start(int stream, std::uint64_t generation
 
 int CRtspClient::Stop() {
   stopKeepAlive();
+  bool talking;
+  {
+    std::lock_guard lock(mutex_);
+    talking = std::exchange(talking_, false);
+    talk_ = false;
+  }
+  if (talking) parser_.player().StopTalk();
   {
     std::unique_lock lock(mutex_);
     teardownDone_ = false;
@@ -371,6 +443,11 @@ void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const
     audioTrack_.codec = audio->encoding == "PCMU" ? CVideoPlayProc::kAudioUlaw : CVideoPlayProc::kAudioAlaw;
     audioTrack_.sampleRate = audio->clockRate > 0 ? audio->clockRate : 8000;
     setups_.push_back(PendingSetup{controlUri(audio->control), false});
+    if (talk_ && !talking_) {
+      // The capture calls back with each frame on its own thread; it never takes this lock first.
+      talking_ = parser_.player().StartTalk(audioTrack_.codec, &CRtspClient::onTalkFrame, this);
+      if (!talking_) ZYR_LOG(2, "RTSP %s: no audio capture for talk-back", baseUrl_.c_str());
+    }
   }
   if (!controlsUsable) {
     ZYR_LOG(2, "RTSP %s described a track whose control is not a usable URL", baseUrl_.c_str());

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/crypto/Wiped.h"
 #include "preview/rtsp/CRtpStreamParser.h"
@@ -67,6 +68,22 @@ class CRtspClient {
   void cancel();
   std::uint64_t cancelGeneration() const { return cancelGeneration_.load(); }
 
+  // Talk-back: the next Start with stream 0 opens the "_talk" stream and, once the camera named
+  // its G.711 track, starts the capture whose frames go back to the camera. Before Start.
+  void setTalk(bool talk);
+  bool talk() const;
+  // One captured G.711 frame (a 4-byte capture head, then the samples) sent to the camera as
+  // interleaved RTP on channel 0. Called on the capture's thread.
+  void SendTalkAudio(const std::uint8_t* frame, std::size_t length);
+  // The interleaved packet of a captured frame: '$', channel 0, the length, the RTP header
+  // (version 2, marker, payload type 8, the sequence, time = sequence x 3600 + the talk start's
+  // low 32 bits, that as SSRC too), then the samples. Empty for a frame without samples or too
+  // long for one packet.
+  static std::vector<std::uint8_t> talkPacket(const std::uint8_t* frame, std::size_t length, std::uint16_t sequence,
+                                              std::uint64_t talkStartMicroseconds);
+  static constexpr std::size_t kTalkHeadBytes = 4;
+  static constexpr std::uint8_t kTalkChannel = 0;
+
   void setTimeouts(const Timeouts& timeouts);
   // The session's keep-alive period: half its time-out. 0 while no session runs.
   std::chrono::milliseconds keepAlivePeriod() const;
@@ -88,6 +105,7 @@ class CRtspClient {
   void finishLocked(StartResult result);
   void handleDescribeLocked(std::unique_lock<std::mutex>& lock, const std::string& reply);
   bool handleSetupLocked(const std::string& reply);
+  static void onTalkFrame(const std::uint8_t* frame, int length, void* user);
   void keepAliveLoop();
   void stopKeepAlive();
 
@@ -133,4 +151,8 @@ class CRtspClient {
   std::uint64_t keepAlives_ = 0;
   std::thread keepAlive_;
   bool keepAliveStop_ = false;
+  bool talk_ = false;
+  bool talking_ = false;  // the capture runs
+  std::uint64_t talkStartMicroseconds_ = 0;
+  std::uint16_t talkSequence_ = 0;
 };

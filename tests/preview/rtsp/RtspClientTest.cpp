@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "preview/render/VideoWindowRegistry.h"
 #include "preview/rtsp/CRtspClient.h"
 #include "preview/rtsp/DecoderPlayEngine.h"
+#include "preview/rtsp/RtpPacket.h"
 
 namespace {
 
@@ -363,6 +365,73 @@ TEST(RtspClient, ATeardownAnswered401IsSentOnceMore) {
   EXPECT_EQ(r[4].rfind("TEARDOWN ", 0), 0u);
   EXPECT_EQ(r[5].rfind("TEARDOWN ", 0), 0u);
   EXPECT_NE(r[5].find("nonce=\"t2\""), std::string::npos) << r[5];
+  client.Close();
+}
+
+// The talk-back packet as an RTP reader sees it.
+TEST(RtspClient, ATalkPacketIsInterleavedRtpOfTheSamples) {
+  const std::vector<std::uint8_t> frame = {0x00, 0x01, 0xA0, 0x00, 0xD5, 0x55, 0xD5, 0x54, 0x57};
+  const std::uint64_t start = 0x0123456789ABCDEFull;
+  const std::vector<std::uint8_t> packet = CRtspClient::talkPacket(frame.data(), frame.size(), 7, start);
+  ASSERT_EQ(packet.size(), frame.size() + 12);
+  EXPECT_EQ(packet[0], '$');
+  EXPECT_EQ(packet[1], CRtspClient::kTalkChannel);
+  EXPECT_EQ(packet[2] << 8 | packet[3], static_cast<int>(frame.size() + 8));
+  RtpPacket rtp;
+  ASSERT_TRUE(RtpPacket::parse(packet.data() + 4, packet.size() - 4, rtp));
+  EXPECT_TRUE(rtp.marker);
+  EXPECT_EQ(rtp.payloadType, 8);
+  EXPECT_EQ(rtp.sequence, 7);
+  EXPECT_EQ(rtp.ssrc, 0x89ABCDEFu);
+  EXPECT_EQ(rtp.timestamp, static_cast<std::uint32_t>(7 * 3600 + 0x89ABCDEFull));
+  ASSERT_EQ(rtp.payloadLength, 5u);
+  EXPECT_TRUE(std::equal(frame.begin() + 4, frame.end(), rtp.payload));
+  // A frame without samples, or too long for one packet, gives none.
+  EXPECT_TRUE(CRtspClient::talkPacket(frame.data(), 4, 0, start).empty());
+  const std::vector<std::uint8_t> huge(70000, 0x55);
+  EXPECT_TRUE(CRtspClient::talkPacket(huge.data(), huge.size(), 0, start).empty());
+}
+
+// A session with the talk flag opens the "_talk" stream, and each captured frame goes back to the
+// camera with the next sequence number.
+TEST(RtspClient, ATalkSessionSendsItsFramesToTheCamera) {
+  const std::string sdp = kSdpVideoAudio;
+  ScriptedRtspPeer peer(
+      {okReply(), describeReply(sdp), setupReply("W", "0-1"), setupReply("W", "2-3"), okReply("Session: W\r\n")}, 64);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 200});
+  client.setTalk(true);
+  ASSERT_EQ(client.Start(0), StartResult::kStarted);
+  const auto r = peer.requests();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_NE(r[0].find("/profile_talk RTSP/1.0\r\n"), std::string::npos) << r[0];
+  const std::vector<std::uint8_t> frame = {0, 1, 0xA0, 0, 1, 2, 3, 4};
+  client.SendTalkAudio(frame.data(), frame.size());
+  client.SendTalkAudio(frame.data(), frame.size());
+  const std::size_t packetSize = frame.size() + 12;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        const std::string bytes = peer.received();
+        const std::size_t at = bytes.find('$');
+        return at != std::string::npos && bytes.size() - at >= 2 * packetSize;
+      },
+      5s));
+  const std::string bytes = peer.received();
+  const std::size_t at = bytes.find('$');
+  std::uint16_t sequences[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + at + packetSize * i);
+    ASSERT_EQ(p[0], '$');
+    RtpPacket rtp;
+    ASSERT_TRUE(RtpPacket::parse(p + 4, packetSize - 4, rtp));
+    EXPECT_TRUE(std::equal(frame.begin() + 4, frame.end(), rtp.payload));
+    EXPECT_EQ(rtp.payloadType, 8);
+    sequences[i] = rtp.sequence;
+  }
+  EXPECT_EQ(static_cast<std::uint16_t>(sequences[1] - sequences[0]), 1);
+  client.Stop();
+  EXPECT_FALSE(client.talk());
   client.Close();
 }
 
