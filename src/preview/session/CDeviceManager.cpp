@@ -1,5 +1,10 @@
 #include "preview/session/CDeviceManager.h"
 
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -48,6 +53,7 @@ CDeviceManager::CDeviceManager()
       frameSink_(std::make_unique<PlayerFrameSink>(*player_)) {
   // The playback library decodes with the player's decoder.
   MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory());
+  player_->setDrawCallback([this](QPainter* painter, const RECT& rect) { DrawOverlayText(painter, rect); });
   rtsp_->parser().player().setEventHandler([this](const MV_INTERACTION_DEF::event_notify_param& event) {
     if (event.event == MediaPlayEngine::kEventPictureTooLarge) onStreamRefused();
   });
@@ -65,6 +71,37 @@ void CDeviceManager::onStreamRefused() {
   ZYR_LOG(2, "preview of %s ended: its picture is larger than the largest this program decodes (%u x %u)", mac.c_str(),
           limits.maxWidth, limits.maxHeight);
   notify(MOVANTA::kCfgPreviewResult, mac.c_str(), ip.c_str(), true, kPreviewStartFailed);
+}
+
+void CDeviceManager::setOverlayText(const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  overlayText_ = text;
+}
+
+void CDeviceManager::DrawOverlayText(QPainter* painter, const RECT& rect) {
+  std::wstring text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text = overlayText_;
+  }
+  if (text.empty() || !painter) return;
+  QFont font(QStringLiteral("Arial"));
+  font.setStyleHint(QFont::SansSerif);  // the Swiss family where Arial is missing
+  font.setPixelSize(kOverlayFontPixels);
+  font.setBold(true);
+  const QString shown = QString::fromStdWString(text);
+  painter->save();
+  painter->setFont(font);
+  painter->setPen(QColor(255, 255, 255));
+  painter->setBrush(Qt::NoBrush);
+  painter->setBackgroundMode(Qt::TransparentMode);
+  const QFontMetrics metrics(font);
+  const int textWidth = metrics.horizontalAdvance(shown);
+  const int textHeight = metrics.height();
+  const int x = rect.left + (rect.width() - textWidth) / 2;
+  const int y = rect.top + (rect.height() - textHeight) / 2;
+  painter->drawText(x, y + metrics.ascent(), shown);
+  painter->restore();
 }
 
 void CDeviceManager::setStartPause(std::function<void()> pause) {

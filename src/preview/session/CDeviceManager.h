@@ -17,6 +17,8 @@
 #include "preview/session/SessionRecords.h"
 
 class AVPlayer;
+class QPainter;
+struct RECT;
 class CRtspClient;
 class PlayerFrameSink;
 class DeviceApi;
@@ -39,6 +41,12 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   void ShutdownPreview();
   // The window the picture is drawn into and its size; called on every resize of the view.
   void SetPlayWindow(std::uintptr_t window, int left, int top, int width, int height);
+  // The player's draw callback: the overlay text, white and bold, centred in rect. Nothing when
+  // the text is empty. Called on the player's render thread.
+  void DrawOverlayText(QPainter* painter, const RECT& rect);
+  // The text drawn over the framed-protocol picture; empty: none. Any thread.
+  void setOverlayText(const std::wstring& text);
+  static constexpr int kOverlayFontPixels = 20;
 
   // ---- framed-protocol login ----
   struct LinkDeleter {
@@ -217,4 +225,5 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   std::function<void()> startPause_;
   std::string previewMac_;  // of the RTSP preview that runs, for a record about its stream
   std::string previewIp_;
+  std::wstring overlayText_;
 };

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <chrono>
 #include <thread>
 
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "preview/player/PictureLimits.h"
+#include "preview/render/RenderRecords.h"
 #include "preview/session/CDeviceManager.h"
 #include "rtsp/RtspTestServer.h"
 #include "rtsp/ScriptedRtspPeer.h"
@@ -165,6 +169,44 @@ TEST_F(CDeviceManagerPreview, AStreamBeyondThePictureLimitEndsWithAPreviewResult
   ASSERT_GE(kinds.size(), 3u);
   EXPECT_EQ(kinds[1], std::make_pair(0, 1));
   EXPECT_TRUE(log.contains("larger than the largest"));
+}
+
+// The overlay text is drawn white and centred; with no text nothing is drawn.
+TEST_F(CDeviceManagerPreview, DrawsTheOverlayTextCentredAndNothingWithoutText) {
+  std::unique_ptr<QGuiApplication> app;
+  if (!QCoreApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  QImage image(320, 200, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  const RECT rect{0, 0, 320, 200};
+  auto whitePixels = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += qRed(image.pixel(x, y)) > 200 ? 1 : 0;
+    return count;
+  };
+  {
+    QPainter painter(&image);
+    manager_->DrawOverlayText(&painter, rect);
+  }
+  EXPECT_EQ(whitePixels(0, 0, 320, 200), 0);
+  manager_->setOverlayText(L"CAM 01");
+  {
+    QPainter painter(&image);
+    manager_->DrawOverlayText(&painter, rect);
+  }
+  manager_->setOverlayText(std::wstring());
+  // Inside a band around the centre, about a line high, and nowhere else.
+  EXPECT_GT(whitePixels(100, 85, 220, 115), 50);
+  EXPECT_EQ(whitePixels(0, 0, 320, 80), 0);
+  EXPECT_EQ(whitePixels(0, 120, 320, 200), 0);
+  EXPECT_EQ(whitePixels(0, 0, 90, 200), 0);
+  EXPECT_EQ(whitePixels(230, 0, 320, 200), 0);
 }
 
 }  // namespace
