@@ -100,11 +100,6 @@ void keepSampleRange(SwsContext* context) {
 // A stream whose frames keep failing would write a line per frame: one per interval, with a count.
 constexpr std::chrono::seconds kFailureLogInterval{10};
 
-LogRateLimiter& decodeFailureLog() {
-  static LogRateLimiter limiter(kFailureLogInterval);
-  return limiter;
-}
-
 std::string errorText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof(text));
@@ -136,6 +131,7 @@ struct LibavVideoCodec::State {
   // libavcodec reads a few bytes past a packet's end; the data is copied here with zeroed padding.
   std::vector<std::uint8_t> padded;
   bool draining = false;
+  LogRateLimiter failureLog{kFailureLogInterval};
 };
 
 LibavVideoCodec::LibavVideoCodec(Kind kind, int threadCount)
@@ -244,7 +240,7 @@ int LibavVideoCodec::decode(const std::uint8_t* data, int length, std::vector<st
   if (sent < 0) {
     ++failedFrames_;
     std::size_t held = 0;
-    if (decodeFailureLog().admit(held)) {
+    if (state.failureLog.admit(held)) {
       ZYR_LOG(2, "decoding a frame of %d bytes failed: %s (%zu more failures since the last report)", length,
               errorText(sent).c_str(), held);
     }
