@@ -34,7 +34,10 @@ CRtspClient::CRtspClient()
 
 void CRtspClient::onBadReply(const char* what) {
   std::lock_guard lock(mutex_);
-  ZYR_LOG(2, "RTSP %s sent what cannot be a reply: %s", baseUrl_.c_str(), what);
+  std::size_t held = 0;
+  if (badReplyLog_.admit(held))
+    ZYR_LOG(2, "RTSP %s sent what cannot be a reply: %s (%zu more since the last report)", baseUrl_.c_str(), what,
+            held);
   // The peer answered, wrongly: the handshake ends now with that, not with a time-out later.
   if (!handshakeDone_) finishLocked(StartResult::kRefused);
   if (awaitedRequest_ == Request::kTeardown) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/crypto/Wiped.h"
+#include "log/LogRateLimiter.h"
 #include "preview/rtsp/CRtpStreamParser.h"
 #include "preview/rtsp/CRtspSocketLink.h"
 #include "preview/rtsp/RtspDigest.h"
@@ -42,6 +43,8 @@ class CRtspClient {
   static constexpr std::uint16_t kDefaultPort = 554;
   static constexpr int kDefaultSessionTimeoutSeconds = 60;
   static constexpr const char* kUserAgent = "Ostrane.ZYR";
+  // A peer that keeps sending what cannot be a reply gets one line per this interval.
+  static constexpr std::chrono::seconds kBadReplyLogInterval{10};
 
   CRtspClient();
   ~CRtspClient();
@@ -115,6 +118,7 @@ class CRtspClient {
   CRtspSocketLink link_;
   std::atomic<bool> cancelled_{false};
   std::atomic<std::uint64_t> cancelGeneration_{0};
+  LogRateLimiter badReplyLog_{kBadReplyLogInterval};
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
