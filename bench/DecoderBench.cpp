@@ -27,7 +27,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kFrames = 600;
 // As the player's codec packs a picture.
 constexpr int kPackBands = 4;
 constexpr unsigned kMaxThreads = 8;
@@ -40,6 +39,7 @@ struct Clip {
   std::uint32_t decodeType;
   int width;
   int height;
+  int frames;  // enough that the start-up stays under 2% of the decode
 };
 
 std::string run(const std::string& command) {
@@ -59,7 +59,7 @@ bool makeClip(const Clip& clip, const std::string& file) {
                                 ? "-c:v libx265 -preset ultrafast -x265-params log-level=error -f hevc"
                                 : "-c:v libx264 -preset ultrafast -x264-params slices=8 -f h264";
   std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc=size=";
-  command.append(size).append(":rate=25 -frames:v ").append(std::to_string(kFrames));
+  command.append(size).append(":rate=25 -frames:v ").append(std::to_string(clip.frames));
   command.append(" -pix_fmt yuv420p ").append(codec).append(" ").append(file);
   run(command);
   return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0;
@@ -190,10 +190,10 @@ int main() {
   if (!mkdtemp(pattern)) return 1;
   const std::filesystem::path dir = pattern;
   benchsupport::figure("decode threads", threads, "threads");
-  const Clip clips[] = {{"h264 1080p", 1, 1920, 1080},
-                        {"h264 2160p", 1, 3840, 2160},
-                        {"h265 1080p", kDecodeTypeH265, 1920, 1080},
-                        {"h265 2160p", kDecodeTypeH265, 3840, 2160}};
+  const Clip clips[] = {{"h264 1080p", 1, 1920, 1080, 4000},
+                        {"h264 2160p", 1, 3840, 2160, 2400},
+                        {"h265 1080p", kDecodeTypeH265, 1920, 1080, 900},
+                        {"h265 2160p", kDecodeTypeH265, 3840, 2160, 900}};
   int status = 0;
   for (const Clip& clip : clips) {
     std::string base = clip.name;

@@ -209,4 +209,16 @@ TEST_F(CDeviceManagerPreview, DrawsTheOverlayTextCentredAndNothingWithoutText) {
   EXPECT_EQ(whitePixels(230, 0, 320, 200), 0);
 }
 
+// The shut-down counts as a stop: a start it overtakes never asks the camera for anything. The
+// process's one manager stays shut down afterwards, which only a second shut-down would notice.
+TEST_F(CDeviceManagerPreview, TheShutDownWinsOverAStartLikeAStop) {
+  ScriptedRtspPeer peer({"RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\n\r\n"}, 64);
+  manager_->setRtspPort(static_cast<std::uint16_t>(peer.port()));
+  manager_->setStartPause([&] { manager_->ShutdownPreview(); });
+  manager_->StartPreview(camera("x"), true);
+  manager_->setStartPause(nullptr);
+  EXPECT_EQ(observer_.kinds(), (Kinds{{6, -1}, {0, 9}}));
+  EXPECT_TRUE(peer.requests().empty());
+}
+
 }  // namespace
