@@ -1,9 +1,9 @@
 // Decodes and converts 1080p and 2160p H.264 and H.265 clips, made at run time by the ffmpeg
 // tool, through the player's decoder, beside a bare libavcodec loop in this process doing the
 // same decode (slice threads, low delay, the same thread count) and the same packing to YUY2 on
-// the same band helpers, picture by picture. Both sides are timed from the codec's opening to the
-// last picture; the clips are long enough that the start-up (to the first picture) stays under
-// 2% of that, which the bench prints. Goal: at least 0.9 of the bare loop's frame rate.
+// the same band helpers, each picture packing while the next packet decodes. Both sides are timed from the codec's
+// opening to the last picture; the clips are long enough that the start-up (to the first picture) stays under 2% of
+// that, which the bench prints. Goal: at least 0.9 of the bare loop's frame rate.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -102,24 +102,34 @@ Timing bareFps(const std::string& file, const Clip& clip, unsigned threads, int*
   }
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  // As the player's codec does: a picture packs on the helpers while the next packet decodes.
+  AVFrame* packing = av_frame_alloc();
+  bool packingPending = false;
+  PlanarToYuy2::Picture planar;
+  auto finishPacking = [&] {
+    if (!packingPending) return;
+    packers.wait();
+    av_frame_unref(packing);
+    packingPending = false;
+    if (++*pictures == 1) first = std::chrono::steady_clock::now();
+  };
   auto takePictures = [&] {
     while (avcodec_receive_frame(context, frame) >= 0) {
-      PlanarToYuy2::Picture planar;
-      planar.y = frame->data[0];
-      planar.u = frame->data[1];
-      planar.v = frame->data[2];
-      planar.yStride = frame->linesize[0];
-      planar.chromaStride = frame->linesize[1];
-      planar.width = frame->width;
-      planar.height = frame->height;
+      finishPacking();
+      av_frame_move_ref(packing, frame);
+      planar.y = packing->data[0];
+      planar.u = packing->data[1];
+      planar.v = packing->data[2];
+      planar.yStride = packing->linesize[0];
+      planar.chromaStride = packing->linesize[1];
+      planar.width = packing->width;
+      planar.height = packing->height;
       planar.chromaLinesPerPair = 1;
-      packed.resize(PlanarToYuy2::outputSize(frame->width, frame->height));
+      packed.resize(PlanarToYuy2::outputSize(packing->width, packing->height));
       std::uint8_t* target = packed.data();
       packers.start(
           [&planar, target](int band, int bandCount) { PlanarToYuy2::convertBand(planar, target, band, bandCount); });
-      packers.wait();
-      av_frame_unref(frame);
-      if (++*pictures == 1) first = std::chrono::steady_clock::now();
+      packingPending = true;
     }
   };
   for (const auto& unit : units) {
@@ -133,7 +143,9 @@ Timing bareFps(const std::string& file, const Clip& clip, unsigned threads, int*
   }
   avcodec_send_packet(context, nullptr);
   takePictures();
+  finishPacking();
   const auto end = std::chrono::steady_clock::now();
+  av_frame_free(&packing);
   av_frame_free(&frame);
   packet->data = nullptr;
   packet->size = 0;

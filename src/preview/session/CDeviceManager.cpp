@@ -74,14 +74,14 @@ void CDeviceManager::onStreamRefused() {
 }
 
 void CDeviceManager::setOverlayText(const std::wstring& text) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(overlayMutex_);
   overlayText_ = text;
 }
 
 void CDeviceManager::DrawOverlayText(QPainter* painter, const RECT& rect) {
   std::wstring text;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(overlayMutex_);
     text = overlayText_;
   }
   if (text.empty() || !painter) return;

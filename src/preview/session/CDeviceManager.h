@@ -225,5 +225,7 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   std::function<void()> startPause_;
   std::string previewMac_;  // of the RTSP preview that runs, for a record about its stream
   std::string previewIp_;
+  // Its own lock: the render thread never waits for the manager's, which a framed request holds.
+  std::mutex overlayMutex_;
   std::wstring overlayText_;
 };
