@@ -109,6 +109,9 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
 
   tick(1);
   tick(2);
+  // The click on the first row started its preview; its spinner holds the window's input until
+  // the start is told, so the button is pressed after that.
+  ASSERT_TRUE(processUntil([&] { return row(0)->text(dc::kResult) != text("IDCS_STARTTING"); }, kWaitMs));
   const testsupport::LogCapture log;
   QTest::mouseClick(page()->findChild<ZYRButton*>("btnSet"), Qt::LeftButton);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
