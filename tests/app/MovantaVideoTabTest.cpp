@@ -170,6 +170,9 @@ TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommo
   tick(0);
   clickRow(row(0));
   ASSERT_TRUE(waitForPage());
+  // The preview the click started tells its result on the first row; the batches' results there
+  // come after it.
+  ASSERT_TRUE(processUntil([&] { return row(0)->text(dc::kResult) != text("IDCS_STARTTING"); }, kWaitMs));
   for (std::size_t i = 1; i < variants.size(); ++i) {
     tick(static_cast<int>(i));
     EXPECT_EQ(window_->checkedDevicesShareModel(), variants[i].same) << variants[i].what;
