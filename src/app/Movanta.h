@@ -194,6 +194,9 @@ class Movanta : public QDialog, public BatchHost {
   int forEachCheckedDevice(const CheckedDeviceFunction& function) override;
   void showVideoMessage(const QString& text, bool force) override;
   void showWaiting(bool on);
+  // The preview's start and stop go to the preview worker; the GUI thread never waits for them.
+  // message is shown over the preview once the stop is done.
+  void stopPreview(const QString& message = QString()) override;
 
   // ---- firmware and network batches (GUI thread) ----
   FirmwareUpgradeBatch& firmwareBatch() const { return *firmwareBatch_; }
@@ -374,9 +377,6 @@ class Movanta : public QDialog, public BatchHost {
   // The MAC of the device the pages show for the ticked rows: the clicked row when it is ticked,
   // else the first ticked one; empty when none is ticked or they differ in model.
   QString pageDeviceMac(QTreeWidgetItem* clicked) const;
-  // The preview's start and stop go to the preview worker; the GUI thread never waits for them.
-  // message is shown over the preview once the stop is done.
-  void stopPreview(const QString& message = QString());
   // Whether a preview report (kind 0, 1 or 6) belongs to a job that a newer one has overtaken.
   bool isStalePreviewReport(int kind, std::uint64_t generation) const;
   // Forgets every device and row and asks for a new search pass.

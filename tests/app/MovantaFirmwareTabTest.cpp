@@ -7,7 +7,10 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
@@ -16,6 +19,7 @@
 #include "app/batches/NetworkConfigBatch.h"
 #include "pages/DeviceNetConfigDlg.h"
 #include "pages/DeviceUpgradePage.h"
+#include "preview/session/CDeviceManager.h"
 #include "widgets/buttons/ZYRButton.h"
 
 namespace {
@@ -310,6 +314,43 @@ TEST_F(MovantaFirmwareTabTest, AnotherPasswordEndsInTheLoginFailureAndTheVersion
   EXPECT_EQ(devices_[1]->upgradeRecord().blocks, 0);
   EXPECT_EQ(row(1)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultFailIcon));
   EXPECT_FALSE(log.contains(kBatchPassword)) << "no password in the log";
+}
+
+// The threads on which the session manager told of a stopped preview.
+class StopThreads : public CObserver<MOVANTA::CFG_BLOCK_DATA> {
+ public:
+  void Update(MOVANTA::CFG_BLOCK_DATA data, CObservable<MOVANTA::CFG_BLOCK_DATA>*) override {
+    if (data.kind != MOVANTA::kCfgPreviewStopped) return;
+    std::lock_guard lock(mutex_);
+    threads_.push_back(std::this_thread::get_id());
+  }
+  std::vector<std::thread::id> threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::thread::id> threads_;
+};
+
+// The upgrade stops the preview through the preview worker, never on the GUI thread, so a start
+// still queued there is dropped instead of running during the upgrade.
+TEST_F(MovantaFirmwareTabTest, TheUpgradeStopsThePreviewOnThePreviewWorker) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("upgrade stops the preview", std::chrono::seconds(120));
+  startCameras(1);
+  tickOnly({0});
+  choose(writePackage());
+  StopThreads stops;
+  CDeviceManager::GetInstance()->Attach(&stops);
+  pressUpgrade();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  const bool stopped = processUntil([&] { return !stops.threads().empty(); }, 10000);
+  ASSERT_TRUE(waitUntilIdle());
+  CDeviceManager::GetInstance()->Detach(&stops);
+  ASSERT_TRUE(stopped);
+  for (const std::thread::id thread : stops.threads()) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
   ASSERT_TRUE(processUntil([&] { return window_->videoView()->waitDlg()->isHidden(); }, kWaitMs));
   tick(1);
   tick(2);
+  // The click on the first row started its preview; its spinner holds the window's input until
+  // the start is told, so the button is pressed after that.
+  ASSERT_TRUE(processUntil([&] { return row(0)->text(dc::kResult) != text("IDCS_STARTTING"); }, kWaitMs));
   const testsupport::LogCapture log;
   // The row click started a live preview, whose spinner drops every click until it settles; the
   // page's requests may be answered before that.
@@ -175,6 +178,9 @@ TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommo
   tick(0);
   clickRow(row(0));
   ASSERT_TRUE(waitForPage());
+  // The preview the click started tells its result on the first row; the batches' results there
+  // come after it.
+  ASSERT_TRUE(processUntil([&] { return row(0)->text(dc::kResult) != text("IDCS_STARTTING"); }, kWaitMs));
   for (std::size_t i = 1; i < variants.size(); ++i) {
     tick(static_cast<int>(i));
     EXPECT_EQ(window_->checkedDevicesShareModel(), variants[i].same) << variants[i].what;

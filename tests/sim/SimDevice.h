@@ -90,6 +90,9 @@ struct SimFramedFaults {
   std::string apiReplyText;           // non-empty: the API tunnel answers exactly this text
   int apiFailures = 0;                // the next this many API requests are answered with 500
   int frameIntervalMs = 10;           // between media frames while a stream runs
+  // The video frames carry a real H.264 clip (SimVideoClip) in place of patterned bytes, so a
+  // live view can show them; the frame pattern then stays on audio frames only.
+  bool h264Video = false;
   // From that stage on, everything the device sends leaves one byte at a time with this pause
   // before each byte: a peer that keeps every silence just under the client's time-out.
   SimFramedStage trickleFrom = SimFramedStage::Never;

@@ -304,20 +304,26 @@ std::string framePattern(std::uint32_t seq, std::size_t size) {
 
 std::string mediaFrame(std::uint8_t kind, std::uint8_t byte3, std::uint32_t seq, std::size_t size, bool encrypt,
                        std::uint32_t deviceNumber) {
+  return mediaFrameOf(kind, byte3, seq, framePattern(seq, size), encrypt, deviceNumber, kind == 0 ? 3 : 0, 1920, 1080);
+}
+
+std::string mediaFrameOf(std::uint8_t kind, std::uint8_t byte3, std::uint32_t seq, std::string frame, bool encrypt,
+                         std::uint32_t deviceNumber, std::uint8_t decodeType, std::uint32_t width,
+                         std::uint32_t height) {
+  const std::size_t size = frame.size();
   std::string header(kFrameHeaderSize, '\0');
   header[0] = static_cast<char>(kind);
-  header[1] = static_cast<char>(kind == 0 ? 3 : 0);
+  header[1] = static_cast<char>(decodeType);
   header[2] = static_cast<char>(kind == 0 ? 5 : 0);
   header[3] = static_cast<char>(byte3);
-  put32(header, 8, 1920);
-  put32(header, 12, 1080);
+  put32(header, 8, width);
+  put32(header, 12, height);
   const std::uint64_t micros = 1700000000ull * 1000000ull + seq * 40000ull;
   put32(header, 16, static_cast<std::uint32_t>(micros));
   put32(header, 20, static_cast<std::uint32_t>(micros >> 32));
   put32(header, 24, seq);
   put32(header, 28, 0xABC);
   put32(header, 32, static_cast<std::uint32_t>(size));
-  std::string frame = framePattern(seq, size);
   if (encrypt) {
     const std::size_t head = std::min(kEncryptedHead, frame.size() / 16 * 16);
     frame.replace(0, head, aes(true, frame.substr(0, head), deviceNumber));

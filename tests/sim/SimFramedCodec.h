@@ -76,5 +76,9 @@ std::string framePattern(std::uint32_t seq, std::size_t size);
 // A media frame message's data: header and frame, the head enciphered when encrypt is set.
 std::string mediaFrame(std::uint8_t kind, std::uint8_t byte3, std::uint32_t seq, std::size_t size, bool encrypt,
                        std::uint32_t deviceNumber);
+// The same around the given frame bytes, with the decode type (1: H.264) and picture size.
+std::string mediaFrameOf(std::uint8_t kind, std::uint8_t byte3, std::uint32_t seq, std::string frame, bool encrypt,
+                         std::uint32_t deviceNumber, std::uint8_t decodeType, std::uint32_t width,
+                         std::uint32_t height);
 
 }  // namespace SimFramedCodec

@@ -10,6 +10,7 @@
 #include "SimCommandHandler.h"
 #include "SimEncodingBlock.h"
 #include "SimFramedCodec.h"
+#include "SimVideoClip.h"
 
 namespace {
 
@@ -642,7 +643,28 @@ void SimFramedServer::streamLoop(Connection& c) {
   const SimDeviceConfig& config = device.config();
   const bool encrypted = config.loginMode != 0;
   std::uint32_t seq = 0;
+  const std::vector<SimVideoClip::Unit>* clip = nullptr;
+  if (device.framedFaults().h264Video && !SimVideoClip::h264().empty()) clip = &SimVideoClip::h264();
+  std::size_t unit = 0;
+  constexpr std::uint8_t kDecodeTypeH264 = 1;
   while (c.streaming && !c.closed && !acceptor_.stopping()) {
+    if (clip) {
+      // The clip's pictures in turn, each with its key flag, and an audio frame after every fourth.
+      std::string frame;
+      if (seq % 4 == 3) {
+        frame = mediaFrame(1, 0, seq, 160, encrypted, config.deviceNumber);
+      } else {
+        const SimVideoClip::Unit& next = (*clip)[unit++ % clip->size()];
+        frame = mediaFrameOf(0, next.keyFrame ? 1 : 0, seq, next.data, encrypted, config.deviceNumber, kDecodeTypeH264,
+                             SimVideoClip::kWidth, SimVideoClip::kHeight);
+      }
+      if (!send(c, 0x1000C01, frame)) break;
+      ++seq;
+      std::unique_lock<std::mutex> lock(c.streamMutex);
+      c.streamWake.wait_for(lock, std::chrono::milliseconds(device.framedFaults().frameIntervalMs),
+                            [&c] { return !c.streaming.load(); });
+      continue;
+    }
     // A key frame, a short key frame now and then, an inter frame and an audio frame.
     const std::uint32_t step = seq % 4;
     std::string frame;

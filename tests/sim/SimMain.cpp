@@ -120,6 +120,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "movanta_sim: %s: %s\n", c.mac.c_str(), error.c_str());
       return 1;
     }
+    // The program's cameras stream a real picture on the framed path, as on their RTSP one.
+    SimFramedFaults framed = device->framedFaults();
+    framed.h264Video = true;
+    framed.frameIntervalMs = 40;
+    device->setFramedFaults(framed);
     std::printf("%s http://%s:%u/ framed %s:%u user %s\n", c.mac.c_str(), c.address.c_str(), device->httpPort(),
                 c.address.c_str(), device->dataPort(), c.user.c_str());
   }

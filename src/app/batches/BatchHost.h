@@ -75,6 +75,10 @@ class BatchHost : public PageHost {
   virtual int showMessageBox(const QString& iconPath, const QString& title, const QString& text, bool question) = 0;
   // The text over the live preview; an empty one with force clears it and lets the view paint.
   virtual void showVideoMessage(const QString& text, bool force) = 0;
+  // Stops the live preview through the preview worker, as every stop goes, so that a start still
+  // queued there cannot bring it back; message is shown over the preview once the stop is done.
+  // GUI thread.
+  virtual void stopPreview(const QString& message) = 0;
 
   // The credentials a batch logs in with: while the activation tab is current its "admin" and new
   // password, else the batch login; false when either is missing.

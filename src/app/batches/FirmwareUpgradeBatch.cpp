@@ -9,8 +9,8 @@
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "device/upgrade/UpgradeStatus.h"
-#include "pages/DeviceUpgradePage.h"
 #include "log/LogObject.h"
+#include "pages/DeviceUpgradePage.h"
 #include "preview/session/CDeviceManager.h"
 
 namespace {
@@ -51,7 +51,9 @@ bool FirmwareUpgradeBatch::prepare(int) {
   if (!host) return false;
   macs_.clear();
   token_ = host->beginBusy();
-  CDeviceManager::GetInstance()->StopPreview();
+  // Through the preview worker, as every stop: the GUI thread never waits for a start under way,
+  // and a start still queued there is dropped rather than run during the upgrade.
+  host->stopPreview(QString());
   host->showVideoMessage(QString(), true);
   const int read = UpgradeManager::instance().setPackageFile(page_.getUpgradeFile().toStdWString());
   if (read != 0) {

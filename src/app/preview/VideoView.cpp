@@ -23,6 +23,8 @@ VideoView::~VideoView() {
   if (registeredWindow_) VideoWindowRegistry::detach(registeredWindow_, this);
 }
 
+// A null picture comes when the preview stopped: the view then shows no picture rather than a
+// frozen last one.
 void VideoView::presentFrame(const QImage& picture, const PresentInfo& info) {
   {
     std::lock_guard guard(pictureMutex_);
@@ -121,11 +123,15 @@ void VideoView::paintEvent(QPaintEvent*) {
     picturePainted_ = true;
   }
   if (picture.isNull()) return;
-  // The renderer composed it at the view's size; a picture from before a resize is fitted in.
+  // The renderer composed it at the view's size; a picture of another size (the stream's own, or
+  // one from before a resize) keeps its shape, with black bars beside or above it.
   if (picture.size() == size()) {
     painter.drawImage(0, 0, picture);
   } else {
-    painter.drawImage(rect(), picture);
+    const QSize fitted = picture.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    painter.fillRect(rect(), Qt::black);
+    painter.drawImage(target, picture);
   }
   if (fresh) emit framePainted(info);
 }

@@ -111,6 +111,9 @@ int MEDIA_PLAY_SetDrawFun(int port, MEDIA_PLAY_DrawCallback callback, void* user
 int MEDIA_PLAY_SetDisplayCBFun(int port, MEDIA_PLAY_DisplayCallback callback, void* user) {
   return withPort(port, [&](MediaPlayPort& p) { return p.setDisplayCallback(callback, user); });
 }
+int MEDIA_PLAY_SetEventCBFun(int port, MEDIA_PLAY_EventCallback callback, void* user) {
+  return withPort(port, [&](MediaPlayPort& p) { return p.setEventCallback(callback, user); });
+}
 int MEDIA_PLAY_InputData(int port, const std::uint8_t* buffer, std::uint32_t size) {
   return withPort(port, [&](MediaPlayPort& p) { return p.inputData(buffer, size); });
 }

@@ -41,6 +41,8 @@ using MEDIA_PLAY_DisplayCallback = void (*)(int port, const MEDIA_PLAY_PICTURE* 
                                             const MEDIA_PLAY_FRAME_INFO* info, void* user);
 // context: the drawing context of the window system; null here, where nothing draws over a picture.
 using MEDIA_PLAY_DrawCallback = void (*)(int port, void* context, void* user);
+// event: a MediaPlayEngine::Event.
+using MEDIA_PLAY_EventCallback = void (*)(int port, int event, void* user);
 using MEDIA_PLAY_AudioCaptureCallback = void (*)(const std::uint8_t* frame, int length, void* user);
 
 struct MEDIA_PLAY_RECT {
@@ -67,6 +69,7 @@ int MEDIA_PLAY_Stop(int port);
 int MEDIA_PLAY_SetAspectRatio(int port, int keep, int reserved);
 int MEDIA_PLAY_SetDrawFun(int port, MEDIA_PLAY_DrawCallback callback, void* user);
 int MEDIA_PLAY_SetDisplayCBFun(int port, MEDIA_PLAY_DisplayCallback callback, void* user);
+int MEDIA_PLAY_SetEventCBFun(int port, MEDIA_PLAY_EventCallback callback, void* user);
 // One whole SHFL buffer; the port copies what it keeps.
 int MEDIA_PLAY_InputData(int port, const std::uint8_t* buffer, std::uint32_t size);
 int MEDIA_PLAY_RefreshPlay(int port);

@@ -28,11 +28,19 @@ class MediaPlayEngine {
   };
   // Called on the engine's own thread, once per decoded picture, after it was drawn.
   using PictureHandler = std::function<void(const Picture&)>;
+  // What ends a stream on the engine's side.
+  enum Event : int {
+    kEventPictureTooLarge = 1,  // the stream's pictures are larger than the decoder takes
+  };
+  // Called on the engine's own thread.
+  using EventHandler = std::function<void(Event event)>;
 
   virtual ~MediaPlayEngine() = default;
 
   // Before the first frame. Any thread.
   virtual void setPictureHandler(PictureHandler handler) = 0;
+  // Before the first frame. Any thread.
+  virtual void setEventHandler(EventHandler /*handler*/) {}
   // The native window to draw into; 0: none. Any thread.
   virtual void setWindow(std::uintptr_t window) = 0;
   // Takes a copy of the frame; false when it is refused (queue full, waiting for a key frame).

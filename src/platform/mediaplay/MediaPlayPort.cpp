@@ -31,6 +31,7 @@ int MediaPlayPort::openStream() {
   }
   if (engine) {
     engine->setPictureHandler([this](const MediaPlayEngine::Picture& picture) { onPicture(picture); });
+    engine->setEventHandler([this](MediaPlayEngine::Event event) { onEvent(event); });
     std::uintptr_t window;
     {
       std::lock_guard lock(mutex_);
@@ -78,6 +79,24 @@ int MediaPlayPort::setDisplayCallback(MEDIA_PLAY_DisplayCallback callback, void*
   displayCallback_ = callback;
   displayUser_ = user;
   return kMediaPlayOk;
+}
+
+int MediaPlayPort::setEventCallback(MEDIA_PLAY_EventCallback callback, void* user) {
+  std::lock_guard lock(mutex_);
+  eventCallback_ = callback;
+  eventUser_ = user;
+  return kMediaPlayOk;
+}
+
+void MediaPlayPort::onEvent(MediaPlayEngine::Event event) {
+  MEDIA_PLAY_EventCallback callback;
+  void* user;
+  {
+    std::lock_guard lock(mutex_);
+    callback = eventCallback_;
+    user = eventUser_;
+  }
+  if (callback) callback(id_, event, user);
 }
 
 int MediaPlayPort::inputData(const std::uint8_t* buffer, std::uint32_t size) {

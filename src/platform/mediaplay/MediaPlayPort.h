@@ -22,12 +22,14 @@ class MediaPlayPort {
   int stop();
   int setDrawCallback(MEDIA_PLAY_DrawCallback callback, void* user);
   int setDisplayCallback(MEDIA_PLAY_DisplayCallback callback, void* user);
+  int setEventCallback(MEDIA_PLAY_EventCallback callback, void* user);
   int inputData(const std::uint8_t* buffer, std::uint32_t size);
   int refresh();
   int stats(MEDIA_PLAY_STATS* out) const;
 
  private:
   void onPicture(const MediaPlayEngine::Picture& picture);
+  void onEvent(MediaPlayEngine::Event event);
 
   const int id_;
   const MediaPlayEngineFactory factory_;
@@ -39,6 +41,8 @@ class MediaPlayPort {
   void* drawUser_ = nullptr;
   MEDIA_PLAY_DisplayCallback displayCallback_ = nullptr;
   void* displayUser_ = nullptr;
+  MEDIA_PLAY_EventCallback eventCallback_ = nullptr;
+  void* eventUser_ = nullptr;
   MEDIA_PLAY_STATS stats_{};
   std::uint32_t pictures_ = 0;
   // Held by shared pointer so that a frame being fed outside the lock keeps its engine.

@@ -9,6 +9,10 @@
 // Called on the player's decode thread only.
 class CDecodeBase {
  public:
+  // Results of decode besides 0 (a picture).
+  static constexpr int kDecodeNoPicture = 1;
+  static constexpr int kDecodePictureTooLarge = 2;  // the stream's pictures are beyond the set limit
+
   virtual ~CDecodeBase() = default;
 
   // output = the YUY2 format of the input's size; 0.
@@ -39,6 +43,8 @@ class CDecodeBase {
   // it as decode would (0), or 1 when none is pending.
   virtual int takePendingPicture(std::vector<std::uint8_t>& /*picture*/, int* /*pictureLength*/) { return 1; }
   virtual bool hasPendingPicture() const { return false; }
+  // The stream claimed a picture beyond the largest allowed; the codec takes none of it any more.
+  virtual bool pictureTooLarge() const { return false; }
 
  protected:
   std::int64_t nextTag_ = -1;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "log/LogObject.h"
+#include "log/LogRateLimiter.h"
 #include "preview/player/PictureBandWorkers.h"
 #include "preview/player/PlanarToYuy2.h"
 
@@ -31,6 +33,9 @@ struct FrameDeleter {
 };
 struct PacketDeleter {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ParserDeleter {
+  void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
 };
 struct ScaleDeleter {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
@@ -92,6 +97,9 @@ void keepSampleRange(SwsContext* context) {
   sws_setColorspaceDetails(context, inverseTable, sourceRange, table, sourceRange, brightness, contrast, saturation);
 }
 
+// A stream whose frames keep failing would write a line per frame: one per interval, with a count.
+constexpr std::chrono::seconds kFailureLogInterval{10};
+
 std::string errorText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof(text));
@@ -105,6 +113,10 @@ struct LibavVideoCodec::State {
   std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
   std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
   std::unique_ptr<SwsContext, ScaleDeleter> scale;
+  // Reads the picture size from the parameter sets and slice headers of each packet before the
+  // decoder sees it; the decoder sizes its tables and pictures from them.
+  std::unique_ptr<AVCodecParserContext, ParserDeleter> parser;
+  std::unique_ptr<AVCodecContext, CodecContextDeleter> parserContext;
   // The picture being packed on the helpers while the decode thread feeds the next packet: its
   // reference to the decoder's buffers, its target, tag and size, and whether it packed.
   std::unique_ptr<AVFrame, FrameDeleter> packing{av_frame_alloc()};
@@ -119,6 +131,7 @@ struct LibavVideoCodec::State {
   // libavcodec reads a few bytes past a packet's end; the data is copied here with zeroed padding.
   std::vector<std::uint8_t> padded;
   bool draining = false;
+  LogRateLimiter failureLog{kFailureLogInterval};
 };
 
 LibavVideoCodec::LibavVideoCodec(Kind kind, int threadCount)
@@ -143,6 +156,7 @@ int LibavVideoCodec::open(const BITMAPINFOHEADER* input, const BITMAPINFOHEADER*
   close();
   if (input) inputFormat_ = *input;
   if (output) outputFormat_ = *output;
+  pictureTooLarge_ = false;
   if (!state_->frame || !state_->packet) return 1;
   const AVCodec* codec = avcodec_find_decoder(codecId(kind_));
   if (!codec) {
@@ -151,14 +165,30 @@ int LibavVideoCodec::open(const BITMAPINFOHEADER* input, const BITMAPINFOHEADER*
   }
   std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
   if (!context) return 1;
+  // A live view shows each picture as soon as its data is in: frame threads would each hold one
+  // back, so the threads share the slices of one picture, and nothing is reordered or delayed.
   context->thread_count = threadCount_;
-  context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  context->thread_type = FF_THREAD_SLICE;
+  context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  limits_ = PictureLimits::current();
+  // Behind the check of each packet below: the decoder itself refuses larger pictures too.
+  context->max_pixels = static_cast<std::int64_t>(limits_.maxPixels);
   const int result = avcodec_open2(context.get(), codec, nullptr);
   if (result < 0) {
     ZYR_LOG(3, "avcodec_open2 failed: %s", errorText(result).c_str());
     return 1;
   }
   state_->context = std::move(context);
+  if (kind_ != Kind::kMjpeg) {
+    state_->parser.reset(av_parser_init(codecId(kind_)));
+    state_->parserContext.reset(avcodec_alloc_context3(codec));
+    if (!state_->parser || !state_->parserContext) {
+      ZYR_LOG(3, "no libavcodec parser for kind %d", static_cast<int>(kind_));
+      close();
+      return 1;
+    }
+    state_->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+  }
   state_->draining = false;
   return 0;
 }
@@ -167,6 +197,7 @@ int LibavVideoCodec::decode(const std::uint8_t* data, int length, std::vector<st
                             int* pictureLength, int) {
   State& state = *state_;
   if (!state.context) return 1;
+  if (pictureTooLarge_) return kDecodePictureTooLarge;
   if (length <= 0 || !data) {
     if (!state.draining) {
       state.draining = true;
@@ -190,27 +221,58 @@ int LibavVideoCodec::decode(const std::uint8_t* data, int length, std::vector<st
   state.padded.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
   std::memcpy(state.padded.data(), data, size);
   std::memset(state.padded.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  if (!sizeAllowed(state.padded.data(), length)) return kDecodePictureTooLarge;
   AVPacket* packet = state.packet.get();
   packet->data = state.padded.data();
   packet->size = length;
   packet->pts = nextTag_;
   int sent = avcodec_send_packet(state.context.get(), packet);
   int result = 1;
+  bool received = false;
   if (sent == AVERROR(EAGAIN)) {
     // Its output is full: take a picture out, then the packet goes in.
     result = receivePicture(picture, pictureLength);
+    received = true;
     sent = avcodec_send_packet(state.context.get(), packet);
-    packet->data = nullptr;
-    packet->size = 0;
-    return result;
   }
   packet->data = nullptr;
   packet->size = 0;
   if (sent < 0) {
-    ZYR_LOG(2, "decoding a frame of %d bytes failed: %s", length, errorText(sent).c_str());
+    ++failedFrames_;
+    std::size_t held = 0;
+    if (state.failureLog.admit(held)) {
+      ZYR_LOG(2, "decoding a frame of %d bytes failed: %s (%zu more failures since the last report)", length,
+              errorText(sent).c_str(), held);
+    }
     // A bad frame may still leave a picture of the frames before it.
   }
-  return receivePicture(picture, pictureLength);
+  if (pictureTooLarge_) return kDecodePictureTooLarge;
+  return received ? result : receivePicture(picture, pictureLength);
+}
+
+bool LibavVideoCodec::sizeAllowed(const std::uint8_t* data, int length) {
+  State& state = *state_;
+  if (!state.parser) return true;
+  std::uint8_t* out = nullptr;
+  int outLength = 0;
+  av_parser_parse2(state.parser.get(), state.parserContext.get(), &out, &outLength, data, length, AV_NOPTS_VALUE,
+                   AV_NOPTS_VALUE, 0);
+  const int width = std::max(state.parser->coded_width, state.parser->width);
+  const int height = std::max(state.parser->coded_height, state.parser->height);
+  if (width <= 0 || height <= 0) return true;
+  return checkPictureSize(width, height);
+}
+
+bool LibavVideoCodec::checkPictureSize(int width, int height) {
+  if (limits_.allows(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))) return true;
+  if (!pictureTooLarge_) {
+    ZYR_LOG(2, "the stream's picture of %d x %d is larger than the largest decoded picture (%u x %u, %llu pixels)",
+            width, height, limits_.maxWidth, limits_.maxHeight, static_cast<unsigned long long>(limits_.maxPixels));
+  }
+  pictureTooLarge_ = true;
+  refusedWidth_ = width;
+  refusedHeight_ = height;
+  return false;
 }
 
 int LibavVideoCodec::receivePicture(std::vector<std::uint8_t>& picture, int* pictureLength) {
@@ -220,7 +282,7 @@ int LibavVideoCodec::receivePicture(std::vector<std::uint8_t>& picture, int* pic
   // The picture packed since the last call goes out first; the new one packs meanwhile.
   int result = state.packingPending ? finishPacking(picture, pictureLength) : 1;
   if (received) {
-    if (frame->width > 0 && frame->height > 0) {
+    if (frame->width > 0 && frame->height > 0 && checkPictureSize(frame->width, frame->height)) {
       startPacking(frame);
     } else {
       av_frame_unref(frame);
@@ -322,6 +384,8 @@ int LibavVideoCodec::close() {
     av_frame_unref(state_->packing.get());
   }
   state_->context.reset();
+  state_->parser.reset();
+  state_->parserContext.reset();
   state_->scale.reset();
   state_->draining = false;
   return 0;

@@ -110,6 +110,8 @@ bool VideoDecoder::takePending(_decode_frameInfo* out) {
   return finishPicture(recordOfPicture(unknown), pictureLength, out);
 }
 
+bool VideoDecoder::pictureTooLarge() const { return codec_ && codec_->pictureTooLarge(); }
+
 bool VideoDecoder::hasPendingWork() const { return queue_.size() > 0 || (codec_ && codec_->hasPendingPicture()); }
 
 VideoDecoder& VideoDecoder::clear() {
@@ -134,8 +136,14 @@ bool VideoDecoder::decodeQueued(const _input_frameInfo* frame, _decode_frameInfo
       int pictureLength = 0;
       std::vector<std::uint8_t>& target = rendererTakesYuy2_ ? out->data : yuy2_;
       rememberRecord(*frame);
-      if (codec_->decode(frame->data, static_cast<int>(frame->dataLength), target, &pictureLength, decodeParameter_) !=
-          0) {
+      const int decoded =
+          codec_->decode(frame->data, static_cast<int>(frame->dataLength), target, &pictureLength, decodeParameter_);
+      if (decoded == CDecodeBase::kDecodePictureTooLarge) {
+        // Nothing queued behind it can be shown either.
+        queue_.clear();
+        return false;
+      }
+      if (decoded != 0) {
         // Nothing else to do: the picture still packing is waited for rather than left a pass.
         return !moreWaiting && takePending(out);
       }

@@ -17,7 +17,7 @@
 class VideoDecoder {
  public:
   static constexpr std::size_t kQueueLimit = VideoFrameQueue::kDefaultLimit;
-  // libavcodec threads per decoder; each adds a frame of delay, so a live picture stays near.
+  // libavcodec slice threads per decoder: they share one picture, so none adds delay.
   static constexpr int kDefaultDecodeThreads = 4;
 
   VideoDecoder();
@@ -55,6 +55,9 @@ class VideoDecoder {
   // Takes effect at the next codec made. Called before frames flow.
   void setDecodeThreads(int threads);
   std::size_t queuedFrames() const { return queue_.size(); }
+  // The stream claimed a picture beyond PictureLimits: nothing of it is decoded any more, until
+  // another codec is made. Called on the decode thread.
+  bool pictureTooLarge() const;
   // Frames queued, or a picture the codec is still finishing: decodeNext has work. Called on the
   // decode thread.
   bool hasPendingWork() const;

@@ -74,7 +74,8 @@ class VideoChannelRender {
   std::uintptr_t window_ = 0;
   RECT drawRect_{};
   bool fittedComputed_ = false;
-  FitMode fitMode_ = kFitAutomatic;
+  // A live picture is never stretched: circles stay round, with bars beside or above it.
+  FitMode fitMode_ = kFitKeepAspect;
   RECT fittedRect_{};
   mutable std::mutex queueMutex_;
   std::deque<std::unique_ptr<Picture>> queue_;

@@ -18,11 +18,20 @@ bool VideoQtRender::create() {
 }
 
 void VideoQtRender::release() {
+  std::uintptr_t shown = 0;
   {
     std::lock_guard render(renderLock_);
+    if (presented_ != clearedAt_) {
+      std::lock_guard guard(lock_);
+      shown = window_;
+    }
+    clearedAt_ = presented_;
     created_ = false;
     for (QImage& buffer : composed_) buffer = QImage();
   }
+  // A stopped player's window loses its last picture rather than look frozen; the render thread
+  // has ended by now (the player joins it first), so nothing is presented after this.
+  if (shown) VideoWindowRegistry::present(shown, QImage(), PresentInfo{});
   VideoRender::release();
 }
 

@@ -40,4 +40,5 @@ class VideoQtRender : public VideoRender {
   std::array<QImage, kComposeBuffers> composed_;
   std::size_t nextBuffer_ = 0;
   std::atomic<std::uint64_t> presented_{0};
+  std::uint64_t clearedAt_ = 0;  // presented_ when the window was last cleared; under the render lock
 };

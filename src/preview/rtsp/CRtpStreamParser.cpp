@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "preview/rtsp/H264Depacketizer.h"
@@ -12,7 +13,6 @@
 namespace {
 // The capture head each G.711 frame carries to the playback library.
 constexpr std::uint8_t kAudioFrameHead[] = {0x00, 0x01, 0xA0, 0x00};
-constexpr std::size_t kSpareBlocks = 256;
 }  // namespace
 
 CRtpStreamParser::CRtpStreamParser() = default;
@@ -42,6 +42,7 @@ void CRtpStreamParser::Start() {
   {
     std::lock_guard lock(mutex_);
     queue_.clear();
+    queuedBytes_ = 0;
     stats_ = Stats{};
     haveVideo_ = haveAudio_ = false;
     tracksChanged_ = true;
@@ -65,6 +66,7 @@ void CRtpStreamParser::Stop() {
   {
     std::lock_guard lock(mutex_);
     queue_.clear();
+    queuedBytes_ = 0;
     busy_ = false;
   }
   idle_.notify_all();
@@ -113,7 +115,7 @@ void CRtpStreamParser::InputPacket(std::uint8_t channel, const std::uint8_t* dat
     std::lock_guard lock(mutex_);
     if (!running_) return;
     ++stats_.packets;
-    if (queue_.size() >= kMaxQueuedPackets) {
+    if (length > maxQueuedBytes_ - std::min(queuedBytes_, maxQueuedBytes_)) {
       ++stats_.droppedPackets;
       return;
     }
@@ -121,11 +123,23 @@ void CRtpStreamParser::InputPacket(std::uint8_t channel, const std::uint8_t* dat
     if (!spare_.empty()) {
       bytes = std::move(spare_.back());
       spare_.pop_back();
+      spareBytes_ -= bytes.capacity();
     }
     bytes.assign(data, data + length);
+    queuedBytes_ += length;
     queue_.push_back(QueuedPacket{channel, std::move(bytes)});
   }
   wake_.notify_one();
+}
+
+void CRtpStreamParser::setMaxQueuedBytes(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  maxQueuedBytes_ = bytes;
+}
+
+std::size_t CRtpStreamParser::queuedBytes() const {
+  std::lock_guard lock(mutex_);
+  return queuedBytes_;
 }
 
 bool CRtpStreamParser::waitIdle(int timeoutMs) {
@@ -141,6 +155,7 @@ void CRtpStreamParser::packetLoop() {
     if (!running_) break;
     QueuedPacket packet = std::move(queue_.front());
     queue_.pop_front();
+    queuedBytes_ -= packet.bytes.size();
     busy_ = true;
     if (tracksChanged_) {
       tracksChanged_ = false;
@@ -155,7 +170,10 @@ void CRtpStreamParser::packetLoop() {
     lock.unlock();
     parsePacket(packet.channel, packet.bytes);
     lock.lock();
-    if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(packet.bytes));
+    if (spareBytes_ + packet.bytes.capacity() <= kMaxSpareBytes) {
+      spareBytes_ += packet.bytes.capacity();
+      spare_.push_back(std::move(packet.bytes));
+    }
     busy_ = false;
     if (queue_.empty()) idle_.notify_all();
   }

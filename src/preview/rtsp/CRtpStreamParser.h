@@ -17,9 +17,12 @@
 // which hands them to the playback wrapper. The queue is the only state the two threads share.
 class CRtpStreamParser {
  public:
-  // Packets waiting beyond this are dropped (the newest first), so a stalled packet thread
-  // cannot take all memory.
-  static constexpr std::size_t kMaxQueuedPackets = 8192;
+  // The bytes of the packets waiting for the packet thread: a packet that would take the queue
+  // past them is dropped, so a stalled packet thread holds no more than this whatever the packet
+  // sizes. 16 MiB is some seconds of a 2160p stream.
+  static constexpr std::size_t kDefaultMaxQueuedBytes = 16u << 20;
+  // The blocks of handled packets kept for reuse, in bytes.
+  static constexpr std::size_t kMaxSpareBytes = 1u << 20;
   // The largest G.711 payload passed on; longer audio packets are dropped.
   static constexpr std::size_t kMaxAudioPayload = 4096;
   static constexpr std::uint8_t kNoChannel = 0xFF;
@@ -66,6 +69,9 @@ class CRtpStreamParser {
   void InputPacket(std::uint8_t channel, const std::uint8_t* data, std::size_t length);
   // Any thread.
   Stats stats() const;
+  // The setting of the bytes queued between receive and parse. Any thread.
+  void setMaxQueuedBytes(std::size_t bytes);
+  std::size_t queuedBytes() const;
   void setUnitObserver(UnitObserver observer);
   // Waits until the queue is empty and its last packet was handled; false after timeoutMs.
   // For tests and measurements.
@@ -90,6 +96,9 @@ class CRtpStreamParser {
   std::condition_variable idle_;
   std::deque<QueuedPacket> queue_;
   std::vector<std::vector<std::uint8_t>> spare_;  // blocks of handled packets, for reuse
+  std::size_t queuedBytes_ = 0;
+  std::size_t spareBytes_ = 0;
+  std::size_t maxQueuedBytes_ = kDefaultMaxQueuedBytes;
   bool running_ = false;
   bool busy_ = false;
   Stats stats_;

@@ -2,66 +2,19 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
-#include "core/text/Base64.h"
 #include "log/LogObject.h"
+#include "preview/rtsp/RtspReply.h"
 #include "preview/rtsp/SdpDescription.h"
 
 namespace {
 
 constexpr int kStatusOk = 200;
 constexpr int kStatusUnauthorized = 401;
-
-int statusOf(const std::string& reply) {
-  // "RTSP/1.0 200 OK"
-  const std::size_t space = reply.find(' ');
-  if (space == std::string::npos) return 0;
-  int status = 0;
-  const char* begin = reply.data() + space + 1;
-  const auto parsed = std::from_chars(begin, reply.data() + reply.size(), status);
-  return parsed.ec == std::errc() ? status : 0;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// The value of the first header of that name in the reply head; empty when absent.
-std::string header(const std::string& reply, std::string_view name) {
-  std::size_t at = reply.find("\r\n");
-  while (at != std::string::npos) {
-    at += 2;
-    const std::size_t end = reply.find("\r\n", at);
-    if (end == std::string::npos || end == at) break;
-    const std::string_view line(reply.data() + at, end - at);
-    const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && sameName(line.substr(0, colon), name)) {
-      std::string_view value = line.substr(colon + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-      while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-      return std::string(value);
-    }
-    at = end;
-  }
-  return {};
-}
-
-int cseqOf(const std::string& reply) {
-  const std::string value = header(reply, "CSeq");
-  int cseq = -1;
-  std::from_chars(value.data(), value.data() + value.size(), cseq);
-  return cseq;
-}
-
-std::string body(const std::string& reply) {
-  const std::size_t end = reply.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : reply.substr(end + 4);
-}
 
 // Text that goes into a request line or header: no line ends, so a peer or a setting cannot add
 // lines of its own.
@@ -70,29 +23,38 @@ std::string headerSafe(std::string text) {
   return text;
 }
 
-std::vector<std::vector<std::uint8_t>> decodeSets(const std::vector<std::string>& lists) {
-  std::vector<std::vector<std::uint8_t>> out;
-  for (const std::string& list : lists) {
-    std::size_t at = 0;
-    while (at <= list.size()) {
-      const std::size_t comma = list.find(',', at);
-      const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-      std::string decoded;
-      if (!item.empty() && zyr::base64Decode(item, decoded, true) && !decoded.empty())
-        out.emplace_back(decoded.begin(), decoded.end());
-      if (comma == std::string::npos) break;
-      at = comma + 1;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 CRtspClient::CRtspClient()
     : demux_([this](std::uint8_t channel, const std::uint8_t* data,
                     std::size_t length) { parser_.InputPacket(channel, data, length); },
-             [this](const std::string& reply) { onReply(reply); }) {}
+             [this](const std::string& reply) { onReply(reply); }) {
+  demux_.setBadReplyHandler([this](const char* what) { onBadReply(what); });
+}
+
+void CRtspClient::onBadReply(const char* what) {
+  std::lock_guard lock(mutex_);
+  std::size_t held = 0;
+  if (badReplyLog_.admit(held))
+    ZYR_LOG(2, "RTSP %s sent what cannot be a reply: %s (%zu more since the last report)", baseUrl_.c_str(), what,
+            held);
+  // The peer answered, wrongly: the handshake ends now with that, not with a time-out later.
+  if (!handshakeDone_) finishLocked(StartResult::kRefused);
+  if (awaitedRequest_ == Request::kTeardown) {
+    teardownDone_ = true;
+    changed_.notify_all();
+  }
+}
+
+bool CRtspClient::retryWithChallengeLocked(std::unique_lock<std::mutex>& lock, const std::string& reply,
+                                           Request request, bool& retried) {
+  RtspDigest::Challenge challenge;
+  if (retried || !RtspDigest::parseChallenge(reply, challenge)) return false;
+  retried = true;
+  digest_.setChallenge(challenge);
+  ZYR_LOG(1, "RTSP %s asked for credentials again%s", baseUrl_.c_str(), challenge.stale ? " (stale nonce)" : "");
+  return sendLocked(lock, request);
+}
 
 CRtspClient::~CRtspClient() {
   cancel();
@@ -119,14 +81,83 @@ void CRtspClient::Connect(const std::string& user, const zyr::SecretText& passwo
   parser_.player().OpenPort(window);
 }
 
+void CRtspClient::setTalk(bool talk) {
+  std::lock_guard lock(mutex_);
+  talk_ = talk;
+}
+
+bool CRtspClient::talk() const {
+  std::lock_guard lock(mutex_);
+  return talk_;
+}
+
+std::vector<std::uint8_t> CRtspClient::talkPacket(const std::uint8_t* frame, std::size_t length, std::uint16_t sequence,
+                                                  std::uint64_t talkStartMicroseconds) {
+  constexpr std::size_t kRtpHeader = 12;
+  constexpr std::uint8_t kVersion2 = 0x80;
+  constexpr std::uint8_t kMarkerAlaw = 0x80 | 8;
+  constexpr std::uint32_t kTicksPerFrame = 3600;
+  if (!frame || length <= kTalkHeadBytes) return {};
+  const std::size_t samples = length - kTalkHeadBytes;
+  const std::size_t rtpLength = kRtpHeader + samples;
+  if (rtpLength > 0xFFFF) return {};
+  const auto start = static_cast<std::uint32_t>(talkStartMicroseconds);
+  const std::uint32_t time = static_cast<std::uint32_t>(sequence) * kTicksPerFrame + start;
+  std::vector<std::uint8_t> out;
+  out.reserve(4 + rtpLength);
+  auto put16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
+  out.push_back('$');
+  out.push_back(kTalkChannel);
+  put16(static_cast<std::uint32_t>(rtpLength));
+  out.push_back(kVersion2);
+  out.push_back(kMarkerAlaw);
+  put16(sequence);
+  put32(time);
+  put32(start);
+  out.insert(out.end(), frame + kTalkHeadBytes, frame + length);
+  return out;
+}
+
+void CRtspClient::SendTalkAudio(const std::uint8_t* frame, std::size_t length) {
+  std::vector<std::uint8_t> packet;
+  {
+    std::lock_guard lock(mutex_);
+    if (!playing_) return;
+    packet = talkPacket(frame, length, talkSequence_, talkStartMicroseconds_);
+    if (packet.empty()) return;
+    ++talkSequence_;
+  }
+  link_.send(std::string(packet.begin(), packet.end()));
+}
+
+void CRtspClient::onTalkFrame(const std::uint8_t* frame, int length, void* user) {
+  if (!user || length <= 0) return;
+  static_cast<CRtspClient*>(user)->SendTalkAudio(frame, static_cast<std::size_t>(length));
+}
+
 void CRtspClient::cancel() {
+  // The generation first: a Start that clears the flag behind it still sees the new generation.
+  ++cancelGeneration_;
   cancelled_.store(true);
   std::lock_guard lock(mutex_);
   changed_.notify_all();
 }
 
-CRtspClient::StartResult CRtspClient::Start(int stream) {
+CRtspClient::StartResult CRtspClient::Start(int stream) { return Start(stream, cancelGeneration_.load()); }
+
+CRtspClient::StartResult CRtspClient::Start(int stream, std::uint64_t generation) {
   cancelled_.store(false);
+  if (cancelGeneration_.load() != generation) {
+    cancelled_.store(true);
+    return StartResult::kCancelled;
+  }
   stopKeepAlive();
   link_.close();
   demux_.reset();
@@ -141,6 +172,7 @@ CRtspClient::StartResult CRtspClient::Start(int stream) {
     connectMs = timeouts_.connectMs;
     handshakeDone_ = false;
     retriedAuth_ = false;
+    retriedKeepAlive_ = false;
     playing_ = false;
     session_.clear();
     sessionTimeoutSeconds_ = kDefaultSessionTimeoutSeconds;
@@ -157,6 +189,11 @@ CRtspClient::StartResult CRtspClient::Start(int stream) {
   link_.startReceiving([this](const std::uint8_t* data, std::size_t length) { onReceive(data, length); },
                        [this] { onClosed(); });
   std::unique_lock lock(mutex_);
+  if (cancelled_.load()) {
+    lock.unlock();
+    link_.close();
+    return StartResult::kCancelled;
+  }
   suffix_ = stream == 0 ? "_talk" : std::to_string(stream);
   StartResult result = StartResult::kRefused;
   if (sendLocked(lock, Request::kOptions)) {
@@ -172,6 +209,9 @@ CRtspClient::StartResult CRtspClient::Start(int stream) {
     }
   }
   if (result == StartResult::kStarted) {
+    talkStartMicroseconds_ = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     if (!keepAlive_.joinable()) {
       keepAliveStop_ = false;
       keepAlive_ = std::thread([this] { keepAliveLoop(); });
@@ -187,9 +227,17 @@ CRtspClient::StartResult CRtspClient::Start(int stream) {
 
 int CRtspClient::Stop() {
   stopKeepAlive();
+  bool talking;
+  {
+    std::lock_guard lock(mutex_);
+    talking = std::exchange(talking_, false);
+    talk_ = false;
+  }
+  if (talking) parser_.player().StopTalk();
   {
     std::unique_lock lock(mutex_);
     teardownDone_ = false;
+    retriedTeardown_ = false;
     if (link_.isOpen() && !session_.empty() && sendLocked(lock, Request::kTeardown) && !cancelled_.load())
       changed_.wait_for(lock, std::chrono::milliseconds(timeouts_.teardownMs),
                         [&] { return teardownDone_ || cancelled_.load(); });
@@ -265,6 +313,7 @@ bool CRtspClient::sendLocked(std::unique_lock<std::mutex>& lock, Request request
   const std::string text = requestTextLocked(request, uri);
   if (request != Request::kKeepAlive) state_ = request;
   awaitedCseq_ = cseq_;
+  awaitedRequest_ = request;
   // The send itself runs outside the lock, so a reply on the receive thread is never held up by it.
   lock.unlock();
   const bool sent = link_.send(text);
@@ -280,13 +329,26 @@ void CRtspClient::finishLocked(StartResult result) {
 
 void CRtspClient::onReply(const std::string& reply) {
   std::unique_lock lock(mutex_);
-  const int cseq = cseqOf(reply);
+  const int cseq = RtspReply::cseq(reply);
   // A reply to an earlier request (a keep-alive, a request that timed out) changes nothing.
   if (cseq != awaitedCseq_) return;
   awaitedCseq_ = -1;
-  const int status = statusOf(reply);
+  const int status = RtspReply::status(reply);
   const Request state = state_;
+  if (awaitedRequest_ == Request::kKeepAlive) {
+    // A camera that rotates its nonces asks again; later requests carry the new one.
+    if (status == kStatusUnauthorized) {
+      if (!retryWithChallengeLocked(lock, reply, Request::kKeepAlive, retriedKeepAlive_))
+        ZYR_LOG(2, "RTSP %s refused a keep-alive's credentials", baseUrl_.c_str());
+      return;
+    }
+    if (status != kStatusOk) ZYR_LOG(2, "RTSP keep-alive answered with status %d", status);
+    retriedKeepAlive_ = false;
+    return;
+  }
   if (state == Request::kTeardown) {
+    if (status == kStatusUnauthorized && retryWithChallengeLocked(lock, reply, Request::kTeardown, retriedTeardown_))
+      return;
     if (status == kStatusOk) {
       cseq_ = 1;
       digest_.clear();
@@ -295,7 +357,7 @@ void CRtspClient::onReply(const std::string& reply) {
     changed_.notify_all();
     return;
   }
-  if (handshakeDone_ && state != Request::kKeepAlive) return;
+  if (handshakeDone_) return;
   if (status == kStatusUnauthorized) {
     RtspDigest::Challenge challenge;
     if (retriedAuth_ || !RtspDigest::parseChallenge(reply, challenge)) {
@@ -339,15 +401,23 @@ void CRtspClient::onReply(const std::string& reply) {
 }
 
 void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const std::string& reply) {
-  const SdpDescription sdp = SdpDescription::parse(body(reply));
-  contentBase_ = header(reply, "Content-Base");
-  if (contentBase_.empty()) contentBase_ = header(reply, "Content-Location");
+  const SdpDescription sdp = SdpDescription::parse(RtspReply::body(reply));
+  std::string unusable;
+  contentBase_ = RtspReply::contentBase(reply, &unusable);
+  if (!unusable.empty())
+    ZYR_LOG(2, "RTSP %s named a %s that is not a usable rtsp URL; it is not used", baseUrl_.c_str(), unusable.c_str());
   if (contentBase_.empty()) contentBase_ = baseUrl_ + "/profile" + suffix_;
   if (contentBase_.back() != '/') contentBase_ += '/';
+  bool controlsUsable = true;
   auto controlUri = [&](const std::string& control) {
     if (control.empty() || control == "*") return contentBase_.substr(0, contentBase_.size() - 1);
-    if (control.rfind("rtsp://", 0) == 0) return headerSafe(control);
-    return contentBase_ + headerSafe(control);
+    const bool absolute = control.size() >= 7 && RtspReply::sameName(std::string_view(control).substr(0, 7), "rtsp://");
+    if (absolute ? !RtspReply::usableUrl(control)
+                 : (!RtspReply::visibleText(control) || control.size() > RtspReply::kMaxUrlLength)) {
+      controlsUsable = false;
+      return std::string();
+    }
+    return absolute ? control : contentBase_ + control;
   };
   setups_.clear();
   nextChannel_ = 0;
@@ -362,12 +432,12 @@ void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const
         const auto it = video->parameters.find(name);
         if (it != video->parameters.end()) lists.push_back(it->second);
       }
-      videoTrack_.parameterSets = decodeSets(lists);
+      videoTrack_.parameterSets = SdpDescription::parameterSets(lists);
     } else if (video->encoding == "JPEG") {
       videoTrack_.codec = CRtpStreamParser::VideoCodec::kJpeg;
     } else {
       const auto it = video->parameters.find("sprop-parameter-sets");
-      if (it != video->parameters.end()) videoTrack_.parameterSets = decodeSets({it->second});
+      if (it != video->parameters.end()) videoTrack_.parameterSets = SdpDescription::parameterSets({it->second});
     }
     setups_.push_back(PendingSetup{controlUri(video->control), true});
   }
@@ -376,6 +446,15 @@ void CRtspClient::handleDescribeLocked(std::unique_lock<std::mutex>& lock, const
     audioTrack_.codec = audio->encoding == "PCMU" ? CVideoPlayProc::kAudioUlaw : CVideoPlayProc::kAudioAlaw;
     audioTrack_.sampleRate = audio->clockRate > 0 ? audio->clockRate : 8000;
     setups_.push_back(PendingSetup{controlUri(audio->control), false});
+    if (talk_ && !talking_) {
+      // The capture calls back with each frame on its own thread; it never takes this lock first.
+      talking_ = parser_.player().StartTalk(audioTrack_.codec, &CRtspClient::onTalkFrame, this);
+      if (!talking_) ZYR_LOG(2, "RTSP %s: no audio capture for talk-back", baseUrl_.c_str());
+    }
+  }
+  if (!controlsUsable) {
+    ZYR_LOG(2, "RTSP %s described a track whose control is not a usable URL", baseUrl_.c_str());
+    return finishLocked(StartResult::kRefused);
   }
   if (setups_.empty()) {
     ZYR_LOG(2, "RTSP description without a video or G.711 track");
@@ -388,29 +467,13 @@ bool CRtspClient::handleSetupLocked(const std::string& reply) {
   if (setups_.empty()) return false;
   const PendingSetup setup = setups_.front();
   setups_.pop_front();
-  // "Session: id;timeout=30": the id alone goes into later requests.
-  const std::string value = header(reply, "Session");
-  const std::size_t semi = value.find(';');
-  const std::string id = headerSafe(value.substr(0, semi));
-  if (id.empty()) return false;
-  if (!session_.empty() && session_ != id) return false;
-  session_ = id;
-  if (semi != std::string::npos) {
-    const std::size_t at = value.find("timeout=", semi);
-    int seconds = 0;
-    if (at != std::string::npos) {
-      const char* begin = value.data() + at + 8;
-      std::from_chars(begin, value.data() + value.size(), seconds);
-    }
-    if (seconds > 0 && seconds <= 3600) sessionTimeoutSeconds_ = seconds;
-  }
-  // The channels the server chose, which may differ from the ones asked for.
-  const std::string transport = header(reply, "Transport");
-  const std::size_t at = transport.find("interleaved=");
-  if (at == std::string::npos) return false;
-  int channel = -1;
-  std::from_chars(transport.data() + at + 12, transport.data() + transport.size(), channel);
-  if (channel < 0 || channel > 254) return false;
+  RtspReply::Session session;
+  if (!RtspReply::session(reply, session)) return false;
+  if (!session_.empty() && session_ != session.id) return false;
+  session_ = session.id;
+  if (session.timeoutSeconds > 0) sessionTimeoutSeconds_ = session.timeoutSeconds;
+  const int channel = RtspReply::interleavedChannel(reply);
+  if (channel < 0) return false;
   if (setup.video) {
     videoTrack_.channel = static_cast<std::uint8_t>(channel);
     parser_.setVideoTrack(videoTrack_);

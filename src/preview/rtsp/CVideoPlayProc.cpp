@@ -63,6 +63,7 @@ void CVideoPlayProc::StartPlay() {
     MEDIA_PLAY_SetDrawFun(port, &CVideoPlayProc::onDraw, this);
   }
   MEDIA_PLAY_SetDisplayCBFun(port, &CVideoPlayProc::onDisplay, this);
+  MEDIA_PLAY_SetEventCBFun(port, &CVideoPlayProc::onEvent, this);
 }
 
 void CVideoPlayProc::StopPlay() {
@@ -144,6 +145,24 @@ void CVideoPlayProc::StopTalk() { MEDIA_PLAY_StopAudioCapture(port()); }
 void CVideoPlayProc::setPictureHandler(PictureHandler handler) {
   std::lock_guard lock(mutex_);
   pictureHandler_ = std::move(handler);
+}
+
+void CVideoPlayProc::setEventHandler(EventHandler handler) {
+  std::lock_guard lock(mutex_);
+  eventHandler_ = std::move(handler);
+}
+
+void CVideoPlayProc::onEvent(int port, int event, void* user) {
+  if (!user) return;
+  auto* self = static_cast<CVideoPlayProc*>(user);
+  EventHandler handler;
+  {
+    std::lock_guard lock(self->mutex_);
+    handler = self->eventHandler_;
+  }
+  const MV_INTERACTION_DEF::event_notify_param record{port, event};
+  if (handler) handler(record);
+  self->CObservable<MV_INTERACTION_DEF::event_notify_param>::NotifyObservers(record);
 }
 
 int CVideoPlayProc::port() const {

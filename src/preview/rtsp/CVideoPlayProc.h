@@ -11,8 +11,8 @@
 #include "platform/mediaplay/ShflFraming.h"
 
 namespace MV_INTERACTION_DEF {
-// An event of the playback port for its observers: which port and what happened. Nothing in the
-// program raises one yet; the record is what an observer of the port's events receives.
+// An event of the playback port for its observers: which port and what happened (a
+// MediaPlayEngine::Event).
 struct event_notify_param {
   int port = 0;
   int event = 0;
@@ -33,6 +33,8 @@ class CVideoPlayProc : public CSyncObservable<CDecodeFrameData*>,
 
   // Called on the library's thread with each decoded picture; both records live for the call.
   using PictureHandler = std::function<void(const MEDIA_PLAY_PICTURE& picture, const MEDIA_PLAY_FRAME_INFO& info)>;
+  // Called on the library's thread when the stream ends on its side (a MediaPlayEngine::Event).
+  using EventHandler = std::function<void(const MV_INTERACTION_DEF::event_notify_param& event)>;
 
   CVideoPlayProc();
   virtual ~CVideoPlayProc();
@@ -55,6 +57,8 @@ class CVideoPlayProc : public CSyncObservable<CDecodeFrameData*>,
   void StopTalk();
 
   void setPictureHandler(PictureHandler handler);
+  // The events also go to the observers of the second base, on the library's thread.
+  void setEventHandler(EventHandler handler);
   int port() const;
   std::uint32_t videoCodec() const;
 
@@ -63,6 +67,7 @@ class CVideoPlayProc : public CSyncObservable<CDecodeFrameData*>,
   void destroyPort();
   static void onDisplay(int port, const MEDIA_PLAY_PICTURE* picture, const MEDIA_PLAY_FRAME_INFO* info, void* user);
   static void onDraw(int port, void* context, void* user);
+  static void onEvent(int port, int event, void* user);
 
   mutable std::mutex mutex_;
   std::uint32_t width_ = 1;
@@ -75,4 +80,5 @@ class CVideoPlayProc : public CSyncObservable<CDecodeFrameData*>,
   int audioRate_ = 0;
   int volume_ = kDefaultVolume;
   PictureHandler pictureHandler_;
+  EventHandler eventHandler_;
 };

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <utility>
 
 #include "platform/mediaplay/ShflFraming.h"
 #include "preview/render/RenderRecords.h"
@@ -52,6 +53,7 @@ DecoderPlayEngine::DecoderPlayEngine() {
     presenter_ = sharedPresenter();
   }
   decoder_.setRendererTakesYuy2(true);
+  decoder_.setDecodeThreads(kDecodeThreads);
   thread_ = std::thread([this] { decodeLoop(); });
 }
 
@@ -71,6 +73,11 @@ void DecoderPlayEngine::setPictureHandler(PictureHandler handler) {
   handler_ = std::move(handler);
 }
 
+void DecoderPlayEngine::setEventHandler(EventHandler handler) {
+  std::lock_guard lock(mutex_);
+  eventHandler_ = std::move(handler);
+}
+
 void DecoderPlayEngine::setWindow(std::uintptr_t window) {
   std::lock_guard lock(mutex_);
   window_ = window;
@@ -80,17 +87,10 @@ bool DecoderPlayEngine::inputVideo(const VideoFrame& frame) {
   _input_frameInfo record;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return false;
+    if (stopping_ || refused_) return false;
     // Only key frames name their codec; the frames between them keep the last one.
     if (frame.fourCc) fourCc_ = frame.fourCc;
     record.decodeType = decodeTypeOf(fourCc_);
-  }
-  if (!threadsChosen_) {
-    // Each frame thread of the decoder holds a picture back by one frame: a live view takes as
-    // few as keep up with its size (one while the size is not known).
-    threadsChosen_ = true;
-    const std::uint64_t pixels = std::uint64_t{frame.width} * frame.height;
-    decoder_.setDecodeThreads(pixels <= kOneThreadPixels ? 1 : kLargePictureThreads);
   }
   record.frameKind = kFrameKindVideo;
   record.keyFrame = frame.keyFrame ? 1 : 0;
@@ -116,6 +116,26 @@ void DecoderPlayEngine::stop() {
   wake_.notify_all();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   decoder_.clear();
+  // A stopped live view must not look frozen: its window loses the last picture. After the join,
+  // so no picture of this engine can follow.
+  std::uintptr_t shown;
+  {
+    std::lock_guard lock(mutex_);
+    shown = std::exchange(shownWindow_, 0);
+  }
+  if (shown) VideoWindowRegistry::present(shown, QImage(), PresentInfo{});
+}
+
+void DecoderPlayEngine::refuseStream() {
+  EventHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (refused_) return;
+    refused_ = true;
+    handler = eventHandler_;
+  }
+  decoder_.clear();
+  if (handler) handler(kEventPictureTooLarge);
 }
 
 bool DecoderPlayEngine::isStopping() {
@@ -130,6 +150,7 @@ void DecoderPlayEngine::showPicture(const _decode_frameInfo& picture) {
     std::lock_guard lock(mutex_);
     handler = handler_;
     window = window_;
+    if (window && presenter_) shownWindow_ = window;
   }
   const Picture shown{picture.data.data(), picture.data.size(), picture.width, picture.height,
                       picture.timeMicroseconds};
@@ -151,6 +172,10 @@ void DecoderPlayEngine::decodeLoop() {
     // left, so no picture waits for the next frame.
     do {
       if (decoder_.decodeNext(&picture)) showPicture(picture);
+      if (decoder_.pictureTooLarge()) {
+        refuseStream();
+        break;
+      }
     } while (decoder_.hasPendingWork() && !isStopping());
   }
   decoder_.close();

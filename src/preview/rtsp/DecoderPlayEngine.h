@@ -17,9 +17,9 @@ class DecoderPlayEngine : public MediaPlayEngine {
   // Draws a picture into a native window; called on the engine's thread.
   using Presenter = std::function<void(std::uintptr_t window, const Picture& picture)>;
 
-  // Pictures up to this size are decoded on one thread; larger ones on kLargePictureThreads.
-  static constexpr std::uint64_t kOneThreadPixels = 3840 * 2176;
-  static constexpr int kLargePictureThreads = 3;
+  // Slice threads of the decoder: they share each picture, so a 2160p stream keeps up without a
+  // frame of delay per thread.
+  static constexpr int kDecodeThreads = 4;
 
   DecoderPlayEngine();
   ~DecoderPlayEngine() override;
@@ -31,6 +31,7 @@ class DecoderPlayEngine : public MediaPlayEngine {
   static MediaPlayEngineFactory factory();
 
   void setPictureHandler(PictureHandler handler) override;
+  void setEventHandler(EventHandler handler) override;
   void setWindow(std::uintptr_t window) override;
   bool inputVideo(const VideoFrame& frame) override;
   void stop() override;
@@ -39,16 +40,20 @@ class DecoderPlayEngine : public MediaPlayEngine {
   void decodeLoop();
   void showPicture(const _decode_frameInfo& picture);
   bool isStopping();
+  // Ends a stream the decoder cannot take and tells the port so. Engine's thread.
+  void refuseStream();
 
   VideoDecoder decoder_;
   Presenter presenter_;
   std::mutex mutex_;
   std::condition_variable wake_;
   PictureHandler handler_;
+  EventHandler eventHandler_;
+  bool refused_ = false;  // the stream was refused: no frame is taken any more
   std::uintptr_t window_ = 0;
+  std::uintptr_t shownWindow_ = 0;  // the window given a picture last; cleared when the engine stops
   std::uint32_t fourCc_ = 0;
   std::uint64_t pendingFrames_ = 0;
   bool stopping_ = false;
-  bool threadsChosen_ = false;  // feeding thread only
   std::thread thread_;
 };

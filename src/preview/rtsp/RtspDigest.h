@@ -16,6 +16,7 @@ class RtspDigest {
     std::string opaque;
     std::string algorithm;
     bool qopAuth = false;  // "auth" among the offered qop values
+    bool stale = false;    // stale=TRUE: the nonce ran out, the credentials were right
   };
 
   // The Digest challenge among a reply's WWW-Authenticate headers; false when there is none or

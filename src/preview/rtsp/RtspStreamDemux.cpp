@@ -113,6 +113,7 @@ void RtspStreamDemux::drainPending() {
       if (left > kMaxReplyBytes) {
         // A head without end within the cap: drop it and look for the next start behind it.
         ++droppedReplies_;
+        if (badReplies_) badReplies_("a reply head longer than the cap");
         skipped_ += 1;
         at += 1;
         continue;
@@ -123,6 +124,9 @@ void RtspStreamDemux::drainPending() {
     const std::size_t bodyLength = contentLength(text.substr(0, headLength));
     if (bodyLength == std::string_view::npos || headLength + bodyLength > kMaxReplyBytes) {
       ++droppedReplies_;
+      if (badReplies_)
+        badReplies_(bodyLength == std::string_view::npos ? "a Content-Length that cannot be read"
+                                                         : "a reply body longer than the cap");
       at += headLength;
       discard_ = bodyLength == std::string_view::npos ? 0 : bodyLength;
       continue;

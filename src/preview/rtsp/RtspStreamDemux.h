@@ -18,8 +18,13 @@ class RtspStreamDemux {
   static constexpr std::size_t kMaxReplyBytes = 16384;
 
   using ReplyHandler = std::function<void(const std::string& reply)>;
+  // Told of each reply that cannot be one (a head or body over the cap, a Content-Length that
+  // cannot be read), with what was wrong; the reply is dropped.
+  using BadReplyHandler = std::function<void(const char* what)>;
 
   RtspStreamDemux(InterleavedReassembler::PacketHandler packets, ReplyHandler replies);
+
+  void setBadReplyHandler(BadReplyHandler handler) { badReplies_ = std::move(handler); }
 
   void feed(const std::uint8_t* data, std::size_t length);
   void reset();
@@ -36,6 +41,7 @@ class RtspStreamDemux {
 
   InterleavedReassembler reassembler_;
   ReplyHandler replies_;
+  BadReplyHandler badReplies_;
   std::vector<std::uint8_t> pending_;  // a reply being gathered, and what came behind it
   std::size_t discard_ = 0;            // body bytes of a dropped reply still to skip
   std::size_t skipped_ = 0;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "core/text/Base64.h"
+
 namespace {
 
 std::string upper(std::string_view text) {
@@ -114,4 +116,23 @@ const SdpDescription::Media* SdpDescription::first(std::string_view kind) const 
   for (const Media& media : media_)
     if (media.kind == kind) return &media;
   return nullptr;
+}
+
+std::vector<std::vector<std::uint8_t>> SdpDescription::parameterSets(const std::vector<std::string>& lists) {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const std::string& list : lists) {
+    std::size_t at = 0;
+    while (at <= list.size() && out.size() < kMaxParameterSets) {
+      const std::size_t comma = list.find(',', at);
+      const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      std::string decoded;
+      // A set larger than the cap is no set a camera sends; it is not decoded at all.
+      if (!item.empty() && item.size() <= kMaxParameterSetBytes * 4 / 3 + 4 && zyr::base64Decode(item, decoded, true) &&
+          !decoded.empty() && decoded.size() <= kMaxParameterSetBytes)
+        out.emplace_back(decoded.begin(), decoded.end());
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+  }
+  return out;
 }

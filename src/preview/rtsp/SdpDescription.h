@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +21,12 @@ class SdpDescription {
   };
 
   static SdpDescription parse(std::string_view text);
+  // The NAL units of sprop parameter-set lists (comma-separated base64); items that do not
+  // decode are left out, and so is everything past kMaxParameterSets units or
+  // kMaxParameterSetBytes bytes.
+  static std::vector<std::vector<std::uint8_t>> parameterSets(const std::vector<std::string>& lists);
+  static constexpr std::size_t kMaxParameterSets = 32;
+  static constexpr std::size_t kMaxParameterSetBytes = 4096;
 
   // The first section of the kind; null when none.
   const Media* first(std::string_view kind) const;

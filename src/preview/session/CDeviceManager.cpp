@@ -1,5 +1,10 @@
 #include "preview/session/CDeviceManager.h"
 
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -8,9 +13,10 @@
 #include "device/manager/DeviceAddress.h"
 #include "device/manager/DeviceManager.h"
 #include "log/LogObject.h"
-#include "platform/search/DrelixSearch.h"
 #include "platform/mediaplay/MediaPlay.h"
+#include "platform/search/DrelixSearch.h"
 #include "preview/player/AVPlayer.h"
+#include "preview/player/PictureLimits.h"
 #include "preview/render/RenderRecords.h"
 #include "preview/rtsp/CRtspClient.h"
 #include "preview/rtsp/DecoderPlayEngine.h"
@@ -47,6 +53,60 @@ CDeviceManager::CDeviceManager()
       frameSink_(std::make_unique<PlayerFrameSink>(*player_)) {
   // The playback library decodes with the player's decoder.
   MEDIA_PLAY_SetEngineFactory(DecoderPlayEngine::factory());
+  player_->setDrawCallback([this](QPainter* painter, const RECT& rect) { DrawOverlayText(painter, rect); });
+  rtsp_->parser().player().setEventHandler([this](const MV_INTERACTION_DEF::event_notify_param& event) {
+    if (event.event == MediaPlayEngine::kEventPictureTooLarge) onStreamRefused();
+  });
+}
+
+void CDeviceManager::onStreamRefused() {
+  std::string mac;
+  std::string ip;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mac = previewMac_;
+    ip = previewIp_;
+  }
+  const PictureLimits limits = PictureLimits::current();
+  ZYR_LOG(2, "preview of %s ended: its picture is larger than the largest this program decodes (%u x %u)", mac.c_str(),
+          limits.maxWidth, limits.maxHeight);
+  notify(MOVANTA::kCfgPreviewResult, mac.c_str(), ip.c_str(), true, kPreviewStartFailed);
+}
+
+void CDeviceManager::setOverlayText(const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(overlayMutex_);
+  overlayText_ = text;
+}
+
+void CDeviceManager::DrawOverlayText(QPainter* painter, const RECT& rect) {
+  std::wstring text;
+  {
+    std::lock_guard<std::mutex> lock(overlayMutex_);
+    text = overlayText_;
+  }
+  if (text.empty() || !painter) return;
+  QFont font(QStringLiteral("Arial"));
+  font.setStyleHint(QFont::SansSerif);  // the Swiss family where Arial is missing
+  font.setPixelSize(kOverlayFontPixels);
+  font.setBold(true);
+  const QString shown = QString::fromStdWString(text);
+  painter->save();
+  painter->setFont(font);
+  painter->setPen(QColor(255, 255, 255));
+  painter->setBrush(Qt::NoBrush);
+  painter->setBackgroundMode(Qt::TransparentMode);
+  const QFontMetrics metrics(font);
+  const int textWidth = metrics.horizontalAdvance(shown);
+  const int textHeight = metrics.height();
+  const int x = rect.left + (rect.width() - textWidth) / 2;
+  const int y = rect.top + (rect.height() - textHeight) / 2;
+  painter->drawText(x, y + metrics.ascent(), shown);
+  painter->restore();
+}
+
+void CDeviceManager::setStartPause(std::function<void()> pause) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  startPause_ = std::move(pause);
 }
 
 CDeviceManager::~CDeviceManager() = default;
@@ -68,13 +128,26 @@ void CDeviceManager::setOperations(std::shared_ptr<SessionOperations> operations
 
 void CDeviceManager::StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool rtsp) {
   if (auto ops = operations()) return ops->StartPreview(info, rtsp);
+  // Taken before anything else: a stop from here on, even one during the pause, wins.
+  const StartTicket ticket{previewStops_.load(), rtsp_->cancelGeneration()};
   notify(MOVANTA::kCfgPreviewStarting, info.mac.c_str(), info.ip2.c_str(), false, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewStartPauseMs));
-  const std::int32_t status = rtsp ? startRtspPreview(info) : startFramedPreview(info);
+  std::function<void()> pause;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pause = startPause_;
+  }
+  if (pause) {
+    pause();
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewStartPauseMs));
+  }
+  std::int32_t status = kPreviewStartFailed;
+  if (previewStops_.load() == ticket.stops)
+    status = rtsp ? startRtspPreview(info, ticket) : startFramedPreview(info, ticket);
   notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.ip2.c_str(), true, status);
 }
 
-std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, const StartTicket& ticket) {
   std::uintptr_t window;
   std::uint16_t port;
   {
@@ -83,8 +156,14 @@ std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& 
     port = rtspPort_;
   }
   std::lock_guard<std::mutex> preview(previewMutex_);
+  if (previewStops_.load() != ticket.stops) return kPreviewStartFailed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewMac_ = info.mac;
+    previewIp_ = info.ip2;
+  }
   rtsp_->Connect(info.user, info.password, info.ip, port, window);
-  const CRtspClient::StartResult result = rtsp_->Start(1);
+  const CRtspClient::StartResult result = rtsp_->Start(1, ticket.rtspGeneration);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     previewing_ = result == CRtspClient::StartResult::kStarted;
@@ -105,8 +184,8 @@ std::int32_t CDeviceManager::startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& 
   }
 }
 
-std::int32_t CDeviceManager::startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info) {
-  const std::uint64_t stops = previewStops_.load();
+std::int32_t CDeviceManager::startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, const StartTicket& ticket) {
+  const std::uint64_t stops = ticket.stops;
   // The login runs outside the preview lock, so a stop meanwhile never waits for its connect.
   DeviceSlot device;
   LinkSlot link;
@@ -177,11 +256,15 @@ std::chrono::milliseconds CDeviceManager::upgradeStallLimit() const {
   return upgradeStallLimit_;
 }
 
+void CDeviceManager::cancelStarts() {
+  ++previewStops_;
+  rtsp_->cancel();
+}
+
 void CDeviceManager::StopPreview() {
   if (auto ops = operations()) return ops->StopPreview();
   // Whichever path is starting gives up first, so neither stop below waits for it.
-  rtsp_->cancel();
-  ++previewStops_;
+  cancelStarts();
   stopFramedPreview();
   stopRtspPreview();
   {
@@ -197,8 +280,14 @@ void CDeviceManager::ShutdownPreview() {
     if (shutDown_) return;
     shutDown_ = true;
   }
-  player_->stop();
-  player_->resetWindow();
+  // A stop like any other: a start under way or still to come gives up, and the player is stopped
+  // under the preview lock, never beside a start.
+  cancelStarts();
+  {
+    std::lock_guard<std::mutex> preview(previewMutex_);
+    player_->stop();
+    player_->resetWindow();
+  }
   stopRtspPreview();
   ZYR_LOG(1, "preview shut down");
 }

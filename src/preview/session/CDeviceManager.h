@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@
 #include "preview/session/SessionRecords.h"
 
 class AVPlayer;
+class QPainter;
+struct RECT;
 class CRtspClient;
 class PlayerFrameSink;
 class DeviceApi;
@@ -38,6 +41,12 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   void ShutdownPreview();
   // The window the picture is drawn into and its size; called on every resize of the view.
   void SetPlayWindow(std::uintptr_t window, int left, int top, int width, int height);
+  // The player's draw callback: the overlay text, white and bold, centred in rect. Nothing when
+  // the text is empty. Called on the player's render thread.
+  void DrawOverlayText(QPainter* painter, const RECT& rect);
+  // The text drawn over the framed-protocol picture; empty: none. Any thread.
+  void setOverlayText(const std::wstring& text);
+  static constexpr int kOverlayFontPixels = 20;
 
   // ---- framed-protocol login ----
   struct LinkDeleter {
@@ -151,6 +160,9 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   void setRtspPort(std::uint16_t port);
   static constexpr std::uint16_t kDefaultRtspPort = 554;
   static constexpr int kPreviewStartPauseMs = 50;
+  // Replaces the pause after the kind-6 record (empty: the pause of kPreviewStartPauseMs), so a
+  // test can land a stop inside it.
+  void setStartPause(std::function<void()> pause);
 
   // Hands every preview and device operation to operations instead (null: the manager's own).
   // For tests that stand in for the preview and the device.
@@ -173,10 +185,19 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   CDeviceManager();
   ~CDeviceManager();
   std::shared_ptr<SessionOperations> operations() const;
-  std::int32_t startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  // What a start saw of the stops before it began: any stop after that wins over it.
+  struct StartTicket {
+    std::uint64_t stops = 0;
+    std::uint64_t rtspGeneration = 0;
+  };
+  std::int32_t startRtspPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, const StartTicket& ticket);
   void stopRtspPreview();
-  std::int32_t startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info);
+  std::int32_t startFramedPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, const StartTicket& ticket);
   void stopFramedPreview();
+  // Counts a stop and makes a start under way give up; before any lock is taken.
+  void cancelStarts();
+  // The decoder refused the camera's stream (on the playback thread).
+  void onStreamRefused();
 
   mutable std::mutex mutex_;
   PlayWindow playWindow_;
@@ -201,4 +222,10 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
   const std::unique_ptr<PlayerFrameSink> frameSink_;
   // Counts the stops, so a framed start whose login outlasted a stop gives up.
   std::atomic<std::uint64_t> previewStops_{0};
+  std::function<void()> startPause_;
+  std::string previewMac_;  // of the RTSP preview that runs, for a record about its stream
+  std::string previewIp_;
+  // Its own lock: the render thread never waits for the manager's, which a framed request holds.
+  std::mutex overlayMutex_;
+  std::wstring overlayText_;
 };

@@ -88,6 +88,7 @@ class FakeHost : public BatchHost {
     return 0;
   }
   void showVideoMessage(const QString&, bool) override {}
+  void stopPreview(const QString&) override {}
   QWidget* hostWidget() override { return nullptr; }
   bool isStopping() const override { return false; }
   BusyState::Token beginBusy() override { return busy_.begin(); }

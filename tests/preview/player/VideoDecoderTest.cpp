@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "LogCapture.h"
 #include "player/ClipMaker.h"
 #include "preview/player/DvrH264Decoder.h"
 #include "preview/player/VideoDecoder.h"
@@ -355,6 +356,29 @@ TEST(VideoDecoderTest, SurvivesGarbage) {
       EXPECT_EQ(out.data.size(), out.dataLength);
     }
   }
+}
+
+// A stream whose frames keep failing writes one warning per interval, with the count held back,
+// not one per frame.
+TEST(VideoDecoderTest, RepeatedFailuresAreLoggedOncePerIntervalWithACount) {
+  testsupport::LogCapture log(2);
+  VideoDecoder decoder;
+  decoder.setRendererTakesYuy2(true);
+  // A broken MJPEG picture: a start of image and then nothing a decoder can read.
+  std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02};
+  bytes.resize(256, 0x11);
+  _input_frameInfo record;
+  record.keyFrame = 1;
+  record.decodeType = kDecodeTypeMjpeg;
+  record.data = bytes.data();
+  record.dataLength = static_cast<std::uint32_t>(bytes.size());
+  _decode_frameInfo out;
+  constexpr int kFrames = 200;
+  for (int i = 0; i < kFrames; ++i) decoder.decodeFrame(&record, &out);
+  int warnings = 0;
+  for (const std::string& line : log.lines()) warnings += line.find("decoding a frame") != std::string::npos ? 1 : 0;
+  EXPECT_GE(warnings, 1);
+  EXPECT_LE(warnings, 2);
 }
 
 }  // namespace

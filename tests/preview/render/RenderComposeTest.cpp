@@ -188,4 +188,37 @@ TEST(RenderQueueTest, DropsTheOldestOverTheLimit) {
   EXPECT_EQ(render.droppedFrames(), 2u);
 }
 
+// A 4:3 picture in a 16:9 window keeps its shape: black bars at the sides.
+TEST_F(RenderComposeTest, KeepsThePicturesShapeWithBars) {
+  const BITMAPINFOHEADER format = yuy2Format(64, 48);
+  ASSERT_TRUE(render_.setChannelFormat(0, &format));
+  const _decode_frameInfo picture = halves(64, 48, 5);
+  ASSERT_TRUE(render_.inputFrame(0, &picture));
+  render_.render();
+  ASSERT_EQ(target_.pictures.size(), 1u);
+  const QImage& shown = target_.pictures[0];
+  RECT fitted;
+  ASSERT_TRUE(render_.getDisplayRect(0, &fitted));
+  EXPECT_EQ(fitted, (RECT{20, 0, 140, 90}));
+  EXPECT_TRUE(near(shown.pixel(10, 45), 0, 0, 0));
+  EXPECT_TRUE(near(shown.pixel(30, 45), 255, 255, 255));
+  EXPECT_TRUE(near(shown.pixel(150, 45), 0, 0, 0));
+}
+
+// A released renderer (the player stopped) takes its last picture off the window.
+TEST_F(RenderComposeTest, AReleasedRendererClearsItsWindow) {
+  const BITMAPINFOHEADER format = yuy2Format(64, 32);
+  ASSERT_TRUE(render_.setChannelFormat(0, &format));
+  const _decode_frameInfo picture = halves(64, 32, 9);
+  ASSERT_TRUE(render_.inputFrame(0, &picture));
+  render_.render();
+  ASSERT_EQ(target_.pictures.size(), 1u);
+  render_.release();
+  ASSERT_EQ(target_.pictures.size(), 2u);
+  EXPECT_TRUE(target_.pictures.back().isNull());
+  // Nothing shown since: a second release leaves the window alone.
+  render_.release();
+  EXPECT_EQ(target_.pictures.size(), 2u);
+}
+
 }  // namespace

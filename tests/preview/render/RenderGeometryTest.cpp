@@ -23,8 +23,8 @@ struct FitRow {
 
 class FittedRectTest : public ::testing::TestWithParam<FitRow> {};
 
-// A square picture keeps its aspect (bars on the long side, centred); any other fills the rectangle.
-TEST_P(FittedRectTest, LetterboxesOnlySquarePictures) {
+// Every picture keeps its shape: bars at the sides or at top and bottom, the picture centred.
+TEST_P(FittedRectTest, KeepsThePicturesShape) {
   const FitRow& row = GetParam();
   VideoChannelRender channel(0);
   const BITMAPINFOHEADER format = yuy2Format(row.width, row.height);
@@ -37,8 +37,10 @@ TEST_P(FittedRectTest, LetterboxesOnlySquarePictures) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, FittedRectTest,
                          ::testing::Values(FitRow{1920, 1080, {0, 0, 1280, 720}, {0, 0, 1280, 720}},
-                                           FitRow{3840, 2160, {10, 20, 650, 500}, {10, 20, 650, 500}},
-                                           FitRow{704, 576, {0, 0, 300, 500}, {0, 0, 300, 500}},
+                                           FitRow{3840, 2160, {10, 20, 650, 500}, {10, 80, 650, 440}},
+                                           FitRow{704, 576, {0, 0, 300, 500}, {0, 127, 300, 372}},
+                                           FitRow{640, 360, {0, 0, 312, 220}, {0, 22, 312, 197}},
+                                           FitRow{640, 360, {0, 0, 800, 300}, {133, 0, 666, 300}},
                                            FitRow{1080, 1080, {0, 0, 1280, 720}, {280, 0, 1000, 720}},
                                            FitRow{1000, 1000, {0, 0, 300, 500}, {0, 100, 300, 400}},
                                            FitRow{2160, 2160, {5, 7, 106, 58}, {30, 7, 81, 58}},

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
+#include "Gate.h"
 #include "RtpTestPackets.h"
+#include "TestSupport.h"
+#include "preview/rtsp/CRtpStreamParser.h"
 #include "preview/rtsp/H264Depacketizer.h"
 #include "preview/rtsp/H265Depacketizer.h"
 #include "preview/rtsp/JpegDepacketizer.h"
@@ -215,6 +220,41 @@ TEST(RtpPacket, HeaderFieldsThatClaimMoreThanThePacketAreRefused) {
     RtpPacket parsed;
     EXPECT_EQ(RtpPacket::parse(row.bytes.data(), row.bytes.size(), parsed), row.valid) << row.name;
   }
+}
+
+// With the packet thread held, large packets fill the queue up to its bytes and no further.
+TEST(CRtpStreamParser, TheQueueIsBoundedInBytes) {
+  constexpr std::size_t kLimit = 1u << 20;
+  constexpr std::size_t kPacket = 65000;
+  CRtpStreamParser parser;
+  parser.setMaxQueuedBytes(kLimit);
+  testsupport::Gate gate;
+  std::atomic<bool> held{false};
+  parser.setUnitObserver([&](const RtpVideoDepacketizer::AccessUnit&) {
+    held.store(true);
+    gate.pass();
+  });
+  parser.Start();
+  parser.setVideoTrack(CRtpStreamParser::VideoTrack{});
+  for (std::uint32_t timestamp : {100u, 200u}) {
+    RtpTestPacket unit;
+    unit.sequence = static_cast<std::uint16_t>(timestamp);
+    unit.timestamp = timestamp;
+    unit.marker = true;
+    unit.payload = {0x65, 0x88, 0x84, 0x00};
+    const auto bytes = unit.bytes();
+    parser.InputPacket(0, bytes.data(), bytes.size());
+  }
+  ASSERT_TRUE(testsupport::waitFor([&] { return held.load(); }, std::chrono::seconds(5)));
+  const std::uint64_t droppedBefore = parser.stats().droppedPackets;
+  const std::vector<std::uint8_t> big(kPacket, 0x80);
+  constexpr int kPackets = 100;
+  for (int i = 0; i < kPackets; ++i) parser.InputPacket(0, big.data(), big.size());
+  EXPECT_LE(parser.queuedBytes(), kLimit);
+  EXPECT_GT(parser.queuedBytes(), kLimit - 2 * kPacket);
+  EXPECT_GE(parser.stats().droppedPackets - droppedBefore, static_cast<std::uint64_t>(kPackets - kLimit / kPacket));
+  gate.open();
+  parser.Stop();
 }
 
 }  // namespace

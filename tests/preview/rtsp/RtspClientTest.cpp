@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "preview/render/VideoWindowRegistry.h"
 #include "preview/rtsp/CRtspClient.h"
 #include "preview/rtsp/DecoderPlayEngine.h"
+#include "preview/rtsp/RtpPacket.h"
 
 namespace {
 
@@ -33,8 +35,10 @@ struct PictureCount {
 struct CountingTarget : VideoPresentTarget {
   void presentFrame(const QImage& picture, const PresentInfo&) override {
     if (picture.width() == 640 && picture.height() == 360) ++frames;
+    cleared = picture.isNull();
   }
   std::atomic<int> frames{0};
+  std::atomic<bool> cleared{false};  // the last picture was the stop's empty one
 };
 
 class RtspClientServerTest : public ::testing::Test {
@@ -61,7 +65,10 @@ TEST_F(RtspClientServerTest, DigestH264AndPcmaWithItsSessionTimeout) {
   EXPECT_TRUE(testsupport::waitFor([&] { return count.pictures.load() >= 10; }, 20s)) << count.pictures.load();
   EXPECT_TRUE(testsupport::waitFor([&] { return client.parser().stats().audioFrames >= 5; }, 10s));
   EXPECT_EQ(client.parser().stats().droppedUnits, 0u);
+  EXPECT_FALSE(view.cleared.load());
   EXPECT_EQ(client.Stop(), 0);
+  // A stopped live view leaves no frozen picture behind.
+  EXPECT_TRUE(view.cleared.load());
   client.Close();
   VideoWindowRegistry::detach(kWindow, &view);
 }
@@ -184,10 +191,68 @@ std::vector<PeerRow> peerRows() {
        3,
        StartResult::kAuthFailed,
        nullptr},
-      {"HugeHeaderIsDropped",
+      // Replies that cannot be replies end the start at once as refused, not as a time-out.
+      {"HugeHeaderIsRefused",
        {okReply("X-Fill: " + std::string(30000, 'a') + "\r\n")},
        4096,
-       StartResult::kHandshakeTimeout,
+       StartResult::kRefused,
+       nullptr},
+      {"MegabyteHeaderLineIsRefused",
+       {okReply("X-Fill: " + std::string(1u << 20, 'a') + "\r\n")},
+       65536,
+       StartResult::kRefused,
+       nullptr},
+      {"BrokenContentLengthIsRefused",
+       {okReply(), "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Length: x12\r\n\r\n" + kSdpVideo},
+       100,
+       StartResult::kRefused,
+       nullptr},
+      {"SdpOverTheCapIsRefused",
+       {okReply(), describeReply(kSdpVideo + "a=x-fill:" + std::string(20000, 'b') + "\r\n")},
+       4096,
+       StartResult::kRefused,
+       nullptr},
+      // Addresses the camera names never carry line ends or spaces into request lines.
+      {"ContentBaseWithALoneLfIsNotUsed",
+       {okReply(),
+        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Base: rtsp://10.0.0.1/x\nX-Evil: 1/\r\nContent-Length: " +
+            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
+        setupReply("Z", "0-1"), okReply()},
+       9,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 4u);
+         EXPECT_EQ(r[2].find("X-Evil"), std::string::npos) << r[2];
+         EXPECT_EQ(r[2].find("10.0.0.1"), std::string::npos) << r[2];
+         EXPECT_NE(r[2].find("/profile1/track1 RTSP/1.0\r\n"), std::string::npos) << r[2];
+       }},
+      {"ContentLocationWithASpaceIsNotUsed",
+       {okReply(),
+        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Location: rtsp://10.0.0.1/a b/\r\nContent-Length: " +
+            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
+        setupReply("Z", "0-1"), okReply()},
+       9,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 4u);
+         EXPECT_EQ(r[2].find("10.0.0.1"), std::string::npos) << r[2];
+       }},
+      {"UsableContentBaseIsUsed",
+       {okReply(),
+        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Base: rtsp://127.0.0.1:8554/live/\r\nContent-Length: " +
+            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
+        setupReply("Z", "0-1"), okReply()},
+       9,
+       StartResult::kStarted,
+       [](const std::vector<std::string>& r) {
+         ASSERT_EQ(r.size(), 4u);
+         EXPECT_EQ(r[2].rfind("SETUP rtsp://127.0.0.1:8554/live/track1 RTSP/1.0\r\n", 0), 0u) << r[2];
+       }},
+      {"AbsoluteControlWithAControlCharIsRefused",
+       {okReply(), describeReply("v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                                 "a=control:rtsp://1.2.3.4/t\x01x\r\n")},
+       9,
+       StartResult::kRefused,
        nullptr},
       {"BodyPastTheData",
        {okReply(), describeReply(kSdpVideo).substr(0, 120)},
@@ -241,6 +306,132 @@ TEST(RtspClient, CancelEndsAStartAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
   canceller.join();
   client.Stop();
+  client.Close();
+}
+
+// A cancel that came before Start cleared its flag still wins: no connection, no handshake.
+TEST(RtspClient, ACancelBeforeTheStartWins) {
+  ScriptedRtspPeer peer({"<silent>"}, 1);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 30000, 200});
+  const std::uint64_t generation = client.cancelGeneration();
+  client.cancel();
+  EXPECT_EQ(client.Start(1, generation), StartResult::kCancelled);
+  EXPECT_TRUE(peer.requests().empty());
+  // A start that took the generation after the cancel runs as usual.
+  EXPECT_EQ(client.Start(1, client.cancelGeneration()), StartResult::kHandshakeTimeout);
+  client.Stop();
+  client.Close();
+}
+
+std::string challenge(const char* nonce, bool stale) {
+  return std::string("RTSP/1.0 401 Unauthorized\r\nCSeq: {CSEQ}\r\nWWW-Authenticate: Digest realm=\"cam\", nonce=\"") +
+         nonce + "\"" + (stale ? ", stale=TRUE" : "") + "\r\n\r\n";
+}
+
+TEST(RtspClient, AKeepAliveAskedForANewNonceIsSentAgainWithIt) {
+  ScriptedRtspPeer peer({okReply(), challenge("n1", false), describeReply(kSdpVideo), setupReply("K;timeout=1", "0-1"),
+                         okReply("Session: K\r\n"), challenge("n2", true), okReply(), okReply(), okReply()},
+                        64);
+  CRtspClient client;
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 200});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  ASSERT_TRUE(testsupport::waitFor([&] { return peer.requests().size() >= 8; }, 20s));
+  const auto r = peer.requests();
+  // The first keep-alive carries the old nonce, its retry and every later request the new one.
+  EXPECT_EQ(r[5].rfind("OPTIONS ", 0), 0u);
+  EXPECT_NE(r[5].find("nonce=\"n1\""), std::string::npos) << r[5];
+  EXPECT_EQ(r[6].rfind("OPTIONS ", 0), 0u);
+  EXPECT_NE(r[6].find("nonce=\"n2\""), std::string::npos) << r[6];
+  EXPECT_NE(r[6].find("Session: K\r\n"), std::string::npos);
+  EXPECT_NE(r[7].find("nonce=\"n2\""), std::string::npos) << r[7];
+  client.Stop();
+  client.Close();
+}
+
+TEST(RtspClient, ATeardownAnswered401IsSentOnceMore) {
+  ScriptedRtspPeer peer({okReply(), describeReply(kSdpVideo), setupReply("T", "0-1"), okReply("Session: T\r\n"),
+                         challenge("t2", true), okReply("Session: T\r\n")},
+                        64);
+  CRtspClient client;
+  client.Connect("admin", secret("s3cret"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 5000});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  client.Stop();
+  const auto r = peer.requests();
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[4].rfind("TEARDOWN ", 0), 0u);
+  EXPECT_EQ(r[5].rfind("TEARDOWN ", 0), 0u);
+  EXPECT_NE(r[5].find("nonce=\"t2\""), std::string::npos) << r[5];
+  client.Close();
+}
+
+// The talk-back packet as an RTP reader sees it.
+TEST(RtspClient, ATalkPacketIsInterleavedRtpOfTheSamples) {
+  const std::vector<std::uint8_t> frame = {0x00, 0x01, 0xA0, 0x00, 0xD5, 0x55, 0xD5, 0x54, 0x57};
+  const std::uint64_t start = 0x0123456789ABCDEFull;
+  const std::vector<std::uint8_t> packet = CRtspClient::talkPacket(frame.data(), frame.size(), 7, start);
+  ASSERT_EQ(packet.size(), frame.size() + 12);
+  EXPECT_EQ(packet[0], '$');
+  EXPECT_EQ(packet[1], CRtspClient::kTalkChannel);
+  EXPECT_EQ(packet[2] << 8 | packet[3], static_cast<int>(frame.size() + 8));
+  RtpPacket rtp;
+  ASSERT_TRUE(RtpPacket::parse(packet.data() + 4, packet.size() - 4, rtp));
+  EXPECT_TRUE(rtp.marker);
+  EXPECT_EQ(rtp.payloadType, 8);
+  EXPECT_EQ(rtp.sequence, 7);
+  EXPECT_EQ(rtp.ssrc, 0x89ABCDEFu);
+  EXPECT_EQ(rtp.timestamp, static_cast<std::uint32_t>(7 * 3600 + 0x89ABCDEFull));
+  ASSERT_EQ(rtp.payloadLength, 5u);
+  EXPECT_TRUE(std::equal(frame.begin() + 4, frame.end(), rtp.payload));
+  // A frame without samples, or too long for one packet, gives none.
+  EXPECT_TRUE(CRtspClient::talkPacket(frame.data(), 4, 0, start).empty());
+  const std::vector<std::uint8_t> huge(70000, 0x55);
+  EXPECT_TRUE(CRtspClient::talkPacket(huge.data(), huge.size(), 0, start).empty());
+}
+
+// A session with the talk flag opens the "_talk" stream, and each captured frame goes back to the
+// camera with the next sequence number.
+TEST(RtspClient, ATalkSessionSendsItsFramesToTheCamera) {
+  const std::string sdp = kSdpVideoAudio;
+  ScriptedRtspPeer peer(
+      {okReply(), describeReply(sdp), setupReply("W", "0-1"), setupReply("W", "2-3"), okReply("Session: W\r\n")}, 64);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 200});
+  client.setTalk(true);
+  ASSERT_EQ(client.Start(0), StartResult::kStarted);
+  const auto r = peer.requests();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_NE(r[0].find("/profile_talk RTSP/1.0\r\n"), std::string::npos) << r[0];
+  const std::vector<std::uint8_t> frame = {0, 1, 0xA0, 0, 1, 2, 3, 4};
+  client.SendTalkAudio(frame.data(), frame.size());
+  client.SendTalkAudio(frame.data(), frame.size());
+  const std::size_t packetSize = frame.size() + 12;
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        const std::string bytes = peer.received();
+        const std::size_t at = bytes.find('$');
+        return at != std::string::npos && bytes.size() - at >= 2 * packetSize;
+      },
+      5s));
+  const std::string bytes = peer.received();
+  const std::size_t at = bytes.find('$');
+  std::uint16_t sequences[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + at + packetSize * i);
+    ASSERT_EQ(p[0], '$');
+    RtpPacket rtp;
+    ASSERT_TRUE(RtpPacket::parse(p + 4, packetSize - 4, rtp));
+    EXPECT_TRUE(std::equal(frame.begin() + 4, frame.end(), rtp.payload));
+    EXPECT_EQ(rtp.payloadType, 8);
+    sequences[i] = rtp.sequence;
+  }
+  EXPECT_EQ(static_cast<std::uint16_t>(sequences[1] - sequences[0]), 1);
+  client.Stop();
+  EXPECT_FALSE(client.talk());
   client.Close();
 }
 

@@ -27,6 +27,11 @@ ScriptedRtspPeer::~ScriptedRtspPeer() {
   if (listener_ >= 0) ::close(listener_);
 }
 
+std::string ScriptedRtspPeer::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
 std::vector<std::string> ScriptedRtspPeer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -47,6 +52,10 @@ void ScriptedRtspPeer::serve() {
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     pending.append(buffer, static_cast<std::size_t>(n));
+    {
+      std::lock_guard lock(mutex_);
+      received_.append(buffer, static_cast<std::size_t>(n));
+    }
     std::size_t end;
     while ((end = pending.find("\r\n\r\n")) != std::string::npos) {
       const std::string request = pending.substr(0, end + 4);

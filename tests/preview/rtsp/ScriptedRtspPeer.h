@@ -18,6 +18,8 @@ class ScriptedRtspPeer {
 
   int port() const { return port_; }
   std::vector<std::string> requests() const;
+  // Every byte the client sent, requests and interleaved data alike.
+  std::string received() const;
 
  private:
   void serve();
@@ -29,5 +31,6 @@ class ScriptedRtspPeer {
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  std::string received_;
   std::thread thread_;
 };

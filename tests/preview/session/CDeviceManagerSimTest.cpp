@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QImage>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -20,6 +22,8 @@
 #include "device/framed/CNetDVSDevice.h"
 #include "device/search/DeviceInfo.h"
 #include "platform/search/DrelixSearch.h"
+#include "preview/render/VideoPresentTarget.h"
+#include "preview/render/VideoWindowRegistry.h"
 #include "preview/session/CDeviceManager.h"
 
 namespace {
@@ -767,6 +771,43 @@ TEST_F(SessionOperationsTest, AReadThatCannotLogInIsAFailedRead) {
   EXPECT_TRUE(manager_->ReadImageConfig(info).empty());
   EXPECT_EQ(recorder_.records().back().value, 12);
   EXPECT_TRUE(log.contains("get info failed, mac: " + device->mac() + ", api: GetStreamCaps"));
+}
+
+// Counts the pictures presented for one window.
+struct PictureTarget : VideoPresentTarget {
+  void presentFrame(const QImage& picture, const PresentInfo&) override {
+    if (!picture.isNull()) ++pictures;
+    cleared = picture.isNull();
+  }
+  std::atomic<int> pictures{0};
+  std::atomic<bool> cleared{false};
+};
+
+// The framed live view end to end: the simulated camera's H.264 frames are decoded and drawn
+// into the preview window, without a decode failure, and the stop clears the window.
+TEST_F(SessionOperationsTest, AFramedPreviewShowsTheCamerasPicture) {
+  auto device = addDevice(71);
+  ASSERT_TRUE(device);
+  SimFramedFaults faults = device->framedFaults();
+  faults.h264Video = true;
+  faults.frameIntervalMs = 20;
+  device->setFramedFaults(faults);
+  constexpr std::uintptr_t kWindow = 0x7171;
+  PictureTarget target;
+  VideoWindowRegistry::attach(kWindow, &target);
+  manager_->SetPlayWindow(kWindow, 0, 0, 320, 180);
+  testsupport::LogCapture log;
+  manager_->StartPreview(loginOf(*device), false);
+  const auto records = recorder_.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, MOVANTA::kCfgPreviewResult);
+  EXPECT_EQ(records.back().value, 1);
+  EXPECT_TRUE(testsupport::waitFor([&] { return target.pictures.load() >= 10; }, 20s)) << target.pictures.load();
+  manager_->StopPreview();
+  EXPECT_TRUE(target.cleared.load());
+  manager_->SetPlayWindow(0, 0, 0, 0, 0);
+  VideoWindowRegistry::detach(kWindow, &target);
+  EXPECT_FALSE(log.contains("decoding a frame"));
 }
 
 }  // namespace
