@@ -142,9 +142,9 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   if (reply) transfer.body = &received;
 
   curl_easy_setopt(h, CURLOPT_CURLU, target.get());
+  const int deadlineMs = options.deadlineMs();
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
-  if (options.requestDeadlineMs > 0)
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.requestDeadlineMs));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
   if (!user.empty() || !password.empty()) {
     // More than one method: libcurl waits for the device's challenge and answers it.
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
@@ -172,12 +172,12 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   if (result != CURLE_OK) {
     // A reply that cannot be read whole is no answer: the caller must not act on part of it.
     if (transfer.timedOut) return fail("receive time-out");
-    if (result == CURLE_OPERATION_TIMEDOUT && options.requestDeadlineMs > 0) {
+    if (result == CURLE_OPERATION_TIMEDOUT) {
       // Once connected, only the overall deadline can time the exchange out. libcurl's own
       // clock may fire a hair before ours reads the deadline, so the clock is not asked.
       curl_off_t connectUs = 0;
       const bool connected = curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectUs) == CURLE_OK && connectUs > 0;
-      if (connected || options.requestDeadlineMs <= options.connectTimeoutMs) return fail("request deadline passed");
+      if (connected || deadlineMs <= options.connectTimeoutMs) return fail("request deadline passed");
     }
     if (transfer.overCap || result == CURLE_FILESIZE_EXCEEDED) return fail("reply too large");
     return fail(curl_easy_strerror(result));
@@ -227,6 +227,13 @@ UrlPtr targetHandle(const HttpRequest& request, const std::string& relativePath)
 }
 
 }  // namespace
+
+int HttpOptions::deadlineMs() const {
+  if (requestDeadlineMs > 0) return requestDeadlineMs;
+  const long long derived = static_cast<long long>(std::max(1, connectTimeoutMs)) +
+                            static_cast<long long>(kDeadlineReceiveTimeouts) * std::max(1, receiveTimeoutMs);
+  return static_cast<int>(std::min<long long>(derived, std::numeric_limits<int>::max()));
+}
 
 HttpRequest::HttpRequest(std::string scheme, std::string host, std::uint16_t port)
     : scheme_(std::move(scheme)), host_(std::move(host)), port_(port) {}

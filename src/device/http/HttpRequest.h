@@ -20,16 +20,21 @@ struct HttpOptions {
   // The longest a device may stay silent while we wait for (more of) its reply.
   static constexpr int kReceiveTimeoutMs = 5000;
   // The longest one exchange may take in all, connect included, however steadily the device
-  // trickles its reply; 0 or less: no overall limit.
-  static constexpr int kRequestDeadlineMs = 30000;
+  // trickles its reply. 0 or less: it follows the exchange's own limits, the connect time-out
+  // and this many receive time-outs (a challenge and the answer to the authorised request), so
+  // that a short request stays short.
+  static constexpr int kDeadlineReceiveTimeouts = 2;
   // Replies are configuration documents and exported settings; anything larger is refused
   // rather than held in memory.
   static constexpr std::size_t kMaxReplyBytes = 32u * 1024u * 1024u;
 
   int connectTimeoutMs = kConnectTimeoutMs;
   int receiveTimeoutMs = kReceiveTimeoutMs;
-  int requestDeadlineMs = kRequestDeadlineMs;
+  int requestDeadlineMs = 0;
   std::size_t maxReplyBytes = kMaxReplyBytes;
+
+  // The overall limit in force: requestDeadlineMs when set, else the one that follows the others.
+  int deadlineMs() const;
 };
 
 class HttpRequest {
