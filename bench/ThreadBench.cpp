@@ -1,6 +1,6 @@
-// Tasks per second through the thread pool beside QThreadPool and beside a minimal pool that
-// wakes a worker only when one sleeps, at 1, 4 and 15 workers, for tiny closures and for
-// 10 µs tasks; and the message thread beside the minimal pool with one worker. The
+// Tasks per second through the thread pool beside QThreadPool and beside a textbook
+// mutex-and-condition-variable pool that wakes one sleeping worker per task, at 1, 4 and 15
+// workers, for tiny closures and for 10 µs tasks; and the message thread beside the minimal pool with one worker. The
 // contenders run in alternating blocks in one process; each figure is the median, each ratio
 // the median of the blocks' own ratios.
 #include <QCoreApplication>
@@ -54,8 +54,11 @@ class Done {
   bool finished_ = false;
 };
 
-// The smallest sound pool: one mutex, one condition variable, a deque of tasks; a push
-// notifies only when a worker waits.
+// The textbook pool: one mutex, one condition variable, a deque of tasks. A push wakes one
+// sleeping worker, and only when the awake workers (and those a wake is on its way to) are fewer
+// than the tasks waiting: a burst of posts costs a wake per worker it needs, not a wake (and a
+// fight for the lock) per task, and a worker that finds tasks waiting takes the next without
+// sleeping.
 class MinimalPool {
  public:
   explicit MinimalPool(int workers) {
@@ -70,23 +73,28 @@ class MinimalPool {
     for (auto& thread : threads_) thread.join();
   }
   void push(std::function<void()> task) {
-    bool someoneWaits;
+    bool wakeOne = false;
     {
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
-      someoneWaits = waiting_ > 0;
+      const std::size_t awake = threads_.size() - sleeping_ + wakesOnTheirWay_;
+      if (sleeping_ > wakesOnTheirWay_ && tasks_.size() > awake) {
+        ++wakesOnTheirWay_;
+        wakeOne = true;
+      }
     }
-    if (someoneWaits) wake_.notify_one();
+    if (wakeOne) wake_.notify_one();
   }
 
  private:
   void consume() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (tasks_.empty() && !quit_) {
-        ++waiting_;
-        wake_.wait(lock, [this] { return quit_ || !tasks_.empty(); });
-        --waiting_;
+      while (tasks_.empty() && !quit_) {
+        ++sleeping_;
+        wake_.wait(lock);
+        --sleeping_;
+        if (wakesOnTheirWay_ > 0) --wakesOnTheirWay_;
       }
       if (quit_) return;
       std::function<void()> task = std::move(tasks_.front());
@@ -101,7 +109,8 @@ class MinimalPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
-  int waiting_ = 0;
+  std::size_t sleeping_ = 0;
+  std::size_t wakesOnTheirWay_ = 0;
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };
