@@ -3,8 +3,10 @@
 // the pass), events lost and the library thread's CPU time, against a bare UDP socket that sends
 // the same request and receives the same answers. The library is shut while the bare socket
 // listens, so each pass has the answers to itself; rounds alternate so that machine load falls on
-// both. A pass to 100 devices lasts about a millisecond, which a wake more or less moves by a
-// fifth: a round is many passes back to back, and its ratio is that of the passes' summed times.
+// both. A pass to 100 devices lasts well under a millisecond, which a wake more or less moves by a
+// fifth, and where the library's threads happen to run moves all passes of one start alike: a
+// round is several starts of the library, each with many passes back to back, alternating with
+// as many of the bare socket, and its ratio is that of the passes' summed times.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,8 +39,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDeviceCounts[] = {100, 1000, 5000};
 int roundsFor(int devices) { return devices <= 1000 ? 21 : 11; }
-// Passes of a round: 100 ms of passes or so at every count (a pass takes about 4 µs a device).
-int passesFor(int devices) { return std::max(4, 20000 / devices); }
+// Passes of a session: 8 ms of passes or so at every count (a pass takes about 4 µs a device).
+constexpr int kSessionsPerRound = 16;
+int passesFor(int devices) { return std::max(2, 2000 / devices); }  // per session
 constexpr int kBufferBytes = 8 * 1024 * 1024;
 constexpr const char* kGroup = "239.255.77.9";
 constexpr std::uint16_t kSearchPort = 46601;
@@ -95,7 +98,7 @@ struct RoundResult {
   int lost = 0;           // the library only
 };
 
-RoundResult bareSocketRound(int devices, int passes) {
+RoundResult bareSocketSession(int devices, int passes) {
   RoundResult result;
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
   const int on = 1;
@@ -152,8 +155,8 @@ RoundResult bareSocketRound(int devices, int passes) {
 
 // Passes of the library back to back, each after ClearDeviceInfo so that every device is found
 // anew; started before them and shut after them, so that its socket is closed while the bare
-// socket listens. The last pass runs to its end.
-RoundResult libraryRound(Recorder& recorder, int devices, int passes) {
+// socket listens. With toEnd, the last pass runs to its end (for its end and CPU figures).
+RoundResult librarySession(Recorder& recorder, int devices, int passes, bool toEnd) {
   RoundResult result;
   if (DRELIX_SEARCH_Initial(&Recorder::callback, &recorder, 0) != kDrelixOk) {
     result.complete = false;
@@ -173,7 +176,7 @@ RoundResult libraryRound(Recorder& recorder, int devices, int passes) {
     DRELIX_SEARCH_ClearDeviceInfo();
     const auto start = Clock::now();
     DRELIX_SEARCH_Manual();
-    const bool last = pass + 1 == passes;
+    const bool last = toEnd && pass + 1 == passes;
     std::unique_lock lock(recorder.mutex);
     recorder.changed.wait_for(lock, std::chrono::seconds(6), [&] {
       return last ? recorder.ended : recorder.found.size() == recorder.expected || recorder.ended;
@@ -189,7 +192,7 @@ RoundResult libraryRound(Recorder& recorder, int devices, int passes) {
     }
     if (last && recorder.ended) {
       result.endMs = ms(recorder.endAt - start);
-      result.cpuMs = recorder.cpuAtEndMs / passes;  // the thread is new, so its CPU time is this round's
+      result.cpuMs = recorder.cpuAtEndMs / passes;  // the thread is new, so its CPU time is this session's
     }
   }
   DRELIX_SEARCH_Quit();
@@ -230,29 +233,35 @@ bool compare(int devices) {
   const auto append = [](std::vector<double>& to, const std::vector<double>& from) {
     to.insert(to.end(), from.begin(), from.end());
   };
+  // A session's figures added to its round's.
+  const auto merge = [&](RoundResult& round, const RoundResult& session) {
+    append(round.allMs, session.allMs);
+    append(round.firstMs, session.firstMs);
+    round.totalAllMs += session.totalAllMs;
+    round.complete = round.complete && session.complete;
+    round.lost += session.lost;
+    if (session.endMs >= 0) round.endMs = session.endMs;
+    if (session.cpuMs > 0) round.cpuMs = session.cpuMs;
+  };
   for (int round = 0; round < rounds; ++round) {
     RoundResult bare;
     RoundResult ours;
-    const auto runBare = [&] {
-      bare = bareSocketRound(devices, passes);
-      append(bareFirst, bare.firstMs);
-      append(bareFound, bare.allMs);
-      bareComplete += bare.complete;
-      bareCpu.push_back(bare.cpuMs);
-      pause();
-    };
-    const auto runOurs = [&] {
-      ours = libraryRound(recorder, devices, passes);
-      lost += ours.lost;
-      append(oursFirst, ours.firstMs);
-      append(oursFound, ours.allMs);
-      oursComplete += ours.complete;
-      if (ours.endMs >= 0) oursEnd.push_back(ours.endMs);
-      if (ours.cpuMs > 0) oursCpu.push_back(ours.cpuMs);
-      pause();
-    };
-    benchsupport::alternate(round, runBare, runOurs);
+    for (int session = 0; session < kSessionsPerRound; ++session)
+      benchsupport::alternate(
+          round + session, [&] { merge(bare, bareSocketSession(devices, passes)); },
+          [&] { merge(ours, librarySession(recorder, devices, passes, session == 0)); });
+    append(bareFirst, bare.firstMs);
+    append(bareFound, bare.allMs);
+    bareComplete += bare.complete;
+    bareCpu.push_back(bare.cpuMs);
+    lost += ours.lost;
+    append(oursFirst, ours.firstMs);
+    append(oursFound, ours.allMs);
+    oursComplete += ours.complete;
+    if (ours.endMs >= 0) oursEnd.push_back(ours.endMs);
+    if (ours.cpuMs > 0) oursCpu.push_back(ours.cpuMs);
     if (ours.complete && bare.complete && bare.totalAllMs > 0) roundRatios.push_back(ours.totalAllMs / bare.totalAllMs);
+    pause();
   }
   simulator.stop();
 
@@ -264,7 +273,7 @@ bool compare(int devices) {
   benchsupport::figure(name + " end of pass", median(oursEnd), "ms");
   benchsupport::figure(name + " events lost", lost, "events");
   benchsupport::figure(name + " library thread cpu", median(oursCpu), "ms");
-  benchsupport::figure(name + " passes per round", passes, "passes");
+  benchsupport::figure(name + " passes per round", passes * kSessionsPerRound, "passes");
   benchsupport::figure(name + " rounds complete", oursComplete, "rounds");
   benchsupport::figure(bareName + " first received", median(bareFirst), "ms");
   benchsupport::figure(bareName + " received", median(bareFound), "ms");
