@@ -274,6 +274,24 @@ TEST_F(HttpExchangeTest, ATrickledBodyEndsByTheDeadlineOfTheRequestsOwnTimeOuts)
   EXPECT_LT(took, std::chrono::seconds(15));
 }
 
+// A request object keeps its base address between exchanges: a new host or port, and a copy
+// sent elsewhere, must each reach their own device.
+TEST_F(HttpExchangeTest, ANewAddressOrACopyReachesItsOwnDevice) {
+  HttpRequest request = requestFor(basic_);
+  int status = 0;
+  ASSERT_EQ(request.get("GetDeviceInfo", nullptr, &status), 0);
+  EXPECT_EQ(status, 200);
+  HttpRequest copy = request;
+  request.setHost(digest_->address()).setPort(digest_->httpPort());
+  request.setCredentials(digest_->config().user, digest_->password());
+  ASSERT_EQ(request.get("GetDeviceInfo", nullptr, &status), 0) << request.lastError();
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(copy.get("GetDeviceInfo", nullptr, &status), 0) << copy.lastError();
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(basic_->requests("GetDeviceInfo").size(), 4u) << "challenge and answer, twice";
+  EXPECT_EQ(digest_->requests("GetDeviceInfo").size(), 2u);
+}
+
 TEST_F(HttpExchangeTest, SendsCredentialsOnlyAfterTheChallenge) {
   for (const auto& device : {basic_, digest_}) {
     int status = 0;
