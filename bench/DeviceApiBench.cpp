@@ -1,11 +1,14 @@
-// 1000 sequential GetDeviceInfo requests to a simulated device through DeviceApi (with its
-// log written to a file, as in the program), against the same requests in a bare libcurl loop.
+// Sequential GetDeviceInfo requests to a simulated device through DeviceApi (with its log written
+// to a file, as in the program), against the same requests in a bare libcurl loop. The two run in
+// alternating blocks; the ratio is the median of the blocks' own ratios, so that a burst of load
+// from elsewhere on the machine moves a block or two, not the figure.
 #include <curl/curl.h>
 
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
@@ -14,8 +17,8 @@
 
 namespace {
 
-constexpr int kRequests = 1000;
-constexpr int kBlock = 50;
+constexpr int kBlocks = 61;
+constexpr int kBlock = 40;
 
 struct Setup {
   DeviceSimulator sim;
@@ -72,25 +75,31 @@ void GetDeviceInfo(benchmark::State& state) {
   const std::string password = s.device->password();
   auto api = DeviceApi::create(s.device->mac(), s.device->address(), s.device->httpPort());
   api->setUser("admin").setPassword(password);
+  const auto perSecond = [](Clock::duration d) { return kBlock / std::chrono::duration<double>(d).count(); };
   for (auto _ : state) {
-    Clock::duration bare{}, ours{};
-    for (int block = 0; block < kRequests / kBlock; ++block) {
-      auto start = Clock::now();
-      for (int i = 0; i < kBlock; ++i) {
-        if (!bareRequest(s.url, password)) state.SkipWithError("bare request failed");
-      }
-      bare += Clock::now() - start;
-      start = Clock::now();
-      for (int i = 0; i < kBlock; ++i) {
-        CMarkupSTL reply;
-        if (api->getXml("GetDeviceInfo", reply) != 200) state.SkipWithError("DeviceApi request failed");
-        benchmark::DoNotOptimize(reply);
-      }
-      ours += Clock::now() - start;
+    std::vector<double> bare, ours;
+    for (int block = 0; block < kBlocks; ++block) {
+      const auto runBare = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+          if (!bareRequest(s.url, password)) state.SkipWithError("bare request failed");
+        }
+        bare.push_back(perSecond(Clock::now() - start));
+      };
+      const auto runOurs = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+          CMarkupSTL reply;
+          if (api->getXml("GetDeviceInfo", reply) != 200) state.SkipWithError("DeviceApi request failed");
+          benchmark::DoNotOptimize(reply);
+        }
+        ours.push_back(perSecond(Clock::now() - start));
+      };
+      benchsupport::alternate(block, runBare, runOurs);
     }
-    const auto perSecond = [](Clock::duration d) { return kRequests / std::chrono::duration<double>(d).count(); };
-    state.counters["bare"] = perSecond(bare);
-    state.counters["ours"] = perSecond(ours);
+    state.counters["bare"] = benchsupport::median(bare);
+    state.counters["ours"] = benchsupport::median(ours);
+    state.counters["ratio"] = benchsupport::pairedRatio(ours, bare);
   }
 }
 BENCHMARK(GetDeviceInfo)->Iterations(1)->UseRealTime();
@@ -106,6 +115,6 @@ int main(int argc, char** argv) {
     const double bare = run->second.counters.at("bare");
     benchsupport::figure("device api GetDeviceInfo", ours, "requests/s");
     benchsupport::figure("bare libcurl GetDeviceInfo", bare, "requests/s");
-    benchsupport::ratio("device api GetDeviceInfo", ours, bare);
+    benchsupport::ratio("device api vs bare libcurl", run->second.counters.at("ratio"), 1);
   });
 }

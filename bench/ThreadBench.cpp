@@ -1,10 +1,13 @@
-// Tasks per second through the thread pool beside QThreadPool and beside a minimal pool that
-// wakes a worker only when one sleeps, at 1, 4 and 15 workers, for tiny closures and for
-// 10 µs tasks; and the message thread beside the minimal pool with one worker. The
+// Tasks per second through the thread pool beside QThreadPool and beside a textbook
+// mutex-and-condition-variable pool that wakes one sleeping worker per task, at 1, 4 and 15
+// workers, for tiny closures and for 10 µs tasks; and the message thread beside the minimal pool with one worker. The
 // contenders run in alternating blocks in one process; each figure is the median, each ratio
 // the median of the blocks' own ratios.
+#include <pthread.h>
+
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -54,8 +57,33 @@ class Done {
   bool finished_ = false;
 };
 
-// The smallest sound pool: one mutex, one condition variable, a deque of tasks; a push
-// notifies only when a worker waits.
+// A mutex that spins a moment before it sleeps (glibc's adaptive kind): the lock of a pool is
+// held for a few instructions, and a thread that sleeps on it at every brush costs a wake.
+class AdaptiveMutex {
+ public:
+  AdaptiveMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+  }
+  ~AdaptiveMutex() { pthread_mutex_destroy(&mutex_); }
+  AdaptiveMutex(const AdaptiveMutex&) = delete;
+  AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+  bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+
+ private:
+  pthread_mutex_t mutex_;
+};
+
+// The textbook pool: one mutex, one condition variable, a deque of tasks. A push wakes one
+// sleeping worker, and only when the awake workers (and those a wake is on its way to) are fewer
+// than the tasks waiting: a burst of posts costs a wake per worker it needs, not a wake per task.
+// A worker that finds tasks waiting takes its share of them at once, without sleeping, so that
+// workers and the producer do not fight for the lock once a task.
 class MinimalPool {
  public:
   explicit MinimalPool(int workers) {
@@ -70,38 +98,49 @@ class MinimalPool {
     for (auto& thread : threads_) thread.join();
   }
   void push(std::function<void()> task) {
-    bool someoneWaits;
+    bool wakeOne = false;
     {
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
-      someoneWaits = waiting_ > 0;
+      const std::size_t awake = threads_.size() - sleeping_ + wakesOnTheirWay_;
+      if (sleeping_ > wakesOnTheirWay_ && tasks_.size() > awake) {
+        ++wakesOnTheirWay_;
+        wakeOne = true;
+      }
     }
-    if (someoneWaits) wake_.notify_one();
+    if (wakeOne) wake_.notify_one();
   }
 
  private:
   void consume() {
+    std::vector<std::function<void()>> taken;
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (tasks_.empty() && !quit_) {
-        ++waiting_;
-        wake_.wait(lock, [this] { return quit_ || !tasks_.empty(); });
-        --waiting_;
+      while (tasks_.empty() && !quit_) {
+        ++sleeping_;
+        wake_.wait(lock);
+        --sleeping_;
+        if (wakesOnTheirWay_ > 0) --wakesOnTheirWay_;
       }
       if (quit_) return;
-      std::function<void()> task = std::move(tasks_.front());
-      tasks_.pop_front();
+      // Its share of what waits, at one taking of the lock.
+      const std::size_t share = std::max<std::size_t>(1, tasks_.size() / threads_.size());
+      for (std::size_t i = 0; i < share; ++i) {
+        taken.push_back(std::move(tasks_.front()));
+        tasks_.pop_front();
+      }
       lock.unlock();
-      task();
-      task = nullptr;
+      for (auto& task : taken) task();
+      taken.clear();
       lock.lock();
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  AdaptiveMutex mutex_;
+  std::condition_variable_any wake_;
   std::deque<std::function<void()>> tasks_;
-  int waiting_ = 0;
+  std::size_t sleeping_ = 0;
+  std::size_t wakesOnTheirWay_ = 0;
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };

@@ -36,6 +36,7 @@ struct SimFaults {
   bool absurdContentLength = false;  // a Content-Length no body could have
   std::size_t segmentSize = 0;       // non-zero: the reply leaves in pieces of this size...
   int segmentDelayMs = 0;            // ...with this pause between them
+  bool segmentBodyOnly = false;      // the head leaves whole, only the body in those pieces
   // Discovery (UDP): the device ignores search passes, or set-IP and restore requests.
   bool searchSilent = false;
   bool requestsSilent = false;

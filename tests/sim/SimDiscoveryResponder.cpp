@@ -292,8 +292,8 @@ std::string SimDiscoveryResponder::nonceOf(const std::string& mac, bool renew) {
   return nonce;
 }
 
-std::string SimDiscoveryResponder::resultOf(const SimDevice& device) {
-  return datagram("RESULT", upper(device.mac()), std::string(), -1, searchResult(device), nonceOf(device.mac()));
+std::string SimDiscoveryResponder::resultOf(const SimDevice& device, const std::string& request) {
+  return datagram("RESULT", upper(device.mac()), request, -1, searchResult(device), nonceOf(device.mac()));
 }
 
 void SimDiscoveryResponder::queue(Clock::time_point due, std::string datagram) {
@@ -365,6 +365,7 @@ void SimDiscoveryResponder::senderLoop(std::size_t index, std::uint64_t answered
   for (;;) {
     std::shared_ptr<const std::vector<std::shared_ptr<SimDevice>>> devices;
     Clock::time_point askedAt;
+    std::string request;
     {
       std::unique_lock lock(passMutex_);
       passWake_.wait(lock, [&] { return stopping_ || passNumber_ != answered; });
@@ -372,8 +373,9 @@ void SimDiscoveryResponder::senderLoop(std::size_t index, std::uint64_t answered
       answered = passNumber_;
       devices = passDevices_;
       askedAt = passAskedAt_;
+      request = passRequest_;
     }
-    if (devices) answerPass(index, *devices, askedAt);
+    if (devices) answerPass(index, *devices, askedAt, request);
   }
 }
 
@@ -388,25 +390,30 @@ std::string SimDiscoveryResponder::answerInputs(const SimDevice& device) {
 }
 
 // The device's RESULT datagram, from the sender's store unless its inputs changed: only the
-// running time is filled in anew.
-std::string SimDiscoveryResponder::prebuiltAnswer(AnswerStore& store, const SimDevice& device) {
+// request id and the running time are filled in anew.
+std::string SimDiscoveryResponder::prebuiltAnswer(AnswerStore& store, const SimDevice& device,
+                                                  const std::string& request) {
   std::string inputs = answerInputs(device);
   PrebuiltAnswer& answer = store[device.mac()];
   if (answer.inputs != inputs || answer.before.empty()) {
     const std::string whole = resultOf(device);
     const std::string open = "<runningTime>";
+    const std::size_t lineEnd = whole.find("\r\n");
     const std::size_t at = whole.find(open);
     const std::size_t end = at == std::string::npos ? at : whole.find('<', at + open.size());
-    if (end == std::string::npos) return whole;
+    if (end == std::string::npos || lineEnd == std::string::npos) return resultOf(device, request);
     answer.inputs = std::move(inputs);
-    answer.before = whole.substr(0, at + open.size());
+    answer.startLine = whole.substr(0, lineEnd + 2);
+    answer.before = whole.substr(lineEnd + 2, at + open.size() - (lineEnd + 2));
     answer.after = whole.substr(end);
   }
-  return answer.before + std::to_string(device.runningSeconds()) + answer.after;
+  std::string out = answer.startLine;
+  if (!request.empty()) out += "Request: " + request + "\r\n";
+  return out + answer.before + std::to_string(device.runningSeconds()) + answer.after;
 }
 
 void SimDiscoveryResponder::answerPass(std::size_t index, const std::vector<std::shared_ptr<SimDevice>>& devices,
-                                       Clock::time_point askedAt) {
+                                       Clock::time_point askedAt, const std::string& requestId) {
   AnswerStore& store = stores_[index];
   std::vector<std::string> now;
   for (std::size_t i = index; i < devices.size(); i += kSenderThreads) {
@@ -418,7 +425,7 @@ void SimDiscoveryResponder::answerPass(std::size_t index, const std::vector<std:
     request.method = "SEARCH";
     request.command = "SEARCH";
     device->record(request);
-    std::string answer = prebuiltAnswer(store, *device);
+    std::string answer = prebuiltAnswer(store, *device, requestId);
     const int delay = spreadOf(device->mac(), config_.replySpreadMs);
     if (delay == 0)
       now.push_back(std::move(answer));
@@ -442,6 +449,7 @@ void SimDiscoveryResponder::handle(const std::string& data) {
       ++passNumber_;
       passDevices_ = std::make_shared<const std::vector<std::shared_ptr<SimDevice>>>(devices_());
       passAskedAt_ = now;
+      passRequest_ = message.request;
     }
     passWake_.notify_all();
     return;

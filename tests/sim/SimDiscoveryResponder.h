@@ -61,25 +61,28 @@ class SimDiscoveryResponder {
 
   struct PrebuiltAnswer {
     std::string inputs;
-    std::string before;  // up to the running time
+    std::string startLine;  // with its line end: the Request header of the pass follows it
+    std::string before;     // the rest up to the running time
     std::string after;
   };
   using AnswerStore = std::unordered_map<std::string, PrebuiltAnswer>;  // by MAC
 
   void loop();
   std::string answerInputs(const SimDevice& device);
-  std::string prebuiltAnswer(AnswerStore& store, const SimDevice& device);
+  // The answer to the search with that request id.
+  std::string prebuiltAnswer(AnswerStore& store, const SimDevice& device, const std::string& request);
   void senderLoop(std::size_t index, std::uint64_t answered);
   void answerPass(std::size_t index, const std::vector<std::shared_ptr<SimDevice>>& devices,
-                  std::chrono::steady_clock::time_point askedAt);
+                  std::chrono::steady_clock::time_point askedAt, const std::string& requestId);
   void handle(const std::string& datagram);
   void send(const std::string& datagram);
   void queue(std::chrono::steady_clock::time_point due, std::string datagram);
   std::shared_ptr<SimDevice> find(const std::string& mac) const;
   // The device's set-IP nonce, made on first use; renew replaces it (after an applied set-IP).
   std::string nonceOf(const std::string& mac, bool renew = false);
-  // A RESULT datagram with the device's document and nonce.
-  std::string resultOf(const SimDevice& device);
+  // A RESULT datagram with the device's document and nonce; request: the id of the search it
+  // answers, empty when unasked.
+  std::string resultOf(const SimDevice& device, const std::string& request = std::string());
 
   SimDiscoveryConfig config_;
   DeviceList devices_;
@@ -101,6 +104,7 @@ class SimDiscoveryResponder {
   std::uint64_t passNumber_ = 0;                                                // guarded by passMutex_
   std::shared_ptr<const std::vector<std::shared_ptr<SimDevice>>> passDevices_;  // guarded by passMutex_
   std::chrono::steady_clock::time_point passAskedAt_;                           // guarded by passMutex_
+  std::string passRequest_;                                                     // guarded by passMutex_
   std::vector<std::thread> senders_;
   std::vector<AnswerStore> stores_;  // one per sender, used by that sender only
 };

@@ -277,8 +277,14 @@ void SimHttpServer::serve(SimTcpAcceptor::Connection& connection) {
     if (faults.closeMidReply) body.resize(body.size() / 2);
     if (closesAfter) out += "Connection: close\r\n";
     out += "\r\n";
-    if (head.method != "HEAD") out += body;
-    if (!sendAll(fd, out, faults) || closesAfter) {
+    bool sent = true;
+    if (faults.segmentBodyOnly) {
+      sent = sendAll(fd, out, {}) && (head.method == "HEAD" || sendAll(fd, body, faults));
+    } else {
+      if (head.method != "HEAD") out += body;
+      sent = sendAll(fd, out, faults);
+    }
+    if (!sent || closesAfter) {
       ::shutdown(fd, SHUT_WR);
       return;
     }

@@ -1,7 +1,6 @@
 #include "device/http/DeviceApi.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -58,11 +57,20 @@ Secrecy secrecyOf(const std::string& api) {
   return {};
 }
 
+// ASCII only, without the locale: every reply that is logged is searched, so this runs per request.
+constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// word: lower case.
 bool containsIgnoringCase(std::string_view text, std::string_view word) {
+  if (word.empty()) return true;
   if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    std::size_t j = 0;
-    while (j < word.size() && std::tolower(static_cast<unsigned char>(text[i + j])) == word[j]) ++j;
+  const char first = word.front();
+  const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+  const std::size_t last = text.size() - word.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (text[i] != first && text[i] != firstUpper) continue;
+    std::size_t j = 1;
+    while (j < word.size() && asciiLower(text[i + j]) == word[j]) ++j;
     if (j == word.size()) return true;
   }
   return false;
@@ -119,6 +127,7 @@ std::shared_ptr<DeviceApi> DeviceApi::create(const std::string& mac, const std::
 DeviceApi::DeviceApi(const std::string& mac, const std::string& ip, const std::string& ip2, std::uint16_t port)
     : mac_(mac), port_(port) {
   setIps(ip, ip2);
+  request_.setPort(port);
 }
 
 std::string DeviceApi::xmlNamespace() { return "http://" + apiSettings().namespaceHost + "/ver10"; }
@@ -132,12 +141,12 @@ void DeviceApi::setIps(const std::string& ip, const std::string& ip2) {
 }
 
 DeviceApi& DeviceApi::setUser(const std::string& user) {
-  user_ = user;
+  request_.setUser(user);
   return *this;
 }
 
 DeviceApi& DeviceApi::setPassword(const std::string& password) {
-  password_.assign(password);
+  request_.setPassword(password);
   return *this;
 }
 
@@ -147,7 +156,7 @@ DeviceApi& DeviceApi::setLog(bool log) {
 }
 
 DeviceApi& DeviceApi::setHttpOptions(const HttpOptions& options) {
-  options_ = options;
+  request_.setOptions(options);
   return *this;
 }
 
@@ -156,8 +165,7 @@ int DeviceApi::exchange(const std::string& api, const std::string* body, std::st
     if (log_) ZYR_LOG(2, "invalid api");
     return -1;
   }
-  HttpRequest request;
-  request.setPort(port_).setCredentials(user_, password_.get()).setOptions(options_);
+  HttpRequest& request = request_;
   const Secrecy secrecy = secrecyOf(api);
   int status = -1;
   for (const std::string& address : addresses_) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/crypto/Wiped.h"
 #include "core/text/CMarkupSTL.h"
 #include "device/http/HttpRequest.h"
 
@@ -39,7 +38,7 @@ class DeviceApi {
   const std::string& mac() const { return mac_; }
   const std::vector<std::string>& addresses() const { return addresses_; }
   std::uint16_t port() const { return port_; }
-  const std::string& user() const { return user_; }
+  const std::string& user() const { return request_.user(); }
   bool log() const { return log_; }
 
   // The transport. getXml and postXml load the reply into the document when the status is
@@ -100,7 +99,7 @@ class DeviceApi {
   std::string mac_;
   std::vector<std::string> addresses_;
   std::uint16_t port_ = 0;
-  std::string user_;
-  zyr::SecretText password_;
-  HttpOptions options_;
+  // Port, credentials and options of every exchange; kept, so that its transfer handle serves
+  // one exchange after another.
+  HttpRequest request_;
 };

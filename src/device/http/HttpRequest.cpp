@@ -9,8 +9,19 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "core/system/CurlEasy.h"
+
+struct HttpTransferCache {
+  // The header lines of the last exchange and what they were made from.
+  zyr::curl::List headerList;
+  HttpHeaders listHeaders;
+  bool listForBody = false;
+  bool listMade = false;
+  // "scheme://host[:port]/" of the request; empty until made.
+  std::string base;
+};
 
 namespace {
 
@@ -40,6 +51,33 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
   for (std::size_t i = 0; i < n; ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
+  return true;
+}
+
+// Where one exchange goes: a URL handle, or the text of a URL made from parts already checked.
+struct Target {
+  UrlPtr handle;
+  std::string text;
+};
+
+// The header lines every exchange sends: the caller's, and the ones that keep libcurl's own
+// choices off the wire. False when out of memory.
+bool makeHeaderList(const HttpHeaders& headers, bool withBody, zyr::curl::List& list) {
+  list.reset();
+  const auto addHeader = [&list](const std::string& line) { return zyr::curl::appendHeader(list, line); };
+  bool hasContentType = false;
+  bool hasExpect = false;
+  for (const auto& [name, value] : headers) {
+    if (name.empty()) continue;
+    hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
+    hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+    // libcurl drops "Name:" as a removal; "Name;" sends the header with an empty value.
+    if (!addHeader(value.empty() ? name + ";" : name + ":" + value)) return false;
+  }
+  // Devices get exactly what they got from the old client: no content type of curl's choosing
+  // and no 100-continue handshake, which some firmware never answers.
+  if (withBody && !hasContentType && !addHeader("Content-Type:")) return false;
+  if (!hasExpect && !addHeader("Expect:")) return false;
   return true;
 }
 
@@ -98,8 +136,10 @@ struct Transfer {
   }
 };
 
-int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user, const std::string& password,
-             const std::string* body, std::string* reply, int* status, const HttpOptions& options, std::string* error) {
+// cache: what a request object keeps between its exchanges; null: everything is made for this one.
+int exchange(Target target, const HttpHeaders& headers, const std::string& user, const std::string& password,
+             const std::string* body, std::string* reply, int* status, const HttpOptions& options, std::string* error,
+             HttpTransferCache* cache) {
   if (status) *status = -1;
   const auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -107,31 +147,32 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   };
   if (error) error->clear();
 
-  // Devices are addressed by path alone; a query or fragment never reaches them.
-  if (!target) return fail("bad url");
-  curl_url_set(target.get(), CURLUPART_QUERY, nullptr, 0);
-  curl_url_set(target.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  // Devices are addressed by path alone; a query or fragment never reaches them (a text target
+  // is made of a plain path, which has neither).
+  if (!target.handle && target.text.empty()) return fail("bad url");
+  if (target.handle) {
+    curl_url_set(target.handle.get(), CURLUPART_QUERY, nullptr, 0);
+    curl_url_set(target.handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  }
 
   // Devices sit on the local network: never through a proxy, whatever the environment says.
+  // A handle of its own: its connection is closed with it, so nothing of the exchange outlives it.
   const zyr::curl::Easy curl = zyr::curl::deviceTransfer("http,https");
   if (!curl) return fail("cannot create a transfer");
   CURL* h = curl.get();
 
-  zyr::curl::List headerList;
-  const auto addHeader = [&headerList](const std::string& line) { return zyr::curl::appendHeader(headerList, line); };
-  bool hasContentType = false;
-  bool hasExpect = false;
-  for (const auto& [name, value] : headers) {
-    if (name.empty()) continue;
-    hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
-    hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
-    // libcurl drops "Name:" as a removal; "Name;" sends the header with an empty value.
-    if (!addHeader(value.empty() ? name + ";" : name + ":" + value)) return fail("out of memory");
+  zyr::curl::List ownList;
+  zyr::curl::List& headerList = cache ? cache->headerList : ownList;
+  const bool withBody = body != nullptr;
+  if (!cache || !cache->listMade || cache->listForBody != withBody || cache->listHeaders != headers) {
+    if (cache) cache->listMade = false;
+    if (!makeHeaderList(headers, withBody, headerList)) return fail("out of memory");
+    if (cache) {
+      cache->listHeaders = headers;
+      cache->listForBody = withBody;
+      cache->listMade = true;
+    }
   }
-  // Devices get exactly what they got from the old client: no content type of curl's choosing
-  // and no 100-continue handshake, which some firmware never answers.
-  if (body && !hasContentType && !addHeader("Content-Type:")) return fail("out of memory");
-  if (!hasExpect && !addHeader("Expect:")) return fail("out of memory");
 
   Transfer transfer;
   transfer.body = reply;
@@ -141,10 +182,13 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   std::string received;
   if (reply) transfer.body = &received;
 
-  curl_easy_setopt(h, CURLOPT_CURLU, target.get());
+  if (target.handle)
+    curl_easy_setopt(h, CURLOPT_CURLU, target.handle.get());
+  else
+    curl_easy_setopt(h, CURLOPT_URL, target.text.c_str());
+  const int deadlineMs = options.deadlineMs();
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
-  if (options.requestDeadlineMs > 0)
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.requestDeadlineMs));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
   if (!user.empty() || !password.empty()) {
     // More than one method: libcurl waits for the device's challenge and answers it.
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
@@ -172,12 +216,12 @@ int exchange(UrlPtr target, const HttpHeaders& headers, const std::string& user,
   if (result != CURLE_OK) {
     // A reply that cannot be read whole is no answer: the caller must not act on part of it.
     if (transfer.timedOut) return fail("receive time-out");
-    if (result == CURLE_OPERATION_TIMEDOUT && options.requestDeadlineMs > 0) {
+    if (result == CURLE_OPERATION_TIMEDOUT) {
       // Once connected, only the overall deadline can time the exchange out. libcurl's own
       // clock may fire a hair before ours reads the deadline, so the clock is not asked.
       curl_off_t connectUs = 0;
       const bool connected = curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectUs) == CURLE_OK && connectUs > 0;
-      if (connected || options.requestDeadlineMs <= options.connectTimeoutMs) return fail("request deadline passed");
+      if (connected || deadlineMs <= options.connectTimeoutMs) return fail("request deadline passed");
     }
     if (transfer.overCap || result == CURLE_FILESIZE_EXCEEDED) return fail("reply too large");
     return fail(curl_easy_strerror(result));
@@ -208,40 +252,79 @@ UrlPtr baseHandle(const HttpRequest& request) {
   return url;
 }
 
-UrlPtr targetHandle(const HttpRequest& request, const std::string& relativePath) {
-  UrlPtr url = baseHandle(request);
-  if (!url) return nullptr;
-  // Command names are plain relative paths: set as the path, they need no resolving against
-  // the base, which costs more than the rest of preparing a request.
-  const std::string path = relativePath.substr(0, relativePath.find_first_of("?#"));
+// base: the request's base address text, made here when empty and kept by the caller.
+Target targetFor(const HttpRequest& request, const std::string& relativePath, std::string& base) {
+  // Command names are plain relative paths: appended to the base address, which was made from
+  // checked parts once, they need no resolving, which costs more than the rest of preparing a
+  // request.
+  const std::string_view path = std::string_view(relativePath).substr(0, relativePath.find_first_of("?#"));
   const bool plain = !path.empty() && path.find_first_not_of(kPlainPathCharacters) == std::string::npos &&
                      path.front() != '/' && path.find("..") == std::string::npos && path.find("./") != 0;
   if (plain) {
-    if (curl_url_set(url.get(), CURLUPART_PATH, ("/" + path).c_str(), 0) != CURLUE_OK) return nullptr;
-    return url;
+    if (base.empty()) {
+      UrlPtr url = baseHandle(request);
+      if (!url || !urlPart(url.get(), CURLUPART_URL, base) || base.empty() || base.back() != '/') {
+        base.clear();
+        return {};
+      }
+    }
+    Target target;
+    target.text.reserve(base.size() + path.size());
+    target.text.append(base).append(path);
+    return target;
   }
-  if (curl_url_set(url.get(), CURLUPART_URL, relativePath.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) !=
-      CURLUE_OK)
-    return nullptr;
-  return url;
+  UrlPtr url = baseHandle(request);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, relativePath.c_str(),
+                           CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK)
+    return {};
+  return Target{std::move(url), std::string()};
 }
 
 }  // namespace
+
+HttpTransferSlot::HttpTransferSlot() = default;
+HttpTransferSlot::~HttpTransferSlot() = default;
+HttpTransferSlot::HttpTransferSlot(const HttpTransferSlot&) {}
+HttpTransferSlot& HttpTransferSlot::operator=(const HttpTransferSlot& other) {
+  if (this != &other) cache_.reset();
+  return *this;
+}
+HttpTransferSlot::HttpTransferSlot(HttpTransferSlot&&) noexcept = default;
+HttpTransferSlot& HttpTransferSlot::operator=(HttpTransferSlot&&) noexcept = default;
+
+HttpTransferCache& HttpTransferSlot::get() {
+  if (!cache_) cache_ = std::make_unique<HttpTransferCache>();
+  return *cache_;
+}
+
+void HttpTransferSlot::baseChanged() {
+  if (cache_) cache_->base.clear();
+}
+
+int HttpOptions::deadlineMs() const {
+  if (requestDeadlineMs > 0) return requestDeadlineMs;
+  const long long derived = static_cast<long long>(std::max(1, connectTimeoutMs)) +
+                            static_cast<long long>(kDeadlineReceiveTimeouts) * std::max(1, receiveTimeoutMs);
+  return static_cast<int>(std::min<long long>(derived, std::numeric_limits<int>::max()));
+}
 
 HttpRequest::HttpRequest(std::string scheme, std::string host, std::uint16_t port)
     : scheme_(std::move(scheme)), host_(std::move(host)), port_(port) {}
 
 HttpRequest& HttpRequest::setScheme(const std::string& scheme) {
+  if (scheme != scheme_) transfer_.baseChanged();
   scheme_ = scheme;
   return *this;
 }
 
 HttpRequest& HttpRequest::setHost(const std::string& host) {
+  if (host != host_) transfer_.baseChanged();
   host_ = host;
   return *this;
 }
 
 HttpRequest& HttpRequest::setPort(std::uint16_t port) {
+  if (port != port_) transfer_.baseChanged();
   port_ = port;
   return *this;
 }
@@ -252,7 +335,15 @@ HttpRequest& HttpRequest::setHeader(const std::string& name, const std::string& 
 }
 
 HttpRequest& HttpRequest::setCredentials(const std::string& user, const std::string& password) {
+  return setUser(user).setPassword(password);
+}
+
+HttpRequest& HttpRequest::setUser(const std::string& user) {
   user_ = user;
+  return *this;
+}
+
+HttpRequest& HttpRequest::setPassword(const std::string& password) {
   password_.assign(password);
   return *this;
 }
@@ -274,23 +365,23 @@ std::string HttpRequest::makeUrl(const std::string& relativePath) const {
 }
 
 int HttpRequest::get(const std::string& path, std::string* reply, int* status) const {
-  if (status) *status = -1;
-  UrlPtr target = targetHandle(*this, path);
-  if (!target) {
-    lastError_ = "bad address";
-    return -1;
-  }
-  return exchange(std::move(target), headers_, user_, password_.get(), nullptr, reply, status, options_, &lastError_);
+  return send(path, nullptr, reply, status);
 }
 
 int HttpRequest::post(const std::string& path, const std::string& body, std::string* reply, int* status) const {
+  return send(path, &body, reply, status);
+}
+
+int HttpRequest::send(const std::string& path, const std::string* body, std::string* reply, int* status) const {
   if (status) *status = -1;
-  UrlPtr target = targetHandle(*this, path);
-  if (!target) {
+  HttpTransferCache& cache = transfer_.get();
+  Target target = targetFor(*this, path, cache.base);
+  if (!target.handle && target.text.empty()) {
     lastError_ = "bad address";
     return -1;
   }
-  return exchange(std::move(target), headers_, user_, password_.get(), &body, reply, status, options_, &lastError_);
+  return exchange(std::move(target), headers_, user_, password_.get(), body, reply, status, options_, &lastError_,
+                  &cache);
 }
 
 int httpGet(const std::string& url, const HttpHeaders& headers, const std::string& user, const std::string& password,
@@ -300,7 +391,8 @@ int httpGet(const std::string& url, const HttpHeaders& headers, const std::strin
     if (error) *error = "libcurl unavailable";
     return -1;
   }
-  return exchange(parseUrl(url, 0), headers, user, password, nullptr, reply, status, options, error);
+  return exchange(Target{parseUrl(url, 0), std::string()}, headers, user, password, nullptr, reply, status, options,
+                  error, nullptr);
 }
 
 int httpPost(const std::string& url, const HttpHeaders& headers, const std::string& user, const std::string& password,
@@ -310,7 +402,8 @@ int httpPost(const std::string& url, const HttpHeaders& headers, const std::stri
     if (error) *error = "libcurl unavailable";
     return -1;
   }
-  return exchange(parseUrl(url, 0), headers, user, password, &body, reply, status, options, error);
+  return exchange(Target{parseUrl(url, 0), std::string()}, headers, user, password, &body, reply, status, options,
+                  error, nullptr);
 }
 
 std::string combineUrl(const std::string& base, const std::string& relative) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/crypto/Wiped.h"
@@ -10,7 +11,9 @@
 // A small synchronous HTTP client for the devices' XML API: one GET or POST to one
 // address, the status and the whole reply body back. Every exchange uses its own libcurl
 // handle and connection, so nothing survives a request and any number of threads may run
-// exchanges at once, each with its own objects.
+// exchanges at once, each with its own objects. A request object keeps what does not change
+// between its exchanges (its base address, its header lines), so that a client sending one
+// request after another does not make them anew each time.
 
 using HttpHeaders = std::map<std::string, std::string>;
 
@@ -20,16 +23,40 @@ struct HttpOptions {
   // The longest a device may stay silent while we wait for (more of) its reply.
   static constexpr int kReceiveTimeoutMs = 5000;
   // The longest one exchange may take in all, connect included, however steadily the device
-  // trickles its reply; 0 or less: no overall limit.
-  static constexpr int kRequestDeadlineMs = 30000;
+  // trickles its reply. 0 or less: it follows the exchange's own limits, the connect time-out
+  // and this many receive time-outs (a challenge and the answer to the authorised request), so
+  // that a short request stays short.
+  static constexpr int kDeadlineReceiveTimeouts = 2;
   // Replies are configuration documents and exported settings; anything larger is refused
   // rather than held in memory.
   static constexpr std::size_t kMaxReplyBytes = 32u * 1024u * 1024u;
 
   int connectTimeoutMs = kConnectTimeoutMs;
   int receiveTimeoutMs = kReceiveTimeoutMs;
-  int requestDeadlineMs = kRequestDeadlineMs;
+  int requestDeadlineMs = 0;
   std::size_t maxReplyBytes = kMaxReplyBytes;
+
+  // The overall limit in force: requestDeadlineMs when set, else the one that follows the others.
+  int deadlineMs() const;
+};
+
+// What a request object keeps between its exchanges; made on first use and never shared: a copy
+// of the object starts without it, so two objects (and two threads) never use one.
+struct HttpTransferCache;
+class HttpTransferSlot {
+ public:
+  HttpTransferSlot();
+  ~HttpTransferSlot();
+  HttpTransferSlot(const HttpTransferSlot&);
+  HttpTransferSlot& operator=(const HttpTransferSlot&);
+  HttpTransferSlot(HttpTransferSlot&&) noexcept;
+  HttpTransferSlot& operator=(HttpTransferSlot&&) noexcept;
+  HttpTransferCache& get();
+  // Forgets the cached base address (after the scheme, host or port changed).
+  void baseChanged();
+
+ private:
+  std::unique_ptr<HttpTransferCache> cache_;
 };
 
 class HttpRequest {
@@ -42,6 +69,8 @@ class HttpRequest {
   HttpRequest& setPort(std::uint16_t port);
   HttpRequest& setHeader(const std::string& name, const std::string& value);
   HttpRequest& setCredentials(const std::string& user, const std::string& password);
+  HttpRequest& setUser(const std::string& user);
+  HttpRequest& setPassword(const std::string& password);
   HttpRequest& setOptions(const HttpOptions& options);
 
   const std::string& scheme() const { return scheme_; }
@@ -65,6 +94,8 @@ class HttpRequest {
   const std::string& lastError() const { return lastError_; }
 
  private:
+  int send(const std::string& path, const std::string* body, std::string* reply, int* status) const;
+
   std::string scheme_;
   std::string host_;
   std::uint16_t port_ = 0;
@@ -73,6 +104,7 @@ class HttpRequest {
   zyr::SecretText password_;
   HttpOptions options_;
   mutable std::string lastError_;
+  mutable HttpTransferSlot transfer_;
 };
 
 // One exchange. Credentials are sent only after the server's challenge (Basic or Digest);

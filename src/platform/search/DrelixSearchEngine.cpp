@@ -62,6 +62,18 @@ int msUntil(Clock::time_point now, Clock::time_point then) {
 }
 
 constexpr auto kRepeatedLogInterval = std::chrono::seconds(10);
+// What a known device costs besides its document (its entries in the map and the heard order, its
+// MAC twice, its nonce): counted with the documents, so that a flood of short made-up answers is
+// bounded as surely as one of long answers.
+constexpr std::size_t kBytesPerDevice = 512;
+// Header lines looked at for the request id; a datagram of the protocol has at most this many.
+constexpr std::size_t kMaxHeaderLines = 16;
+
+std::string_view withoutBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
 
 std::string newRequestId() {
   static std::mutex mutex;
@@ -120,6 +132,7 @@ int DrelixSearchEngine::initial(DRELIX_SEARCH_CALLBACK callback, void* user) {
   {
     std::lock_guard queue(queueMutex_);
     queueLimitBytes_ = static_cast<std::size_t>(settings_.receiveQueueBytes);
+    droppedSinceInitial_ = 0;
   }
   callback_ = callback;
   user_ = user;
@@ -173,11 +186,17 @@ void DrelixSearchEngine::releaseLocked() {
   receiverStopFd_ = -1;
   {
     std::lock_guard queue(queueMutex_);
-    received_.clear();
+    answers_.clear();
+    unasked_.clear();
     queuedCount_.store(0, std::memory_order_relaxed);
     spares_.clear();
     receivedBytes_ = 0;
     droppedDatagrams_ = 0;
+  }
+  {
+    std::lock_guard guard(requestIdsMutex_);
+    requestIds_ = RequestIds();
+    nextRequestSlot_ = 0;
   }
   clearDevicesLocked();
   pass_ = Pass{};
@@ -250,6 +269,8 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
   std::vector<char> buffers(kBatch * DrelixWireMessage::kMaxDatagram);
   mmsghdr headers[kBatch];
   iovec vectors[kBatch];
+  bool solicited[kBatch];
+  RequestIds ids;
   for (;;) {
     pollfd fds[2] = {{socketFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, -1);
@@ -268,29 +289,33 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
       }
       const int n = ::recvmmsg(socketFd, headers, kBatch, MSG_DONTWAIT, nullptr);
       if (n <= 0) break;
+      {
+        std::lock_guard guard(requestIdsMutex_);
+        ids = requestIds_;  // the texts' buffers are reused: no allocation once they are grown
+      }
+      for (int i = 0; i < n; ++i)
+        solicited[i] =
+            carriesRequest(std::string_view(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len), ids);
       std::size_t dropped = 0;
       {
         std::lock_guard queue(queueMutex_);
         for (int i = 0; i < n; ++i) {
           if (headers[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
-          std::string datagram;
+          Received datagram;
           if (!spares_.empty()) {
-            datagram = std::move(spares_.back());
+            datagram.bytes = std::move(spares_.back());
             spares_.pop_back();
           }
-          datagram.assign(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len);
-          received_.push_back(std::move(datagram));
-          receivedBytes_ += headers[i].msg_len;
-          // The oldest go first: answers to the request just sent arrive last, and a queue full
-          // of what a flood left must not keep them out.
-          while (receivedBytes_ > queueLimitBytes_ && received_.size() > 1) {
-            receivedBytes_ -= received_.front().size();
-            keepSpareLocked(std::move(received_.front()));
-            received_.pop_front();
-            ++droppedDatagrams_;
-          }
+          datagram.bytes.assign(static_cast<const char*>(vectors[i].iov_base), headers[i].msg_len);
+          datagram.order = receivedOrder_++;
+          datagram.solicited = solicited[i];
+          receivedBytes_ += datagram.bytes.capacity();
+          (solicited[i] ? answers_ : unasked_).push_back(std::move(datagram));
+          // The oldest unasked go first: answers to the request just sent arrive last, and a queue
+          // full of what a flood left must not keep them out.
+          while (receivedBytes_ > queueLimitBytes_ && answers_.size() + unasked_.size() > 1) dropOldestLocked();
         }
-        queuedCount_.store(received_.size(), std::memory_order_relaxed);
+        queuedCount_.store(answers_.size() + unasked_.size(), std::memory_order_relaxed);
         dropped = droppedDatagrams_;
       }
       const std::uint64_t one = 1;
@@ -308,17 +333,52 @@ void DrelixSearchEngine::keepSpareLocked(std::string&& datagram) {
   if (spares_.size() < kMaxSpares && fitsSpare(datagram)) spares_.push_back(std::move(datagram));
 }
 
-void DrelixSearchEngine::takeReceived(std::deque<std::string>& out, std::size_t limit,
-                                      std::vector<std::string>& handled) {
+void DrelixSearchEngine::dropOldestLocked() {
+  std::deque<Received>& from = unasked_.empty() ? answers_ : unasked_;
+  receivedBytes_ -= from.front().bytes.capacity();
+  keepSpareLocked(std::move(from.front().bytes));
+  from.pop_front();
+  ++droppedDatagrams_;
+  ++droppedSinceInitial_;
+}
+
+void DrelixSearchEngine::takeReceived(std::deque<Received>& out, std::size_t limit, std::vector<std::string>& handled) {
   std::lock_guard queue(queueMutex_);
   for (std::string& datagram : handled) keepSpareLocked(std::move(datagram));
   handled.clear();
-  while (!received_.empty() && out.size() < limit) {
-    receivedBytes_ -= received_.front().size();
-    out.push_back(std::move(received_.front()));
-    received_.pop_front();
+  while ((!answers_.empty() || !unasked_.empty()) && out.size() < limit) {
+    const bool answerFirst = unasked_.empty() || (!answers_.empty() && answers_.front().order < unasked_.front().order);
+    std::deque<Received>& from = answerFirst ? answers_ : unasked_;
+    receivedBytes_ -= from.front().bytes.capacity();
+    out.push_back(std::move(from.front()));
+    from.pop_front();
   }
-  queuedCount_.store(received_.size(), std::memory_order_relaxed);
+  queuedCount_.store(answers_.size() + unasked_.size(), std::memory_order_relaxed);
+}
+
+bool DrelixSearchEngine::carriesRequest(std::string_view datagram, const RequestIds& ids) {
+  // Only the head is read: the start line, then header lines up to the empty one.
+  std::size_t pos = datagram.find("\r\n");
+  for (std::size_t lines = 0; pos != std::string_view::npos && lines < kMaxHeaderLines; ++lines) {
+    pos += 2;
+    const std::size_t end = datagram.find("\r\n", pos);
+    if (end == std::string_view::npos || end == pos) return false;
+    const std::string_view line = datagram.substr(pos, end - pos);
+    pos = end;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view name = withoutBlanks(line.substr(0, colon));
+    if (name.size() != 7 || !zyr::startsWith(name, "request", true)) continue;
+    const std::string_view value = withoutBlanks(line.substr(colon + 1));
+    return !value.empty() && std::find(ids.begin(), ids.end(), value) != ids.end();
+  }
+  return false;
+}
+
+void DrelixSearchEngine::rememberRequest(const std::string& id) {
+  std::lock_guard guard(requestIdsMutex_);
+  requestIds_[nextRequestSlot_] = id;
+  nextRequestSlot_ = (nextRequestSlot_ + 1) % requestIds_.size();
 }
 
 void DrelixSearchEngine::run() {
@@ -333,7 +393,7 @@ void DrelixSearchEngine::run() {
   // Enough for a turn's events: growing it while answers pour in would be a large allocation,
   // which first makes the heap merge every small block freed since.
   events.reserve(2 * kBatch);
-  std::deque<std::string> taken;
+  std::deque<Received> taken;
   std::vector<std::string> handled;
   handled.reserve(kMaxDatagramsPerTurn);
   bool more = false;  // the queue held more than one turn takes
@@ -379,9 +439,9 @@ void DrelixSearchEngine::run() {
       {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < kBatch && !taken.empty(); ++i) {
-          handleDatagramLocked(taken.front(), now, events);
+          handleDatagramLocked(taken.front().bytes, taken.front().solicited, now, events);
           // A buffer too large to keep is freed here, not under the queue's lock.
-          if (fitsSpare(taken.front())) handled.push_back(std::move(taken.front()));
+          if (fitsSpare(taken.front().bytes)) handled.push_back(std::move(taken.front().bytes));
           taken.pop_front();
         }
       }
@@ -426,6 +486,7 @@ void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
   DrelixWireMessage request;
   request.kind = DrelixWireMessage::kSearch;
   request.requestId = newRequestId();
+  rememberRequest(request.requestId);
   const std::string bytes = request.serialize();
   // The request leaves on the interfaces joined before: looking the adapters up (a netlink dump)
   // and joining take longer than the send, and the answers are already on their way meanwhile.
@@ -449,20 +510,16 @@ void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {
   if (pass_.sent) {
     for (auto it = devices_.begin(); it != devices_.end();) {
       Device& device = it->second;
-      if (!device.seenThisPass && ++device.missedPasses >= settings_.missedPassesForGone) {
-        documentBytes_ -= device.document ? device.document->size() : 0;
-        heardOrder_.erase(device.heard);
-        events.push_back({kDrelixDeviceGone, it->first, std::move(device.document)});
-        it = devices_.erase(it);
-      } else {
+      if (!device.seenThisPass && ++device.missedPasses >= settings_.missedPassesForGone)
+        forgetDeviceLocked(it++, events);
+      else
         ++it;
-      }
     }
   }
   events.push_back({kDrelixPassEnd, std::string(), nullptr});
 }
 
-void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::time_point now,
+void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, bool solicited, Clock::time_point now,
                                               std::vector<Event>& events) {
   static LogRateLimiter notResultLog(kRepeatedLogInterval);
   DrelixWireMessage message;
@@ -476,16 +533,27 @@ void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::
   }
   auto it = devices_.find(message.mac);
   const bool added = it == devices_.end();
-  const std::size_t oldBytes = added || !it->second.document ? 0 : it->second.document->size();
-  // Documents stay under their limit, so made-up MACs cannot grow memory for ever: a device that
-  // answers regularly is heard again before a flood's one-off MACs, which go first.
-  if (!added) heardOrder_.splice(heardOrder_.end(), heardOrder_, it->second.heard);
-  if (message.body.size() > oldBytes && !makeRoomLocked(message.body.size() - oldBytes, message.mac, events)) return;
+  const bool wasConfirmed = !added && it->second.confirmed;
+  const bool confirmed = solicited || wasConfirmed;
+  const std::size_t oldBytes = added ? 0 : kBytesPerDevice + (it->second.document ? it->second.document->size() : 0);
+  const std::size_t newBytes = kBytesPerDevice + message.body.size();
+  // What is held stays under its limit, so made-up MACs cannot grow memory for ever: a device
+  // that answered a request of ours stays ahead of every one that did not, and among each kind
+  // the one heard longest ago goes first.
+  if (!added)
+    heardOrderOf(confirmed).splice(heardOrderOf(confirmed).end(), heardOrderOf(wasConfirmed), it->second.heard);
+  if (newBytes > oldBytes && !makeRoomLocked(newBytes - oldBytes, message.mac, confirmed, events)) {
+    // The device stays as it was; it goes back to the heard order it came from.
+    if (!added && confirmed != wasConfirmed)
+      heardOrderOf(wasConfirmed).splice(heardOrderOf(wasConfirmed).end(), heardOrderOf(confirmed), it->second.heard);
+    return;
+  }
   if (added) {
     it = devices_.try_emplace(message.mac).first;
-    it->second.heard = heardOrder_.insert(heardOrder_.end(), message.mac);
+    it->second.heard = heardOrderOf(confirmed).insert(heardOrderOf(confirmed).end(), message.mac);
   }
   Device& device = it->second;
+  device.confirmed = confirmed;
   int code = 0;
   if (added || device.reportAgain || !device.document)
     code = kDrelixDeviceFound;
@@ -494,34 +562,48 @@ void DrelixSearchEngine::handleDatagramLocked(std::string_view datagram, Clock::
   device.reportAgain = false;
   device.missedPasses = 0;
   device.seenThisPass = true;
-  documentBytes_ = documentBytes_ - oldBytes + message.body.size();
+  documentBytes_ = documentBytes_ - oldBytes + newBytes;
   // An unchanged body keeps the copy already held (events may share it).
   if (code != 0 || !device.document || *device.document != message.body)
     device.document = std::make_shared<const std::string>(std::move(message.body));
   if (!message.nonce.empty()) device.nonce = std::move(message.nonce);
-  if (pass_.active) pass_.lastAnswer = now;
+  // Only answers to our requests keep a pass open: a flood of unasked datagrams must not.
+  if (pass_.active && solicited) pass_.lastAnswer = now;
   if (code != 0) events.push_back({code, it->first, device.document});
 }
 
 void DrelixSearchEngine::clearDevicesLocked() {
   devices_.clear();
-  heardOrder_.clear();
+  unconfirmedOrder_.clear();
+  confirmedOrder_.clear();
   documentBytes_ = 0;
 }
 
-bool DrelixSearchEngine::makeRoomLocked(std::size_t bytes, const std::string& keep, std::vector<Event>& events) {
+void DrelixSearchEngine::forgetDeviceLocked(std::map<std::string, Device>::iterator it, std::vector<Event>& events) {
+  Device& device = it->second;
+  documentBytes_ -= kBytesPerDevice + (device.document ? device.document->size() : 0);
+  heardOrderOf(device.confirmed).erase(device.heard);
+  events.push_back({kDrelixDeviceGone, it->first, std::move(device.document)});
+  devices_.erase(it);
+}
+
+bool DrelixSearchEngine::makeRoomLocked(std::size_t bytes, const std::string& keep, bool confirmed,
+                                        std::vector<Event>& events) {
   static LogRateLimiter fullLog(kRepeatedLogInterval);
   const auto limit = static_cast<std::size_t>(settings_.deviceDocumentBytes);
   if (bytes > limit) return false;
   std::size_t dropped = 0;
-  while (documentBytes_ + bytes > limit && !heardOrder_.empty() && heardOrder_.front() != keep) {
-    const auto it = devices_.find(heardOrder_.front());
-    heardOrder_.pop_front();
-    if (it == devices_.end()) continue;
-    documentBytes_ -= it->second.document ? it->second.document->size() : 0;
-    events.push_back({kDrelixDeviceGone, it->first, std::move(it->second.document)});
-    devices_.erase(it);
-    ++dropped;
+  // An unconfirmed newcomer never pushes out a device that answered us.
+  for (std::list<std::string>* order : {&unconfirmedOrder_, confirmed ? &confirmedOrder_ : nullptr}) {
+    while (order && documentBytes_ + bytes > limit && !order->empty() && order->front() != keep) {
+      const auto it = devices_.find(order->front());
+      if (it == devices_.end()) {
+        order->pop_front();
+        continue;
+      }
+      forgetDeviceLocked(it, events);
+      ++dropped;
+    }
   }
   if (std::size_t held = 0; dropped > 0 && fullLog.admit(held))
     ZYR_LOG(2, "device documents at their limit: %zu devices heard longest ago dropped (%zu such times before)",
@@ -532,6 +614,11 @@ bool DrelixSearchEngine::makeRoomLocked(std::size_t bytes, const std::string& ke
 std::size_t DrelixSearchEngine::documentBytes() {
   std::lock_guard lock(mutex_);
   return documentBytes_;
+}
+
+std::size_t DrelixSearchEngine::droppedDatagrams() {
+  std::lock_guard queue(queueMutex_);
+  return droppedSinceInitial_;
 }
 
 void DrelixSearchEngine::deliver(std::vector<Event>& events) {
@@ -612,6 +699,7 @@ int DrelixSearchEngine::exchangeRequest(const char* kind, const unsigned char ma
   DrelixWireMessage search;
   search.kind = DrelixWireMessage::kSearch;
   search.requestId = newRequestId();
+  rememberRequest(search.requestId);
   const std::string searchDatagram = search.serialize();
   if (!password || !nonce.empty()) prepare();
   if (datagram.size() > DrelixWireMessage::kMaxDatagram) return kDrelixBadArgument;

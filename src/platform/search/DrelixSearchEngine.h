@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,7 +20,10 @@
 // The inside of the search library: a receive thread that only drains the socket into a bounded
 // queue, and the library thread that sends the search requests, handles every queued answer,
 // keeps what it knows of each device and calls the callback. A slow callback or a flood of
-// datagrams therefore costs queued datagrams, not the kernel's buffer. The public calls change the
+// datagrams therefore costs queued datagrams, not the kernel's buffer. Answers that carry the id of
+// one of our own recent requests come first wherever room runs out: a flood of unasked datagrams
+// is dropped before them in the queue, and devices that never answered a request of ours are
+// forgotten before those that did. The public calls change the
 // state under one lock and wake the thread; the callback always runs without that lock, so it may
 // call back into the library.
 class DrelixSearchEngine {
@@ -41,8 +45,10 @@ class DrelixSearchEngine {
   int setConfig(const unsigned char mac[6], const std::string& document);
   int activate(const char* softwareVersion, const char* address, std::uint16_t httpPort, const char* password,
                bool onvif);
-  // Bytes of the documents held of every known device; any thread.
+  // Bytes held for every known device (documents and what each costs besides); any thread.
   std::size_t documentBytes();
+  // Datagrams dropped from the receive queue because handling fell behind, since Initial; any thread.
+  std::size_t droppedDatagrams();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -55,7 +61,9 @@ class DrelixSearchEngine {
   struct Device {
     // Shared with the events that carry it, so a body is held once however often it is reported.
     std::shared_ptr<const std::string> document;
-    std::list<std::string>::iterator heard;  // its place in heardOrder_
+    std::list<std::string>::iterator heard;  // its place in the heard order of its kind
+    // It answered a request of ours: it is forgotten for room only after every device that did not.
+    bool confirmed = false;
     int missedPasses = 0;
     bool seenThisPass = false;
     bool reportAgain = false;  // the next answer is reported as found
@@ -66,6 +74,17 @@ class DrelixSearchEngine {
     std::string mac;
     std::shared_ptr<const std::string> xml;
   };
+  // A datagram read and not yet handled. order: its place among everything read, so that the two
+  // queues are handled in the order the datagrams came.
+  struct Received {
+    std::string bytes;
+    std::uint64_t order = 0;
+    bool solicited = false;  // it carries the id of a recent request of ours
+  };
+  // The ids of the last requests we sent; a small ring, read by the receive thread too.
+  static constexpr std::size_t kRememberedRequests = 8;
+  using RequestIds = std::array<std::string, kRememberedRequests>;
+
   struct Pass {
     bool active = false;
     bool sent = false;  // the request left on at least one interface
@@ -80,19 +99,31 @@ class DrelixSearchEngine {
   int runTimersLocked(Clock::time_point now, std::vector<Event>& events);
   void startPassLocked(Clock::time_point now);
   void endPassLocked(std::vector<Event>& events);
-  void handleDatagramLocked(std::string_view datagram, Clock::time_point now, std::vector<Event>& events);
+  void handleDatagramLocked(std::string_view datagram, bool solicited, Clock::time_point now,
+                            std::vector<Event>& events);
   void deliver(std::vector<Event>& events);
   void clearDevicesLocked();
-  // Makes room for bytes more of documents by dropping the devices heard longest ago (never
-  // keep), each reported gone; false when there is no such room.
-  bool makeRoomLocked(std::size_t bytes, const std::string& keep, std::vector<Event>& events);
-  // The receive thread: reads the socket into received_, waking the library thread through
+  // Makes room for bytes more by dropping devices (never keep), each reported gone: the unconfirmed
+  // heard longest ago first, then, only for a confirmed newcomer, the confirmed heard longest ago;
+  // false when there is no such room.
+  bool makeRoomLocked(std::size_t bytes, const std::string& keep, bool confirmed, std::vector<Event>& events);
+  std::list<std::string>& heardOrderOf(bool confirmed) { return confirmed ? confirmedOrder_ : unconfirmedOrder_; }
+  // Forgets the device and reports it gone.
+  void forgetDeviceLocked(std::map<std::string, Device>::iterator it, std::vector<Event>& events);
+  // Remembers the id of a request just sent, so that its answers count as solicited.
+  void rememberRequest(const std::string& id);
+  // Whether the datagram carries one of ids as its Request header.
+  static bool carriesRequest(std::string_view datagram, const RequestIds& ids);
+  // The receive thread: reads the socket into the queues, waking the library thread through
   // wakeFd, until stopFd is readable.
   void receive(int socketFd, int wakeFd, int stopFd);
-  // Takes up to limit queued datagrams, oldest first, and gives the handled ones back for reuse.
-  void takeReceived(std::deque<std::string>& out, std::size_t limit, std::vector<std::string>& handled);
+  // Takes up to limit queued datagrams in the order they came, and gives the handled ones back for
+  // reuse.
+  void takeReceived(std::deque<Received>& out, std::size_t limit, std::vector<std::string>& handled);
   // Under queueMutex_.
   void keepSpareLocked(std::string&& datagram);
+  // Drops the oldest unasked datagram, or the oldest answer when none is left; under queueMutex_.
+  void dropOldestLocked();
   // Looks the adapters up and joins the group on them; under mutex_.
   void joinAdaptersLocked();
   void wake();
@@ -116,15 +147,24 @@ class DrelixSearchEngine {
   // looks the adapters up again only afterwards.
   std::vector<DrelixMulticastSocket::Interface> interfaces_;
 
-  std::mutex queueMutex_;  // the queue below; never held with mutex_
-  std::deque<std::string> received_;
-  std::vector<std::string> spares_;  // emptied buffers the receive thread fills again
-  std::atomic<std::size_t> queuedCount_{0};  // received_.size(), read without the lock
+  std::mutex queueMutex_;                    // the queues below; never held with mutex_
+  std::deque<Received> answers_;             // solicited
+  std::deque<Received> unasked_;             // everything else
+  std::uint64_t receivedOrder_ = 0;          // of the next datagram read
+  std::vector<std::string> spares_;          // emptied buffers the receive thread fills again
+  std::atomic<std::size_t> queuedCount_{0};  // of both queues, read without the lock
+  // Buffer capacity held by both queues: a short datagram in a large spare holds the whole spare.
   std::size_t receivedBytes_ = 0;
   std::size_t queueLimitBytes_ = 0;
-  std::size_t droppedDatagrams_ = 0;
-  std::size_t documentBytes_ = 0;      // under mutex_
-  std::list<std::string> heardOrder_;  // MACs of devices_, the one heard longest ago first
+  std::size_t droppedDatagrams_ = 0;         // since the last log line
+  std::size_t droppedSinceInitial_ = 0;      // for droppedDatagrams()
+  std::size_t documentBytes_ = 0;            // under mutex_
+  std::list<std::string> unconfirmedOrder_;  // MACs of devices_, the one heard longest ago first
+  std::list<std::string> confirmedOrder_;
+
+  std::mutex requestIdsMutex_;  // a leaf: nothing is locked while it is held
+  RequestIds requestIds_;
+  std::size_t nextRequestSlot_ = 0;
 
   int wakeFd_ = -1;
   int receiverStopFd_ = -1;

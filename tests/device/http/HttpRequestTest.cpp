@@ -220,6 +220,78 @@ TEST_F(HttpExchangeTest, ATricklingReplyEndsAtTheRequestDeadline) {
   EXPECT_EQ(request.lastError(), "request deadline passed");
 }
 
+struct DeadlineRow {
+  const char* name;
+  int connectTimeoutMs;
+  int receiveTimeoutMs;
+  int requestDeadlineMs;
+  int expected;
+};
+
+class HttpDeadlineTest : public ::testing::TestWithParam<DeadlineRow> {};
+
+TEST_P(HttpDeadlineTest, FollowsTheOwnTimeOutsUnlessSet) {
+  const DeadlineRow& row = GetParam();
+  HttpOptions options;
+  options.connectTimeoutMs = row.connectTimeoutMs;
+  options.receiveTimeoutMs = row.receiveTimeoutMs;
+  options.requestDeadlineMs = row.requestDeadlineMs;
+  EXPECT_EQ(options.deadlineMs(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HttpDeadlineTest,
+                         ::testing::Values(DeadlineRow{"program_defaults", HttpOptions::kConnectTimeoutMs,
+                                                       HttpOptions::kReceiveTimeoutMs, 0, 15000},
+                                           DeadlineRow{"one_second_request", 1000, 1000, 0, 3000},
+                                           DeadlineRow{"negative_follows_too", 1000, 500, -1, 2000},
+                                           DeadlineRow{"set_explicitly", 1000, 1000, 1500, 1500},
+                                           DeadlineRow{"longer_than_it_would_follow", 5000, 5000, 600000, 600000}),
+                         [](const ::testing::TestParamInfo<DeadlineRow>& row) { return std::string(row.param.name); });
+
+// A device that trickles its body a byte at a time, each well inside the receive time-out, would
+// finish its reply in about eight seconds: longer than a request with one-second time-outs may
+// take, so that request ends at the deadline its own time-outs give, with nothing taken for an
+// answer.
+TEST_F(HttpExchangeTest, ATrickledBodyEndsByTheDeadlineOfTheRequestsOwnTimeOuts) {
+  const auto open = sim_.addDevice(simtest::deviceConfig(2, SimAuth::None));
+  ASSERT_TRUE(open);
+  open->setSetting("ConfigFile", simtest::binaryBlob(20));
+  open->setFaults(faults([](SimFaults& f) { f.segmentSize = 1, f.segmentDelayMs = 400, f.segmentBodyOnly = true; }));
+  HttpRequest request = requestFor(open);
+  HttpOptions options = quickOptions();
+  options.connectTimeoutMs = 1000;
+  options.receiveTimeoutMs = 1000;
+  request.setOptions(options);
+  std::string reply = "untouched";
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(request.get("ExportSetting", &reply, &status), -1);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(request.lastError(), "request deadline passed");
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(reply, "untouched");
+  // Only a guard against a hang, far below the fixed limit the exchange once had.
+  EXPECT_LT(took, std::chrono::seconds(15));
+}
+
+// A request object keeps its base address between exchanges: a new host or port, and a copy
+// sent elsewhere, must each reach their own device.
+TEST_F(HttpExchangeTest, ANewAddressOrACopyReachesItsOwnDevice) {
+  HttpRequest request = requestFor(basic_);
+  int status = 0;
+  ASSERT_EQ(request.get("GetDeviceInfo", nullptr, &status), 0);
+  EXPECT_EQ(status, 200);
+  HttpRequest copy = request;
+  request.setHost(digest_->address()).setPort(digest_->httpPort());
+  request.setCredentials(digest_->config().user, digest_->password());
+  ASSERT_EQ(request.get("GetDeviceInfo", nullptr, &status), 0) << request.lastError();
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(copy.get("GetDeviceInfo", nullptr, &status), 0) << copy.lastError();
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(basic_->requests("GetDeviceInfo").size(), 4u) << "challenge and answer, twice";
+  EXPECT_EQ(digest_->requests("GetDeviceInfo").size(), 2u);
+}
+
 TEST_F(HttpExchangeTest, SendsCredentialsOnlyAfterTheChallenge) {
   for (const auto& device : {basic_, digest_}) {
     int status = 0;

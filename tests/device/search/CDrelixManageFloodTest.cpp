@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "HangGuard.h"
@@ -129,6 +132,167 @@ class FloodSender {
   std::atomic<std::size_t> sent_{0};
   std::thread thread_;
 };
+
+// Made-up devices sent as fast as the loopback takes them, from several threads at once, until
+// stopped: more than the library can handle, so its queue overflows all the time.
+class SaturatingFlood {
+ public:
+  SaturatingFlood(const SimDiscoveryConfig& discovery, int senders) {
+    for (int i = 0; i < senders; ++i)
+      threads_.emplace_back([this, discovery, i, senders] { run(discovery, i, senders); });
+  }
+  ~SaturatingFlood() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+  std::size_t sent() const { return sent_; }
+
+ private:
+  void run(const SimDiscoveryConfig& discovery, int first, int step) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(discovery.replyPort);
+    inet_pton(AF_INET, discovery.group.c_str(), &target.sin_addr);
+    std::vector<std::string> datagrams;
+    for (int m = first; m < kFloodMacs; m += step) {
+      const std::string mac = floodMac(m);
+      datagrams.push_back("RESULT DRS/1\r\nMac: " + mac + "\r\n\r\n" + plausibleDocument(mac));
+    }
+    for (std::size_t i = 0; !stop_; i = (i + 1) % datagrams.size()) {
+      if (::sendto(fd, datagrams[i].data(), datagrams[i].size(), 0, reinterpret_cast<const sockaddr*>(&target),
+                   sizeof target) > 0)
+        ++sent_;
+    }
+    ::close(fd);
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
+  std::vector<std::thread> threads_;
+};
+
+// Counts what the wrapper tells its observers: pass ends, and removals of real and made-up devices.
+class SearchWatcher : public CObserver<SEARCH_INFO> {
+ public:
+  explicit SearchWatcher(const std::vector<std::shared_ptr<SimDevice>>& real) {
+    for (const auto& device : real) real_.insert(device->mac());
+  }
+  void Update(SEARCH_INFO info, CObservable<SEARCH_INFO>*) override {
+    {
+      std::lock_guard guard(mutex_);
+      if (info.type == SEARCH_INFO::kPassEnd) ++passEnds_;
+      if (info.type == SEARCH_INFO::kRemoved && info.device) {
+        if (real_.count(info.device->key))
+          realRemoved_.push_back(info.device->key);
+        else
+          ++floodRemoved_;
+      }
+    }
+    changed_.notify_all();
+  }
+  // Waits (bounded) until at least passes more passes ended and made-up devices were pushed out.
+  bool waitForPassesUnderPressure(std::size_t passes, std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    const std::size_t passTarget = passEnds_ + passes;
+    const std::size_t removedTarget = floodRemoved_ + 1;
+    return changed_.wait_for(lock, limit, [&] { return passEnds_ >= passTarget && floodRemoved_ >= removedTarget; });
+  }
+  std::vector<std::string> realRemoved() const {
+    std::lock_guard guard(mutex_);
+    return realRemoved_;
+  }
+
+ private:
+  std::set<std::string> real_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t passEnds_ = 0;
+  std::size_t floodRemoved_ = 0;
+  std::vector<std::string> realRemoved_;
+};
+
+// Waits (bounded) for a condition that other threads bring about, looking every few milliseconds.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A flood at loopback speed beside devices that answer every pass: the queue overflows and the
+// made-up devices fill every byte the documents may take, yet no device that answers the
+// library's requests is ever pushed out, and what is held stays under its limits.
+TEST(CDrelixManageFloodTest, ASaturatingFloodNeverPushesOutADeviceThatAnswersOurRequests) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("saturating flood", std::chrono::seconds(150));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const SimDiscoveryConfig discovery = testsupport::testDiscovery();
+  testsupport::SearchTiming timing;
+  timing.missedPassesForGone = 3;
+  testsupport::useSearchProfile(dir, discovery, timing);
+  constexpr std::size_t kQueueLimit = 1024 * 1024;
+  {
+    std::ofstream profile(dir.path().toStdString() + "/app.ini", std::ios::app);
+    profile << "DeviceDocumentBytes=" << kDocumentLimit << "\nReceiveQueueBytes=" << kQueueLimit << "\n";
+  }
+  zyr::setAppIniFile((dir.path() + "/app.ini").toStdWString());
+  DeviceSimulator simulator;
+  const auto real = testsupport::addSimDevices(simulator, kGoodDevices);
+  std::string error;
+  ASSERT_TRUE(simulator.startDiscovery(discovery, &error)) << error;
+  zyr::DeviceManager::instance().clearDevices();
+
+  CDrelixManage manage;
+  SearchWatcher watcher(real);
+  manage.Attach(&watcher);
+  ASSERT_EQ(manage.Initial(), kDrelixOk);
+  DrelixSearchEngine& engine = DrelixSearchEngine::instance();
+  const auto everyRealListed = [&] {
+    return std::all_of(real.begin(), real.end(), [&](const auto& d) { return manage.FindDevice(d->mac()) != nullptr; });
+  };
+  bool saturated = false;
+  bool allListed = false;
+  bool underPressure = false;
+  std::size_t sent = 0;
+  {
+    SaturatingFlood flood(discovery, 4);
+    // Saturated: the queue has overflowed and the made-up devices fill what documents may take.
+    saturated =
+        eventually([&] { return engine.droppedDatagrams() > 0 && engine.documentBytes() > kDocumentLimit * 9 / 10; },
+                   std::chrono::seconds(30));
+    manage.StartAutoSearch(1);
+    allListed = saturated && eventually(everyRealListed, std::chrono::seconds(30));
+    // Several passes more, each long enough for a device to be missed, while the flood goes on
+    // pushing made-up devices out.
+    underPressure =
+        allListed && watcher.waitForPassesUnderPressure(2 * timing.missedPassesForGone, std::chrono::seconds(60));
+    sent = flood.sent();
+  }
+  const long stillListed =
+      std::count_if(real.begin(), real.end(), [&](const auto& d) { return manage.FindDevice(d->mac()) != nullptr; });
+  const std::size_t heldBytes = engine.documentBytes();
+  manage.Quit();
+  manage.Detach(&watcher);
+  simulator.stop();
+
+  std::printf("saturating flood: %zu datagrams\n", sent);
+  ASSERT_TRUE(saturated) << "the flood did not fill the queue and the documents";
+  EXPECT_TRUE(allListed);
+  EXPECT_TRUE(underPressure) << "the passes did not go on, or the flood pushed nothing out";
+  EXPECT_EQ(stillListed, kGoodDevices);
+  EXPECT_EQ(watcher.realRemoved(), std::vector<std::string>());
+  for (const auto& device : real)
+    EXPECT_TRUE(zyr::DeviceManager::instance().findDevice(device->mac())) << device->mac();
+  EXPECT_LE(heldBytes, kDocumentLimit);
+}
 
 TEST(CDrelixManageFloodTest, EveryGoodDeviceIsListedWithinTwoPeriodsAndMemoryStaysUnderTheLimit) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
