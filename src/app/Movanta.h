@@ -237,6 +237,9 @@ class Movanta : public QDialog, public BatchHost {
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
   QTabWidget* tabWidget() const { return tabWidget_; }
+  // Shows or hides the activation page's ONVIF-password box. Any thread: elsewhere than the GUI
+  // thread it posts itself.
+  void setActivatePageFlag(bool visible);
   // The tab of a batch page, -1 for none; and the page of the current tab. Each page sits in a
   // scroll area of its tab.
   int tabIndexOf(const QWidget* page) const;

@@ -367,4 +367,20 @@ TEST_F(MovantaActivationTabTest, FramedProtocolActivation) {
   EXPECT_EQ(devices_[2]->password(), kFactoryPassword);
 }
 
+// The activation page's ONVIF box follows the device the user selects: the device is asked
+// whether it takes an ONVIF account, and the answer reaches the page on the GUI thread, also when
+// it is given from another thread.
+TEST_F(MovantaActivationTabTest, TheOnvifBoxFollowsTheSelectedDevice) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("onvif box", std::chrono::seconds(60));
+  startRows({false, true});
+  openWindow();
+  QWidget* box = page()->onvifCheckBox();
+  std::thread elsewhere([&] { window_->setActivatePageFlag(false); });
+  elsewhere.join();
+  ASSERT_TRUE(processUntil([&] { return box->isHidden(); })) << "the flag given off the GUI thread never arrived";
+  clickRowBesideTick(row(1));
+  EXPECT_TRUE(processUntil([&] { return !box->isHidden(); })) << "the selected device's answer never reached the page";
+}
+
 }  // namespace
