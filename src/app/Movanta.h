@@ -369,6 +369,10 @@ class Movanta : public QDialog, public BatchHost {
   void slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data);
   void removeItem(const QString& mac);
   void updateCountLabels();
+  // Asks for a search pass shortly after activations succeeded, once for many.
+  void searchSoonAfterActivation();
+  static constexpr int kActivationSearchDelayMs = 500;
+  bool activationSearchPending_ = false;
   // Places the ticked and total counters and their caption by the room their texts need.
   void layoutCounters();
   // Recounts the shown and the ticked shown rows.

@@ -10,6 +10,7 @@
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
+#include "device/search/CDrelixManage.h"
 #include "SessionDouble.h"
 #include "app/batches/ActivationBatch.h"
 #include "app/batches/SecurityQuestionDocument.h"
@@ -170,6 +171,14 @@ TEST_F(MovantaActivationTabTest, NewDevicesGetThePasswordThroughTheSearchLibrary
     EXPECT_EQ(row(device)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultSuccessIcon)) << device;
     EXPECT_EQ(row(device)->text(dc::kActivated), text("IDCS_DEV_YES_ACTIVATED")) << device;
     EXPECT_TRUE(devices_[device]->activated()) << device;
+    // The window's record is activated at once, so the preview takes the device; the search's
+    // record, which the batches take, follows with the pass the window asks for.
+    const std::string mac = devices_[device]->config().mac;
+    EXPECT_TRUE(window_->findDeviceByMac(QString::fromStdString(mac))->activated) << device;
+    EXPECT_TRUE(processUntil([&] {
+      const zyr::DeviceInfoPtr searched = CDrelixManage::Instance().FindDeviceInfo(mac);
+      return searched && searched->activated != 0;
+    })) << "the search still holds the device as new: " << device;
     EXPECT_EQ(devices_[device]->password(), kNewPassword) << device;
     EXPECT_FALSE(devices_[device]->state().onvifPasswordSet) << "the ONVIF box was unticked: " << device;
   }
