@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "MovantaWindowFixture.h"
+#include "app/tree/DeviceTreeHeaderView.h"
 #include "pages/DeviceSettingDlg.h"
 
 namespace {
@@ -25,6 +26,12 @@ TEST_P(MovantaTabsLayoutTest, EveryTabIsWholeOrScrollsAt800x600) {
   QTabWidget* tabs = window_->tabWidget();
   EXPECT_TRUE(tabs->tabBar()->usesScrollButtons()) << "ten tabs do not fit an 800-pixel window";
   const char* language = GetParam() == zyr::Language::kEnglish ? "en" : "zh";
+  // Every shown column's title fits its column (the Activated one is narrow by default).
+  DeviceTreeHeaderView* header = window_->treeHeader();
+  for (int c = 1; c < header->count(); ++c) {
+    if (header->isSectionHidden(c)) continue;
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "column " << c << " cuts its title";
+  }
   for (int index = 0; index < tabs->count(); ++index) {
     SCOPED_TRACE(tabs->tabText(index).toStdString());
     tabs->setCurrentIndex(index);
