@@ -1,5 +1,6 @@
 // Every batch tab at the smallest window, 800 × 600, in both languages: a page whose controls do
 // not fit scrolls instead of cutting them. A picture of each tab is saved beside the test.
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -62,6 +63,11 @@ TEST_P(MovantaTabsLayoutTest, EveryTabIsWholeOrScrollsAt800x600) {
       auto* exportField = page->findChild<QWidget*>(QStringLiteral("editOutDir"));
       ASSERT_TRUE(importField && exportField);
       EXPECT_EQ(importField->geometry().left(), exportField->geometry().left());
+    }
+    // Password fields hold a long password inside their box.
+    for (QLineEdit* field : page->findChildren<QLineEdit*>()) {
+      if (field->echoMode() != QLineEdit::Password || !field->isVisible()) continue;
+      field->setText(QStringLiteral("Abcdefgh1!Abcdefgh1!"));
     }
     const QString name = QStringLiteral("tab-%1-%2-800x600").arg(index).arg(QLatin1String(language));
     savePicture(name.toLatin1().constData());
