@@ -84,10 +84,12 @@ bool BatchFrame::run(BatchOperation& batch) {
     // The results count against the ticked rows; a refused device counts as done at once.
     batchToken_ = host_.beginBusy();
   }
+  if (const char* name = batch.logName()) batch.setTally(BatchTally::start(name, static_cast<int>(entries.size())));
   int refused = 0;
   for (const _update_Info& entry : entries) {
     if (batch.needsActivation() && !entry.passesActivationRule()) {
       host_.setResultFail(QString::fromUtf8(entry.mac), text("IDCS_DEVICE_NOT_ACTIVATED"));
+      batch.recordOutcome(BatchTally::Outcome::kFailed);
       ++refused;
       continue;
     }
