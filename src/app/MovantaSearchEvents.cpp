@@ -260,7 +260,7 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
         const QSignalBlocker blocker(tree_);
         row->setText(dc::kActivated, zyr::Language::instance().text("IDCS_DEV_YES_ACTIVATED"));
       }
-      setItemResult(row, result == 4 ? success : fail, text);
+      setItemResult(row, result == 4 ? success : fail, BatchFrame::activationResultText(result));
       break;
     default:
       break;

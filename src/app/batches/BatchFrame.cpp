@@ -19,6 +19,7 @@ QString text(const char* key) { return key ? zyr::Language::instance().text(key)
 QString BatchFrame::resultText(int code) { return text(resultcodes::resultKey(code)); }
 QString BatchFrame::loginResultText(int code) { return text(resultcodes::loginResultKey(code)); }
 QString BatchFrame::setResultText(int status) { return text(resultcodes::setResultKey(status)); }
+QString BatchFrame::activationResultText(int code) { return text(resultcodes::activationResultKey(code)); }
 
 int BatchFrame::countCheckedDevices() {
   int checked = 0;
