@@ -198,6 +198,7 @@ class Movanta : public QDialog,
   // The ticked rows (shown or not) whose device the search knows, each with a fresh record (PageHost).
   int forEachCheckedDevice(const CheckedDeviceFunction& function) override;
   void showVideoMessage(const QString& text, bool force) override;
+  void stopLivePreview() override { stopPreview(); }
   void showWaiting(bool on);
 
   // ---- firmware and network batches (GUI thread) ----

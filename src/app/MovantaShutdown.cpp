@@ -5,9 +5,9 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-#include "app/batches/FirmwareUpgradeBatch.h"
-#include "app/batches/ActivationBatch.h"
 #include "app/Movanta.h"
+#include "app/batches/ActivationBatch.h"
+#include "app/batches/FirmwareUpgradeBatch.h"
 #include "app/batches/MovantaUpgradeListener.h"
 #include "app/batches/NetworkConfigBatch.h"
 #include "app/batches/SessionWorkPool.h"
@@ -21,9 +21,9 @@
 #include "device/upgrade/UpgradeManager.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
+#include "widgets/dialogs/CMessageDlg.h"
 #include "widgets/frames/NcFramelessHelper.h"
 #include "widgets/lists/VistaTreeWidget.h"
-#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 
@@ -34,9 +34,7 @@ constexpr int kPreviewWorkerWaitMs = 5000;
 Movanta::~Movanta() { destroy(); }
 
 void Movanta::closeEvent(QCloseEvent* event) {
-  if (UpgradeManager::instance().isUpgrading()) {
-    showMessage(this, QLatin1String(kErrorIconPath), zyr::Language::instance().text("IDCS_ERROR"),
-                zyr::Language::instance().text("IDCS_UPDATING"));
+  if (firmwareBatch_ && firmwareBatch_->refuseClose()) {
     event->ignore();
     return;
   }

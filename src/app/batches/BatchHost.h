@@ -75,6 +75,8 @@ class BatchHost : public PageHost {
   virtual int showMessageBox(const QString& iconPath, const QString& title, const QString& text, bool question) = 0;
   // The text over the live preview; an empty one with force clears it and lets the view paint.
   virtual void showVideoMessage(const QString& text, bool force) = 0;
+  // Stops the live preview off the GUI thread: the stop may wait on the previewed device.
+  virtual void stopLivePreview() {}
 
   // The credentials a batch logs in with: while the activation tab is current its "admin" and new
   // password, else the batch login; false when either is missing.

@@ -9,9 +9,10 @@
 #include "device/search/CDrelixManage.h"
 #include "device/upgrade/UpgradeManager.h"
 #include "device/upgrade/UpgradeStatus.h"
-#include "pages/DeviceUpgradePage.h"
 #include "log/LogObject.h"
+#include "pages/DeviceUpgradePage.h"
 #include "preview/session/CDeviceManager.h"
+#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ bool FirmwareUpgradeBatch::prepare(int) {
   if (!host) return false;
   macs_.clear();
   token_ = host->beginBusy();
-  CDeviceManager::GetInstance()->StopPreview();
+  // The preview's device may not answer: its stop never holds the window.
+  host->stopLivePreview();
   host->showVideoMessage(QString(), true);
   const int read = UpgradeManager::instance().setPackageFile(page_.getUpgradeFile().toStdWString());
   if (read != 0) {
@@ -123,7 +125,8 @@ bool FirmwareUpgradeBatch::ownsRow(const QString& mac) const { return macs_.cont
 void FirmwareUpgradeBatch::onAttempt(const QString& mac) {
   BatchHost* const host = host_.get();
   if (!host || !ownsRow(mac)) return;
-  host->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATING"));
+  // The row's own state: each try (a lost link tries again) first reaches the device.
+  host->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATE_CONNECTING"));
 }
 
 void FirmwareUpgradeBatch::onPercent(const QString& mac, int percent) {
@@ -147,4 +150,23 @@ void FirmwareUpgradeBatch::onResult(const QString& mac, int status) {
 void FirmwareUpgradeBatch::leaveBusy() {
   BatchHost* const host = host_.get();
   if (host && host->endBusy(token_)) token_ = BusyState::kNoToken;
+  // The close is refused only while an upgrade runs: its box goes with its reason.
+  if (closeRefusal_ && !UpgradeManager::instance().isUpgrading()) closeRefusal_->close();
+}
+
+bool FirmwareUpgradeBatch::refuseClose() {
+  if (!UpgradeManager::instance().isUpgrading()) return false;
+  if (closeRefusal_) {
+    closeRefusal_->raise();
+    return true;
+  }
+  BatchHost* const host = host_.get();
+  auto* box = new CMessageDlg(host ? host->hostWidget() : nullptr);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setMessage(text("IDCS_ERROR"), QLatin1String(kErrorIconPath), text("IDCS_UPDATING"), MessageButtons::Ok);
+  closeRefusal_ = box;
+  // Not exec(): the GUI thread goes on showing the upgrade's rows, and the box closes itself
+  // when the last upgrade ends.
+  box->open();
+  return true;
 }
