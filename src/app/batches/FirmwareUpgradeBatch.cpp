@@ -18,19 +18,6 @@ namespace {
 
 QString text(const char* key) { return zyr::Language::instance().text(key); }
 
-const char* resultKey(int status) {
-  switch (status) {
-    case kUpgradeSuccess:
-      return "IDCS_SUCCESS_UPDATE";
-    case kUpgradeInvalidPackage:
-      return "IDCS_UPDATE_ERROR";
-    case kUpgradeWrongCredentials:
-      return "IDCS_USERPWD_ERROR";
-    default:
-      return "IDCS_UPDATE_FAIL";
-  }
-}
-
 bool isRecorder(DeviceTypeCode code) { return code == DeviceTypeCode::kDvr || code == DeviceTypeCode::kNvr; }
 
 }  // namespace
@@ -118,6 +105,24 @@ bool FirmwareUpgradeBatch::checkedDevicesType(DeviceTypeCode& code) const {
     return same;
   });
   return same;
+}
+
+const char* FirmwareUpgradeBatch::resultKey(int status) {
+  switch (status) {
+    case kUpgradeSuccess:
+      return "IDCS_SUCCESS_UPDATE";
+    case kUpgradeInvalidPackage:
+      // The package check found a file that is no package, or one for another model or kind.
+      return "IDCS_UPDATE_PACKAGE_REFUSED";
+    case kUpgradeUnsupportedDevice:
+      return "IDCS_UNSUPPORTED_DEVICETYPE";
+    case kUpgradeWrongCredentials:
+      return "IDCS_USERPWD_ERROR";
+    case kUpgradeLoginRefused:
+      return "IDCS_REFUSE";
+    default:
+      return "IDCS_UPDATE_FAIL";
+  }
 }
 
 bool FirmwareUpgradeBatch::ownsRow(const QString& mac) const { return macs_.contains(macKey(mac)); }

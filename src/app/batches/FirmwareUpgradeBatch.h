@@ -37,6 +37,8 @@ class FirmwareUpgradeBatch : public BatchOperation {
   void onPercent(const QString& mac, int percent);
   void onResult(const QString& mac, int status);
   bool ownsRow(const QString& mac) const;
+  // The language key of an upgrade's final status on its row.
+  static const char* resultKey(int status);
   // While an upgrade runs the window may not close: true, with a box that says so and closes
   // itself once the last upgrade has ended; false when nothing runs.
   bool refuseClose();
