@@ -174,7 +174,7 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
         device->activated = true;
         searchSoonAfterActivation();
       }
-      setItemResult(row, result == 4 ? success : fail, text);
+      setItemResult(row, result == 4 ? success : fail, BatchFrame::activationResultText(result));
       break;
     default:
       break;

@@ -339,6 +339,50 @@ TEST_F(MovantaActivationTabTest, ActivationsShareABoundedPoolThatTheShutDownJoin
   EXPECT_EQ(session->calls("get").size(), 0u);
 }
 
+// A second click while an activation runs is refused and activates nothing; once the devices
+// answer, every result, success or not, reads as a text on its row.
+TEST_F(MovantaActivationTabTest, ASecondClickWaitsForTheFirstAndEveryResultSaysWhat) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("activation results", std::chrono::seconds(90));
+  startRows({false, false, false, false, false});
+  auto session = std::make_shared<SessionDouble>(devices_);
+  testsupport::Gate gate;
+  session->setActivationGate(&gate);
+  struct Result {
+    int code;
+    const char* key;
+  };
+  const Result results[] = {{4, "IDCS_SUCCESS_SET"},
+                            {104, "IDCS_CONNECT_FAIL"},
+                            {105, "IDCS_USERPWD_ERROR"},
+                            {108, "IDCS_PWD_NOT_ERROR"},
+                            {110, "IDCS_ACTIVATE_FAIL"}};
+  for (std::size_t i = 0; i < devices_.size(); ++i) session->setActivationResult(devices_[i]->mac(), results[i].code);
+  CDeviceManager::GetInstance()->setOperations(session);
+  openWindow();
+  window_->activationBatch()->setAnswerSource([](const SecurityQuestionList&, SecurityAnswerList&) { return false; });
+  tickAll();
+  type(kNewPassword, kNewPassword);
+  QPushButton* activate = page()->findChild<QPushButton*>(QStringLiteral("activateButton"));
+  QTest::mouseClick(activate, Qt::LeftButton);
+  ASSERT_TRUE(processUntil([&] { return session->calls("activate").size() == ActivationBatch::kMaxWorkers; }, 20000));
+
+  type(kNewPassword, kNewPassword);
+  messages_.clear();
+  QTest::mouseClick(activate, Qt::LeftButton);
+  EXPECT_EQ(messages_, QStringList{error("IDCS_ACTIVATION_BUSY")});
+  EXPECT_FALSE(edit("newPasswordEdit")->text().isEmpty()) << "the refused click takes nothing from the page";
+
+  gate.open();
+  ASSERT_TRUE(processUntil([&] { return activationsDone(); }, 20000));
+  for (std::size_t i = 0; i < devices_.size(); ++i) {
+    EXPECT_TRUE(processUntil([&] { return row(i)->text(dc::kResult) == text(results[i].key); }, 20000))
+        << results[i].code << ": " << row(i)->text(dc::kResult).toStdString();
+    EXPECT_FALSE(row(i)->text(dc::kResult).isEmpty()) << results[i].code;
+  }
+  EXPECT_EQ(session->calls("activate").size(), devices_.size()) << "each device asked once";
+}
+
 // Activation over the framed protocol: the address the device is reached at first, its own address
 // when that one does not greet, the device's own answer otherwise.
 TEST_F(MovantaActivationTabTest, FramedProtocolActivation) {

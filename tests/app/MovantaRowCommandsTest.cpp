@@ -120,6 +120,9 @@ QString uptimeTextOf(qlonglong seconds) { return uptimeText(QString::number(seco
 // The preview as the session manager would run it, answering at once with a started picture.
 class PreviewDouble : public SessionOperations {
  public:
+  // What a setting the double does not perform reports: not set.
+  static constexpr int kNothingSet = 13;
+
   void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -141,8 +144,8 @@ class PreviewDouble : public SessionOperations {
     ++stops_;
     CDeviceManager::GetInstance()->notify(MOVANTA::kCfgPreviewStopped, "", "", false, 0);
   }
-  void SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO) override {}
-  void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override {}
+  int SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO) override { return kNothingSet; }
+  int SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override { return kNothingSet; }
   int activateDevice(const std::shared_ptr<zyr::DeviceInfo>&, const std::string&, bool) override { return -1; }
   bool GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO&, CMarkupSTL&) override { return false; }
   bool GetDeviceTime(MOVANTA::DEVICE_LOGIN_INFO&, std::string&) override { return false; }
