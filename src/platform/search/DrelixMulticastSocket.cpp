@@ -68,6 +68,9 @@ bool DrelixMulticastSocket::open(std::uint16_t port, int bufferBytes, int ttl) {
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
   // Only the groups joined here, not every group some other socket of the host joined.
   setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+  // Each datagram carries the count of those the system's buffer dropped, so that the search can
+  // tell a pass whose answers were lost.
+  setsockopt(fd_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
   // Devices simulated on this host must hear the requests.
   setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_LOOP, &on, sizeof on);
   setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);

@@ -269,6 +269,10 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
   std::vector<char> buffers(kBatch * DrelixWireMessage::kMaxDatagram);
   mmsghdr headers[kBatch];
   iovec vectors[kBatch];
+  // The system's count of datagrams its buffer of this socket dropped, carried with each datagram.
+  alignas(cmsghdr) char controls[kBatch][CMSG_SPACE(sizeof(std::uint32_t))];
+  std::uint32_t systemDrops = 0;
+  bool systemDropsKnown = false;
   bool solicited[kBatch];
   RequestIds ids;
   for (;;) {
@@ -286,9 +290,22 @@ void DrelixSearchEngine::receive(int socketFd, int wakeFd, int stopFd) {
         headers[i] = {};
         headers[i].msg_hdr.msg_iov = &vectors[i];
         headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i].msg_hdr.msg_control = controls[i];
+        headers[i].msg_hdr.msg_controllen = sizeof controls[i];
       }
       const int n = ::recvmmsg(socketFd, headers, kBatch, MSG_DONTWAIT, nullptr);
       if (n <= 0) break;
+      for (int i = 0; i < n; ++i) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&headers[i].msg_hdr); c; c = CMSG_NXTHDR(&headers[i].msg_hdr, c)) {
+          if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_RXQ_OVFL) continue;
+          std::uint32_t count = 0;
+          std::memcpy(&count, CMSG_DATA(c), sizeof count);
+          if (systemDropsKnown && count != systemDrops)
+            lostDatagrams_.fetch_add(static_cast<std::uint32_t>(count - systemDrops), std::memory_order_relaxed);
+          systemDrops = count;
+          systemDropsKnown = true;
+        }
+      }
       {
         std::lock_guard guard(requestIdsMutex_);
         ids = requestIds_;  // the texts' buffers are reused: no allocation once they are grown
@@ -340,6 +357,7 @@ void DrelixSearchEngine::dropOldestLocked() {
   from.pop_front();
   ++droppedDatagrams_;
   ++droppedSinceInitial_;
+  lostDatagrams_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DrelixSearchEngine::takeReceived(std::deque<Received>& out, std::size_t limit, std::vector<std::string>& handled) {
@@ -481,6 +499,7 @@ void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
   for (auto& [mac, device] : devices_) device.seenThisPass = false;
   pass_ = Pass{};
   pass_.active = true;
+  pass_.lostAtStart = lostDatagrams_.load(std::memory_order_relaxed);
   pass_.start = now;
   pass_.lastAnswer = now;
   DrelixWireMessage request;
@@ -506,8 +525,12 @@ void DrelixSearchEngine::startPassLocked(Clock::time_point now) {
 }
 
 void DrelixSearchEngine::endPassLocked(std::vector<Event>& events) {
+  static LogRateLimiter lossyLog(kRepeatedLogInterval);
   pass_.active = false;
-  if (pass_.sent) {
+  const bool lossy = lostDatagrams_.load(std::memory_order_relaxed) != pass_.lostAtStart;
+  if (std::size_t held = 0; lossy && lossyLog.admit(held))
+    ZYR_LOG(2, "a search pass lost answers: no device counted missing (%zu such passes before)", held);
+  if (pass_.sent && !lossy) {
     for (auto it = devices_.begin(); it != devices_.end();) {
       Device& device = it->second;
       if (!device.seenThisPass && ++device.missedPasses >= settings_.missedPassesForGone)

@@ -87,7 +87,8 @@ class DrelixSearchEngine {
 
   struct Pass {
     bool active = false;
-    bool sent = false;  // the request left on at least one interface
+    bool sent = false;              // the request left on at least one interface
+    std::uint64_t lostAtStart = 0;  // lostDatagrams_ when the pass began
     Clock::time_point start;
     Clock::time_point lastAnswer;
   };
@@ -156,8 +157,12 @@ class DrelixSearchEngine {
   // Buffer capacity held by both queues: a short datagram in a large spare holds the whole spare.
   std::size_t receivedBytes_ = 0;
   std::size_t queueLimitBytes_ = 0;
-  std::size_t droppedDatagrams_ = 0;         // since the last log line
-  std::size_t droppedSinceInitial_ = 0;      // for droppedDatagrams()
+  std::size_t droppedDatagrams_ = 0;     // since the last log line
+  std::size_t droppedSinceInitial_ = 0;  // for droppedDatagrams()
+  // Datagrams lost before they were handled, by our queue or by the system's socket buffer. A pass
+  // that lost any cannot tell a device that did not answer from one whose answer was lost, so it
+  // counts no device missing (as a pass whose request could not be sent).
+  std::atomic<std::uint64_t> lostDatagrams_{0};
   std::size_t documentBytes_ = 0;            // under mutex_
   std::list<std::string> unconfirmedOrder_;  // MACs of devices_, the one heard longest ago first
   std::list<std::string> confirmedOrder_;
