@@ -92,17 +92,18 @@ TEST_F(MovantaDeviceDetailsTest, NameRequestsStayBoundedAndAllRowsGetTheirNames)
   testsupport::HangGuard guard("bounded device names", std::chrono::seconds(150));
   constexpr std::size_t kCameras = 200;
   constexpr int kInFlight = 3;
+  // No spacing between starts: only the in-flight bound holds the requests back.
   start(std::vector<const char*>(kCameras, "ZYR-IPC"),
-        "DeviceDetailsInFlight=" + std::to_string(kInFlight) + "\nDeviceDetailsPerSecond=1000\n");
+        "DeviceDetailsInFlight=" + std::to_string(kInFlight) + "\nDeviceDetailsPerSecond=1000000\n");
   for (const auto& device : devices_)
     session_->setDeviceInfoReply(device->mac(), deviceInfo("named-" + device->mac(), device->mac()));
   testsupport::Gate gate;
   session_->setInfoGate(&gate);
   openWindow();
-  // Held at the device: the bound is reached and the rest wait in the window's queue.
-  ASSERT_TRUE(processUntil([&] { return session_->infosInFlight() == kInFlight; }, 20000));
-  ASSERT_TRUE(processUntil([&] { return window_->deviceDetails().queued() > 0; }, 20000));
+  // Every row is listed and its request queued; those started are held at the device.
   EXPECT_EQ(window_->deviceDetails().inFlight(), kInFlight);
+  EXPECT_EQ(window_->deviceDetails().queued(), static_cast<int>(kCameras) - kInFlight);
+  ASSERT_TRUE(processUntil([&] { return session_->infosInFlight() == kInFlight; }, 20000));
   EXPECT_EQ(session_->calls("info").size(), static_cast<std::size_t>(kInFlight));
 
   gate.open();
