@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-#include "app/DeviceFeed.h"
 #include "app/DeviceDetailsQueue.h"
+#include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/batches/ActivationBatch.h"
 #include "app/batches/FirmwareUpgradeBatch.h"
