@@ -240,6 +240,9 @@ class Movanta : public QDialog, public BatchHost {
   const QString& userName() const { return userName_; }
   VideoView* videoView() const { return videoView_; }
   QTabWidget* tabWidget() const { return tabWidget_; }
+  // Shows or hides the activation page's ONVIF-password box. Any thread: elsewhere than the GUI
+  // thread it posts itself.
+  void setActivatePageFlag(bool visible);
   // The tab of a batch page, -1 for none; and the page of the current tab. Each page sits in a
   // scroll area of its tab.
   int tabIndexOf(const QWidget* page) const;
@@ -369,6 +372,10 @@ class Movanta : public QDialog, public BatchHost {
   void slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data);
   void removeItem(const QString& mac);
   void updateCountLabels();
+  // Asks for a search pass shortly after activations succeeded, once for many.
+  void searchSoonAfterActivation();
+  static constexpr int kActivationSearchDelayMs = 500;
+  bool activationSearchPending_ = false;
   // Places the ticked and total counters and their caption by the room their texts need.
   void layoutCounters();
   // Recounts the shown and the ticked shown rows.

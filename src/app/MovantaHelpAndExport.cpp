@@ -107,12 +107,15 @@ void Movanta::changeBatchLogin() {
   QString user;
   QString password;
   dialog.getUserAndPassword(user, password);
+  const bool changed = !user.isEmpty() && !password.isEmpty() && (user != userName_ || password != password_);
   if (!user.isEmpty()) userName_ = user;
   if (!password.isEmpty()) password_ = password;
   StoredPasswordCipher cipher(StoredPasswordCipher::configuredKeyPath(zyr::appIniFile(), zyr::userIniFile()));
   const zyr::SecretText plain = narrow(password);
   if (!BatchCredentials::save(zyr::userIniFile(), cipher, user.toStdString(), plain.get()))
     ZYR_LOG(2, "the batch login could not be stored in the user profile");
+  // The preview of the selected camera started with the old login: it starts again with the new.
+  if (changed && tree_->currentItem()) slot_currentItemChanged(tree_->currentItem(), nullptr);
 }
 
 void Movanta::changeExportPassword() {

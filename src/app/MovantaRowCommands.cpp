@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QUrl>
 
 #include "app/Movanta.h"
@@ -17,9 +19,11 @@
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "core/threads/MainThread.h"
+#include "device/manager/DeviceManager.h"
 #include "device/manager/WebPageOpener.h"
 #include "device/search/CDrelixManage.h"
 #include "log/LogObject.h"
+#include "pages/CDeviceActivateDlg.h"
 #include "pages/DeviceDatetimeDlg.h"
 #include "pages/DeviceImageConfig.h"
 #include "pages/DeviceOsdDlg.h"
@@ -27,6 +31,7 @@
 #include "pages/DeviceZoneDlg.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/buttons/ZYRButton.h"
+#include "widgets/controls/ZYRCheckBox.h"
 #include "widgets/frames/NcFramelessHelper.h"
 #include "widgets/lists/VistaTreeWidget.h"
 
@@ -254,6 +259,14 @@ bool Movanta::isStalePreviewReport(int kind, std::uint64_t generation) const {
   return previewKind && generation != 0 && generation != previewGeneration();
 }
 
+void Movanta::setActivatePageFlag(bool visible) {
+  if (QThread::currentThread() != thread()) {
+    postClosure([this, visible] { setActivatePageFlag(visible); });
+    return;
+  }
+  if (activatePage_) activatePage_->onvifCheckBox()->setVisible(visible);
+}
+
 void Movanta::slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   if (!current) {
     stopPreview();
@@ -268,6 +281,23 @@ void Movanta::slot_currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*
     return;
   }
   sideToolbar_->setCurrentMac(device->mac);
+  // Whether the device takes an ONVIF account decides whether the activation page offers one.
+  // The answer of a device the user has since left is dropped.
+  {
+    std::string user;
+    zyr::SecretText password;
+    getBatchUserPassword(user, password);
+    QPointer<Movanta> guard(this);
+    zyr::DeviceManager::instance().checkDeviceAsync(
+        key.toStdString(), user, password.get(), [guard, key](bool supported) {
+          zyr::MainThread::instance()->postClosureTask([guard, key, supported] {
+            Movanta* window = guard.data();
+            if (!window || !window->tree_->currentItem()) return;
+            const QString shown = window->tree_->currentItem()->data(dc::kCheck, Qt::UserRole).toString();
+            if (macKey(shown) == macKey(key)) window->setActivatePageFlag(supported);
+          });
+        });
+  }
   if (isBusy()) return;
   clearItemStates();
   if (!sideToolbar_->isVisibleTo(this)) return;

@@ -100,6 +100,17 @@ void Movanta::removeItem(const QString& mac) {
     typeMenu_->removeType(gone.record->deviceType);
 }
 
+void Movanta::searchSoonAfterActivation() {
+  // One pass for a whole batch of activations: the first success starts the wait, later ones
+  // join it.
+  if (activationSearchPending_ || stopping_) return;
+  activationSearchPending_ = true;
+  QTimer::singleShot(kActivationSearchDelayMs, this, [this] {
+    activationSearchPending_ = false;
+    if (!stopping_) CDrelixManage::Instance().SearchManual();
+  });
+}
+
 void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
   if (stopping_) return;
   switch (data.kind) {
@@ -157,8 +168,13 @@ void Movanta::slot_recvManagerInfo(MOVANTA::CFG_BLOCK_DATA data) {
       if (result == 4) {
         const QSignalBlocker blocker(tree_);
         row->setText(dc::kActivated, zyr::Language::instance().text("IDCS_DEV_YES_ACTIVATED"));
+        // The device is activated now: the window's record says so at once, so that the preview
+        // takes it, and a search pass soon brings the search's records (which the batches take)
+        // the device's own word.
+        device->activated = true;
+        searchSoonAfterActivation();
       }
-      setItemResult(row, result == 4 ? success : fail, text);
+      setItemResult(row, result == 4 ? success : fail, BatchFrame::activationResultText(result));
       break;
     default:
       break;

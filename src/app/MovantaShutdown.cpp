@@ -37,9 +37,7 @@ constexpr int kPreviewWorkerWaitMs = 5000;
 Movanta::~Movanta() { destroy(); }
 
 void Movanta::closeEvent(QCloseEvent* event) {
-  if (UpgradeManager::instance().isUpgrading()) {
-    showMessage(this, QLatin1String(kErrorIconPath), zyr::Language::instance().text("IDCS_ERROR"),
-                zyr::Language::instance().text("IDCS_UPDATING"));
+  if (firmwareBatch_ && firmwareBatch_->refuseClose()) {
     event->ignore();
     return;
   }

@@ -132,6 +132,9 @@ void Movanta::buildTree() {
   for (int c = 0; c < dc::kCount; ++c) titles << columnTitle(c);
   tree_->setHeaderLabels(titles);
   for (int c = 0; c < dc::kCount; ++c) {
+    // A column the user has not sized yet is at least as wide as its title, in any language.
+    const bool sizedByUser = zyr::userIniFile().readInt("width", -1, columnSection(c)) > 0;
+    if (!sizedByUser && c != dc::kCheck) columnWidths_[c] = std::max(columnWidths_[c], header_->sectionSizeHint(c));
     tree_->setColumnWidth(c, columnWidths_[c]);
     tree_->setColumnHidden(c, !columnVisible_[c]);
   }

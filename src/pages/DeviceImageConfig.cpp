@@ -8,22 +8,24 @@
 #include <QScrollArea>
 #include <QTime>
 #include <QTimeEdit>
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "core/text/Language.h"
 #include "device/manager/DeviceManager.h"
+#include "log/LogObject.h"
 #include "pages/PageHost.h"
 #include "pages/form/ElementWriters.h"
 #include "pages/form/GuiThreadPost.h"
 #include "pages/form/LabelWidth.h"
 #include "pages/form/SetButtonStyle.h"
 #include "pages/form/SliderWithText.h"
-#include "log/LogObject.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRCheckBox.h"
-#include "widgets/edits/ZYRComboBox.h"
 #include "widgets/controls/ZYRLabel.h"
+#include "widgets/edits/ZYRComboBox.h"
 
 namespace {
 
@@ -114,6 +116,18 @@ void setTime(QTimeEdit* edit, const ConfigStringItem& item) {
 std::string timeText(const QTimeEdit* edit) { return edit->time().toString(QLatin1String(kTimeFormat)).toStdString(); }
 
 bool shownAndEnabled(const QWidget* widget) { return widget->isVisible() && widget->isEnabled(); }
+
+// Drops every element of the current level that is not named: what the page did not show is not
+// the user's to send, and another camera may not offer it at all.
+void keepOnlyElements(CMarkupSTL& doc, const std::vector<const char*>& names) {
+  doc.ResetMainPos();
+  while (doc.FindElem()) {
+    const std::string tag = doc.GetTagName();
+    const bool kept = std::any_of(names.begin(), names.end(), [&tag](const char* name) { return tag == name; });
+    if (!kept) doc.RemoveElem();
+  }
+  doc.ResetMainPos();
+}
 
 }  // namespace
 
@@ -338,6 +352,7 @@ void DeviceImageConfig::onImageConfigReply(const QString& mac, int status, const
     return;
   }
   parseConfig(reply);
+  loadedMac_ = mac;
   // Without an image section there is nothing the page could set.
   setPageEnabled(entity_.hasImage());
 }
@@ -509,6 +524,33 @@ void DeviceImageConfig::writeComboEntry(CMarkupSTL& doc, const char* name, const
   if (const std::string* entry = currentEntry(combo, list)) setElemText(doc, name, *entry, true);
 }
 
+std::vector<const char*> DeviceImageConfig::shownImageElements() const {
+  std::vector<const char*> shown;
+  const auto keepIf = [&shown](bool on, const char* name) {
+    if (on) shown.push_back(name);
+  };
+  keepIf(shownAndEnabled(ctrlBrightness_), "bright");
+  keepIf(shownAndEnabled(ctrlContrast_), "contrast");
+  keepIf(shownAndEnabled(ctrlHue_), "hue");
+  keepIf(shownAndEnabled(ctrlSaturation_), "saturation");
+  keepIf(checkImageMirror_->isVisible(), "mirrorSwitch");
+  keepIf(checkImageFlip_->isVisible(), "flipSwitch");
+  keepIf(checkDefog_->isVisible(), "fogReduction");
+  keepIf(checkWDR_->isVisible(), "WDR");
+  keepIf(checkSharpness_->isVisible(), "sharpen");
+  keepIf(checkNoiseReduction_->isVisible(), "denoise");
+  keepIf(shownAndEnabled(cbWhiteBalance_), "whiteBalance");
+  keepIf(shownAndEnabled(cbDNMode_), "IRCutMode");
+  keepIf(shownAndEnabled(cbDNSensitivity_), "IRCutConvSen");
+  keepIf(shownAndEnabled(N2DTime_), "IRCutDayTime");
+  keepIf(shownAndEnabled(D2NTime_), "IRCutNightTime");
+  keepIf(shownAndEnabled(cbInfraRedMode_), "InfraredMode");
+  keepIf(shownAndEnabled(cbBLC_), "backlightCompensation");
+  keepIf(shownAndEnabled(cbAntiflicker_), "antiflicker");
+  keepIf(shownAndEnabled(cbImageRotateMode_), "imageRotao");
+  return shown;
+}
+
 bool DeviceImageConfig::buildConfigXml(CMarkupSTL& doc) {
   if (!reply_) return false;
   doc = *reply_;
@@ -518,7 +560,13 @@ bool DeviceImageConfig::buildConfigXml(CMarkupSTL& doc) {
   // A reply without image settings has nothing the page showed; sending it back would mark
   // devices as set when nothing was.
   if (!doc.FindElem("image")) return false;
+  const std::vector<const char*> shown = shownImageElements();
+  // A page that shows no row has nothing of the user's to send.
+  if (shown.empty()) return false;
+  keepOnlyElements(doc, {"image"});
+  doc.FindElem("image");
   doc.IntoElem();
+  keepOnlyElements(doc, shown);
 
   setElemSlider(doc, "bright", ctrlBrightness_);
   setElemSlider(doc, "contrast", ctrlContrast_);
@@ -541,6 +589,10 @@ bool DeviceImageConfig::buildConfigXml(CMarkupSTL& doc) {
     doc.ResetMainPos();
     if (doc.FindElem("whiteBalance")) {
       doc.IntoElem();
+      std::vector<const char*> shownParts = {"mode"};
+      if (shownAndEnabled(ctrlWhiteBalanceRed_)) shownParts.push_back("red");
+      if (shownAndEnabled(ctrlWhiteBalanceBlue_)) shownParts.push_back("blue");
+      keepOnlyElements(doc, shownParts);
       writeComboEntry(doc, "mode", cbWhiteBalance_, entity_.whiteBalanceModeList);
       setElemSlider(doc, "red", ctrlWhiteBalanceRed_);
       setElemSlider(doc, "blue", ctrlWhiteBalanceBlue_);
@@ -557,6 +609,12 @@ bool DeviceImageConfig::buildConfigXml(CMarkupSTL& doc) {
     doc.ResetMainPos();
     if (doc.FindElem("backlightCompensation")) {
       doc.IntoElem();
+      std::vector<const char*> shownParts = {"mode"};
+      if (shownAndEnabled(cbHWDRLevel_)) shownParts.push_back("HWDRLevel");
+      if (shownAndEnabled(cbBLCValue_)) shownParts.push_back("BLCvalue");
+      if (shownAndEnabled(HLCStartTime_)) shownParts.push_back("HLCStartTime");
+      if (shownAndEnabled(HLCEndTime_)) shownParts.push_back("HLCEndTime");
+      keepOnlyElements(doc, shownParts);
       writeComboEntry(doc, "mode", cbBLC_, entity_.blcModeList);
       writeComboEntry(doc, "HWDRLevel", cbHWDRLevel_, entity_.hwdrLevelList);
       if (shownAndEnabled(cbBLCValue_) && cbBLCValue_->currentIndex() >= 0)

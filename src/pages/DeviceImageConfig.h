@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "core/text/CMarkupSTL.h"
 #include "pages/image/ImageConfigEntity.h"
@@ -44,8 +45,9 @@ class DeviceImageConfig : public QWidget {
   // Shows the defaults, disabled. The last reply stays for buildConfigXml; a reply still under
   // way is dropped. GUI thread.
   void resetConfig();
-  // The request into doc: the last reply with the shown, enabled rows written over it. False,
-  // with nothing to send, without a reply that has config/image. GUI thread.
+  // The request into doc: the shown, enabled rows of the last reply with their values, and nothing
+  // else of it (no item the page did not show goes to a device). False, with nothing to send,
+  // without a reply that has config/image. GUI thread.
   bool buildConfigXml(CMarkupSTL& doc);
 
   // Each may be called on any thread; elsewhere than the GUI thread it re-posts itself there.
@@ -57,6 +59,8 @@ class DeviceImageConfig : public QWidget {
 
   const ImageConfigEntity& entity() const { return entity_; }
   QString loadingMac() const { return loadingMac_; }
+  // The camera whose reply the page shows and builds its request from; empty before the first.
+  QString loadedMac() const { return loadedMac_; }
 
  signals:
   void setConfiguration();
@@ -86,6 +90,8 @@ class DeviceImageConfig : public QWidget {
   QTimeEdit* addTime(const Row& row, const char* name);
   void connectForm();
   void onImageConfigReply(const QString& mac, int status, const XmlDocPtr& reply);
+  // The elements under config/image the shown, enabled rows write.
+  std::vector<const char*> shownImageElements() const;
 
   // Writes a combo box's device entry (not its shown text); a combo box without a current item
   // leaves the element as the device sent it.
@@ -96,6 +102,7 @@ class DeviceImageConfig : public QWidget {
   XmlDocPtr reply_;
   ImageConfigEntity entity_;
   QString loadingMac_;  // the device whose reply the page waits for; empty: none
+  QString loadedMac_;   // the device of reply_
 
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;

@@ -1,18 +1,19 @@
 #include "pages/DeviceSettingDlg.h"
 
 #include <QBoxLayout>
-#include <algorithm>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "core/crypto/Wiped.h"
 #include "core/system/WholeFile.h"
@@ -23,6 +24,7 @@
 #include "device/http/DeviceApi.h"
 #include "device/http/HttpRequest.h"
 #include "device/manager/DeviceAddress.h"
+#include "device/search/CDrelixManage.h"
 #include "log/LogObject.h"
 #include "pages/PageHost.h"
 #include "pages/form/ReplaceableHook.h"
@@ -82,6 +84,36 @@ bool readImportFile(const QString& path, zyr::SecretText& body) {
     return false;
   }
   return true;
+}
+
+// Why a device's transfer failed, in the row's words: a refused login, no answer, or the device's
+// own refusal (the operation's failure text).
+const char* transferFailureKey(int status, const char* refusedKey) {
+  constexpr int kHttpUnauthorized = 401;
+  if (status == kHttpUnauthorized) return "IDCS_USERPWD_ERROR";
+  if (status <= 0) return "IDCS_CONNECT_FAIL";
+  return refusedKey;
+}
+
+bool sameModel(const zyr::DeviceInfo& a, const zyr::DeviceInfo& b) {
+  return a.productModel == b.productModel && a.productSeries == b.productSeries;
+}
+
+QString macDigits(const std::string& mac) { return QString::fromStdString(mac).remove(QLatin1Char(':')); }
+
+// The device a configuration file came from: exports are named by their device's MAC. Looked for
+// among the ticked devices, then among those the search knows; null when the name names none.
+zyr::DeviceInfoPtr fileSource(const QString& path, const std::vector<zyr::DeviceInfoPtr>& ticked) {
+  const QString name = QFileInfo(path).fileName();
+  const QLatin1String suffix(DeviceSettingDlg::kFileSuffix);
+  if (!name.endsWith(suffix, Qt::CaseInsensitive)) return nullptr;
+  const QString digits = name.left(name.size() - suffix.size());
+  if (digits.size() != DeviceSettingDlg::kMacHexDigits) return nullptr;
+  for (const zyr::DeviceInfoPtr& device : ticked)
+    if (macDigits(device->mac).compare(digits, Qt::CaseInsensitive) == 0) return device;
+  QString mac;
+  for (int i = 0; i < digits.size(); i += 2) mac += (i ? QStringLiteral(":") : QString()) + digits.mid(i, 2);
+  return CDrelixManage::Instance().FindDeviceInfo(mac.toStdString());
 }
 
 }  // namespace
@@ -243,6 +275,27 @@ int DeviceSettingDlg::collectDevices(std::vector<zyr::DeviceInfoPtr>& devices) {
   });
 }
 
+void DeviceSettingDlg::keepDevicesOfFileModel(const QString& path, std::vector<zyr::DeviceInfoPtr>& devices) {
+  if (devices.empty()) return;
+  // A configuration holds a model's own items: it goes only to devices of the model it came
+  // from, or, when its source is not known, to ticked devices that all share one model.
+  const zyr::DeviceInfoPtr source = fileSource(path, devices);
+  const zyr::DeviceInfo& model = source ? *source : *devices.front();
+  const bool oneModel = std::all_of(devices.begin(), devices.end(),
+                                    [&model](const zyr::DeviceInfoPtr& device) { return sameModel(*device, model); });
+  if (oneModel) return;
+  std::vector<zyr::DeviceInfoPtr> kept;
+  for (const zyr::DeviceInfoPtr& device : devices) {
+    if (source && sameModel(*device, model)) {
+      kept.push_back(device);
+      continue;
+    }
+    ZYR_LOG(2, "configuration file not sent to %s: another model", device->mac.c_str());
+    if (host_) host_->setResultFail(QString::fromStdString(device->mac), languageText("IDCS_CHOOSE_SAME_DEVICE"));
+  }
+  devices.swap(kept);
+}
+
 void DeviceSettingDlg::setRunning(bool running) {
   running_ = running;
   btnImport_->setEnabled(!running);
@@ -310,6 +363,7 @@ void DeviceSettingDlg::on_btnImport_clicked() {
     if (host_) host_->showErrorMessage(languageText("IDCS_CHOOSE_DEVICE"));
     return;
   }
+  keepDevicesOfFileModel(path, devices);
   if (devices.empty()) return;
   std::string user;
   zyr::SecretText password;
@@ -330,7 +384,8 @@ void DeviceSettingDlg::on_btnImport_clicked() {
       const int status = deviceApi(device, user, password)->importSetting(body.get(), reply);
       const bool ok = status == kHttpOk;
       report(Outcome{QString::fromStdString(device->mac), ok,
-                     ok ? "IDS_CONFIG_FILE_IMPORT_SUCCESS" : "IDS_CONFIG_FILE_IMPORT_FAIL", false});
+                     ok ? "IDS_CONFIG_FILE_IMPORT_SUCCESS" : transferFailureKey(status, "IDS_CONFIG_FILE_IMPORT_FAIL"),
+                     false});
     }
   });
 }
@@ -361,6 +416,7 @@ void DeviceSettingDlg::on_btnExport_clicked() {
       const QString mac = QString::fromStdString(device->mac);
       const QString path = exportFilePath(folder, device->mac);
       bool ok = false;
+      const char* failure = "IDS_CONFIG_FILE_EXPORT_FAIL";
       if (path.isEmpty()) {
         // The file name comes from the device: one that is not a MAC names no file of ours.
         ZYR_LOG(2, "export refused: the device's MAC is not twelve hexadecimal digits");
@@ -370,8 +426,9 @@ void DeviceSettingDlg::on_btnExport_clicked() {
         ok = status == kHttpOk && writeExportFile(path, body);
         zyr::wipe(body);
         if (status == kHttpOk && !ok) ZYR_LOG(2, "export of %s not written", device->mac.c_str());
+        failure = status == kHttpOk ? "IDS_CONFIG_FILE_WRITE_FAIL" : transferFailureKey(status, failure);
       }
-      report(Outcome{mac, ok, ok ? "IDS_CONFIG_FILE_EXPORT_SUCCESS" : "IDS_CONFIG_FILE_EXPORT_FAIL", false});
+      report(Outcome{mac, ok, ok ? "IDS_CONFIG_FILE_EXPORT_SUCCESS" : failure, false});
     }
   });
 }

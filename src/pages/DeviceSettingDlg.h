@@ -69,6 +69,8 @@ class DeviceSettingDlg : public QWidget {
   void buildForm();
   // The ticked activated devices; not activated ones get their mark. The count of rows visited.
   int collectDevices(std::vector<zyr::DeviceInfoPtr>& devices);
+  // Leaves the devices an import file may go to; the others' rows say why.
+  void keepDevicesOfFileModel(const QString& path, std::vector<zyr::DeviceInfoPtr>& devices);
   // Runs work on the worker; its outcomes come back to the GUI thread one by one.
   void runOnWorker(std::function<void(const std::function<void(Outcome)>& report)> work);
   void applyOutcome(const Outcome& outcome);

@@ -10,6 +10,7 @@
 
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
+#include "device/search/CDrelixManage.h"
 #include "SessionDouble.h"
 #include "app/batches/ActivationBatch.h"
 #include "app/batches/SecurityQuestionDocument.h"
@@ -170,6 +171,14 @@ TEST_F(MovantaActivationTabTest, NewDevicesGetThePasswordThroughTheSearchLibrary
     EXPECT_EQ(row(device)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultSuccessIcon)) << device;
     EXPECT_EQ(row(device)->text(dc::kActivated), text("IDCS_DEV_YES_ACTIVATED")) << device;
     EXPECT_TRUE(devices_[device]->activated()) << device;
+    // The window's record is activated at once, so the preview takes the device; the search's
+    // record, which the batches take, follows with the pass the window asks for.
+    const std::string mac = devices_[device]->config().mac;
+    EXPECT_TRUE(window_->findDeviceByMac(QString::fromStdString(mac))->activated) << device;
+    EXPECT_TRUE(processUntil([&] {
+      const zyr::DeviceInfoPtr searched = CDrelixManage::Instance().FindDeviceInfo(mac);
+      return searched && searched->activated != 0;
+    })) << "the search still holds the device as new: " << device;
     EXPECT_EQ(devices_[device]->password(), kNewPassword) << device;
     EXPECT_FALSE(devices_[device]->state().onvifPasswordSet) << "the ONVIF box was unticked: " << device;
   }
@@ -330,6 +339,50 @@ TEST_F(MovantaActivationTabTest, ActivationsShareABoundedPoolThatTheShutDownJoin
   EXPECT_EQ(session->calls("get").size(), 0u);
 }
 
+// A second click while an activation runs is refused and activates nothing; once the devices
+// answer, every result, success or not, reads as a text on its row.
+TEST_F(MovantaActivationTabTest, ASecondClickWaitsForTheFirstAndEveryResultSaysWhat) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("activation results", std::chrono::seconds(90));
+  startRows({false, false, false, false, false});
+  auto session = std::make_shared<SessionDouble>(devices_);
+  testsupport::Gate gate;
+  session->setActivationGate(&gate);
+  struct Result {
+    int code;
+    const char* key;
+  };
+  const Result results[] = {{4, "IDCS_SUCCESS_SET"},
+                            {104, "IDCS_CONNECT_FAIL"},
+                            {105, "IDCS_USERPWD_ERROR"},
+                            {108, "IDCS_PWD_NOT_ERROR"},
+                            {110, "IDCS_ACTIVATE_FAIL"}};
+  for (std::size_t i = 0; i < devices_.size(); ++i) session->setActivationResult(devices_[i]->mac(), results[i].code);
+  CDeviceManager::GetInstance()->setOperations(session);
+  openWindow();
+  window_->activationBatch()->setAnswerSource([](const SecurityQuestionList&, SecurityAnswerList&) { return false; });
+  tickAll();
+  type(kNewPassword, kNewPassword);
+  QPushButton* activate = page()->findChild<QPushButton*>(QStringLiteral("activateButton"));
+  QTest::mouseClick(activate, Qt::LeftButton);
+  ASSERT_TRUE(processUntil([&] { return session->calls("activate").size() == ActivationBatch::kMaxWorkers; }, 20000));
+
+  type(kNewPassword, kNewPassword);
+  messages_.clear();
+  QTest::mouseClick(activate, Qt::LeftButton);
+  EXPECT_EQ(messages_, QStringList{error("IDCS_ACTIVATION_BUSY")});
+  EXPECT_FALSE(edit("newPasswordEdit")->text().isEmpty()) << "the refused click takes nothing from the page";
+
+  gate.open();
+  ASSERT_TRUE(processUntil([&] { return activationsDone(); }, 20000));
+  for (std::size_t i = 0; i < devices_.size(); ++i) {
+    EXPECT_TRUE(processUntil([&] { return row(i)->text(dc::kResult) == text(results[i].key); }, 20000))
+        << results[i].code << ": " << row(i)->text(dc::kResult).toStdString();
+    EXPECT_FALSE(row(i)->text(dc::kResult).isEmpty()) << results[i].code;
+  }
+  EXPECT_EQ(session->calls("activate").size(), devices_.size()) << "each device asked once";
+}
+
 // Activation over the framed protocol: the address the device is reached at first, its own address
 // when that one does not greet, the device's own answer otherwise.
 TEST_F(MovantaActivationTabTest, FramedProtocolActivation) {
@@ -365,6 +418,22 @@ TEST_F(MovantaActivationTabTest, FramedProtocolActivation) {
   EXPECT_EQ(devices_[0]->password(), secret);
   EXPECT_TRUE(devices_[1]->activated());
   EXPECT_EQ(devices_[2]->password(), kFactoryPassword);
+}
+
+// The activation page's ONVIF box follows the device the user selects: the device is asked
+// whether it takes an ONVIF account, and the answer reaches the page on the GUI thread, also when
+// it is given from another thread.
+TEST_F(MovantaActivationTabTest, TheOnvifBoxFollowsTheSelectedDevice) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("onvif box", std::chrono::seconds(60));
+  startRows({false, true});
+  openWindow();
+  QWidget* box = page()->onvifCheckBox();
+  std::thread elsewhere([&] { window_->setActivatePageFlag(false); });
+  elsewhere.join();
+  ASSERT_TRUE(processUntil([&] { return box->isHidden(); })) << "the flag given off the GUI thread never arrived";
+  clickRowBesideTick(row(1));
+  EXPECT_TRUE(processUntil([&] { return !box->isHidden(); })) << "the selected device's answer never reached the page";
 }
 
 }  // namespace

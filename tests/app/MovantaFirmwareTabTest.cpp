@@ -3,6 +3,7 @@
 // the firmware batch's refusals (mixed types, kernel on recorders, no file, an unreadable file,
 // nobody eligible) and 32 upgrades at once with their progress on the rows.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -21,6 +22,7 @@
 #include "pages/DeviceUpgradePage.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/buttons/ZYRButton.h"
+#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 
@@ -351,6 +353,70 @@ TEST_F(MovantaFirmwareTabTest, TheUpgradeStopsThePreviewOnThePreviewWorker) {
   CDeviceManager::GetInstance()->Detach(&stops);
   ASSERT_TRUE(stopped);
   for (const std::thread::id thread : stops.threads()) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// The window does not close while an upgrade runs and says why in a box that does not hold the
+// GUI thread; every row keeps its own state meanwhile, the box goes when the upgrade ends, and a
+// close then goes through.
+TEST_F(MovantaFirmwareTabTest, TheCloseIsRefusedWhileAnUpgradeRunsAndGoesThroughAfterIt) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("close during an upgrade", std::chrono::seconds(120));
+  startCameras(2);
+  // The cameras stop acknowledging halfway; the upgrade waits for them until they leave.
+  UpgradeSettings settings = upgradetest::quickSettings();
+  settings.progressMs = 60000;
+  UpgradeManager::instance().setSettings(settings);
+  for (const auto& device : devices_) {
+    SimUpgrade upgrade = device->upgrade();
+    upgrade.silentFromBlock = 50;
+    device->setUpgrade(upgrade);
+  }
+  tickOnly({0, 1});
+  choose(writePackage());
+  pressUpgrade();
+  const QString progress = text("IDCS_UPDATE_PROGRESS").section(QLatin1Char('%'), 0, 0);
+  ASSERT_TRUE(
+      processUntil([&] { return resultOf(0).startsWith(progress) && resultOf(1).startsWith(progress); }, 30000));
+  ASSERT_TRUE(UpgradeManager::instance().isUpgrading());
+
+  const auto refusals = [&] {
+    int shown = 0;
+    for (const CMessageDlg* box : window_->findChildren<CMessageDlg*>())
+      if (box->isVisible()) ++shown;
+    return shown;
+  };
+  window_->close();
+  EXPECT_TRUE(window_->isVisible()) << "the close is refused";
+  EXPECT_TRUE(window_->firmwareBatch().showsCloseRefusal());
+  ASSERT_EQ(refusals(), 1);
+  QStringList shownLines;
+  for (const QLabel* label : window_->findChildren<CMessageDlg*>().front()->findChildren<QLabel*>())
+    if (label->isVisible() && !label->text().isEmpty()) shownLines << label->text();
+  for (const QString& line : CMessageDlg::wrapLines(text("IDCS_UPDATING")))
+    EXPECT_TRUE(shownLines.contains(line)) << line.toStdString() << " in " << shownLines.join('|').toStdString();
+  window_->close();
+  EXPECT_EQ(refusals(), 1) << "a second close raises the same box";
+  for (std::size_t i : {0u, 1u}) EXPECT_NE(resultOf(i), text("IDCS_UPDATING")) << "the row keeps its own state";
+
+  // The cameras leave: their links are lost and the upgrades end, each row with its own state.
+  for (const auto& device : devices_) simulator_.removeDevice(device->mac());
+  QStringList seen;
+  ASSERT_TRUE(processUntil(
+      [&] {
+        for (std::size_t i : {0u, 1u}) seen << resultOf(i);
+        return !UpgradeManager::instance().isUpgrading() && !window_->isBusy();
+      },
+      60000));
+  EXPECT_FALSE(seen.contains(text("IDCS_UPDATING"))) << "no row reads the close refusal";
+  for (std::size_t i : {0u, 1u}) {
+    EXPECT_NE(resultOf(i), text("IDCS_SUCCESS_UPDATE")) << i;
+    EXPECT_EQ(row(i)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultFailIcon)) << i;
+  }
+  EXPECT_TRUE(processUntil([&] { return !window_->firmwareBatch().showsCloseRefusal(); }, 5000))
+      << "the box goes with its reason";
+  EXPECT_EQ(refusals(), 0);
+  window_->close();
+  EXPECT_FALSE(window_->isVisible()) << "nothing runs: the close goes through";
 }
 
 }  // namespace

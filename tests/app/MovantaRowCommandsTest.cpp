@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <set>
 
+#include "ModalDriver.h"
 #include "MovantaWindowFixture.h"
 #include "app/model/UptimeText.h"
 #include "app/preview/CWaitDlg.h"
@@ -118,6 +120,9 @@ QString uptimeTextOf(qlonglong seconds) { return uptimeText(QString::number(seco
 // The preview as the session manager would run it, answering at once with a started picture.
 class PreviewDouble : public SessionOperations {
  public:
+  // What a setting the double does not perform reports: not set.
+  static constexpr int kNothingSet = 13;
+
   void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -139,8 +144,8 @@ class PreviewDouble : public SessionOperations {
     ++stops_;
     CDeviceManager::GetInstance()->notify(MOVANTA::kCfgPreviewStopped, "", "", false, 0);
   }
-  void SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO) override {}
-  void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override {}
+  int SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO) override { return kNothingSet; }
+  int SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override { return kNothingSet; }
   int activateDevice(const std::shared_ptr<zyr::DeviceInfo>&, const std::string&, bool) override { return -1; }
   bool GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO&, CMarkupSTL&) override { return false; }
   bool GetDeviceTime(MOVANTA::DEVICE_LOGIN_INFO&, std::string&) override { return false; }
@@ -379,6 +384,38 @@ TEST_F(MovantaRowCommandsTest, AllLoadsTheFirstTickedCameraIntoAnEmptyVideoPage)
 }
 
 // ---- preview ----
+
+// A new batch login restarts the preview of the selected camera with it; a change of the user
+// name alone (no password given) restarts nothing.
+TEST_F(MovantaRowCommandsTest, ANewLoginRestartsThePreviewWithIt) {
+  makeWindow();
+  const Found camera = device(macOf(1), "cam1", "127.0.0.2");
+  found({camera});
+  window_->deviceTree()->setCurrentItem(row(camera.mac));
+  ASSERT_TRUE(processUntil([&] { return preview_->started().size() == 1; }));
+  ASSERT_TRUE(processUntil([&] { return window_->previewedMac() == QString::fromStdString(camera.mac); }));
+  EXPECT_EQ(preview_->last().password.get(), "Batch-Pass-1");
+  QAction* change = nullptr;
+  for (QAction* action : button("helpButton")->menu()->actions())
+    if (action->data().toString() == QLatin1String("IDCS_MODIFY_DEVICE_USERPWD")) change = action;
+  ASSERT_NE(change, nullptr);
+  const auto changeLogin = [&](const char* user, const char* password) {
+    widgettest::ModalDriver driver({{"CModifyDlg", [&](QWidget* dialog) {
+                                       dialog->findChild<QLineEdit*>(QStringLiteral("userEdit"))->setText(user);
+                                       dialog->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
+                                       widgettest::clickChild(dialog, "okButton");
+                                     }}});
+    change->trigger();
+    EXPECT_TRUE(driver.done());
+  };
+  changeLogin("operator", "");
+  changeLogin("operator", "Other-Pass-2");
+  // One restart in all, the second change's: the first start and that one.
+  ASSERT_TRUE(processUntil([&] { return preview_->started().size() >= 2; })) << "the preview did not restart";
+  EXPECT_EQ(preview_->started().size(), 2u) << "the user name alone restarted the preview";
+  EXPECT_EQ(preview_->last().user, "operator");
+  EXPECT_EQ(preview_->last().password.get(), "Other-Pass-2");
+}
 
 TEST_F(MovantaRowCommandsTest, ClickingThroughCamerasLeavesTheLastPreviewed) {
   makeWindow();

@@ -16,8 +16,8 @@
 #include "pages/DeviceZoneDlg.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRCheckBox.h"
-#include "widgets/edits/ZYRLineEdit.h"
 #include "widgets/controls/ZYRRadioButton.h"
+#include "widgets/edits/ZYRLineEdit.h"
 
 namespace {
 
@@ -139,6 +139,9 @@ TEST_F(MovantaTimeTabsTest, TenDevicesSettleIndependentlyOnTheBoundedPool) {
   EXPECT_EQ(row(kInactive)->text(dc::kResult), text("IDCS_SUCCESS_SET"));
   EXPECT_NE(devices_[kInactive]->setting("DateAndTime").find("2030-01-02 03:04:05"), std::string::npos);
   EXPECT_EQ(row(kUnreachable)->text(dc::kResult), text("IDCS_CONFIG_SET_FAIL"));
+  EXPECT_TRUE(log.contains("time zone batch ended: 7 succeeded, 3 failed, 0 gave no answer"));
+  EXPECT_TRUE(
+      processUntil([&] { return log.contains("date and time batch ended: 9 succeeded, 1 failed"); }, kSettleWaitMs));
 
   // The on-screen text with the name box ticked and no name sends nothing.
   tabs->setCurrentIndex(7);
@@ -219,8 +222,13 @@ TEST_F(MovantaTimeTabsTest, TheBatchesRunOverTheFramedProtocol) {
   auto* zone = window_->zonePage()->findChild<QComboBox*>("zoneCombo");
   ASSERT_NE(zone, nullptr);
   zone->setCurrentIndex(zone->findData(QStringLiteral("JST-9")));
+  // Each batch leaves its start and its end in the log, with what came back and nothing it sent.
+  const testsupport::LogCapture log;
   window_->zonePage()->findChild<ZYRButton*>("btnSet")->click();
   ASSERT_TRUE(processUntil([&] { return settled(); }, kSettleWaitMs));
+  EXPECT_TRUE(log.contains("time zone batch started: 5 devices"));
+  EXPECT_TRUE(processUntil(
+      [&] { return log.contains("time zone batch ended: 3 succeeded, 1 failed, 1 gave no answer"); }, kSettleWaitMs));
   for (std::size_t i = 0; i < devices_.size(); ++i) {
     const QString result = row(i)->text(dc::kResult);
     if (i == kAlwaysRefused) {
@@ -244,4 +252,10 @@ TEST_F(MovantaTimeTabsTest, TheBatchesRunOverTheFramedProtocol) {
   EXPECT_EQ(devices_[0]->requests("SetImageOsdConfig").size(), 1u);
   EXPECT_EQ(devices_[0]->requests("SetImageOsdConfig")[0].protocol, "framed");
   EXPECT_EQ(row(kAlwaysRefused)->text(dc::kResult), text("IDCS_CONFIG_SET_FAIL"));
+  EXPECT_TRUE(log.contains("on-screen text batch started: 5 devices"));
+  EXPECT_TRUE(
+      processUntil([&] { return log.contains("on-screen text batch ended: 3 succeeded, 1 failed, 1 gave no answer"); },
+                   kSettleWaitMs));
+  EXPECT_FALSE(log.contains(kBatchPassword)) << "no password in the log";
+  EXPECT_FALSE(log.contains("timezoneInfo")) << "no request body in the log";
 }

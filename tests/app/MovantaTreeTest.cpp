@@ -220,6 +220,16 @@ TEST_F(MovantaTreeTest, HeaderPressesSortByColumnMeaning) {
   EXPECT_EQ(namesInOrder(), (QStringList{"Cam-D", "mycam", "Cam-A", "rec"})) << "10.0.0.9 before 10.0.0.10";
   header->sortOnPress(dc::kName);
   EXPECT_EQ(namesInOrder(), (QStringList{"rec", "mycam", "Cam-D", "Cam-A"})) << "case-sensitive text order";
+  // The sort holds through a filter change, both when rows go and when they come back.
+  const auto setName = [&](bool on, const QString& text) {
+    window_->nameFilterMenu()->enableBox()->setChecked(on);
+    window_->nameFilterMenu()->editor()->setText(text);
+    window_->nameFilterMenu()->slot_enter();
+  };
+  setName(true, "am");
+  EXPECT_EQ(namesInOrder(), (QStringList{"mycam", "Cam-D", "Cam-A"})) << "a filter kept the sort";
+  setName(false, "am");
+  EXPECT_EQ(namesInOrder(), (QStringList{"rec", "mycam", "Cam-D", "Cam-A"})) << "the filter's end kept the sort";
 }
 
 // ---- column settings ----

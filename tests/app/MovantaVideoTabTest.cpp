@@ -199,22 +199,41 @@ TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommo
     tick(static_cast<int>(i), false);
   }
 
-  // The image batch has no such rule: another model gets the request too, a recorder does not.
+  // The image batch goes only to cameras of the shown camera's model and series, and sends only
+  // what its page shows: the others are told on their rows and asked nothing, a recorder is not in
+  // the batch.
   ASSERT_TRUE(processUntil([&] { return window_->imagePage()->isEnabled(); }, kWaitMs));
+  ASSERT_EQ(window_->imagePage()->loadedMac().toStdString(), devices_[0]->config().mac);
+  window_->tabWidget()->setCurrentIndex(window_->tabIndexOf(window_->imagePage()));
   for (auto& device : devices_) device->clearRequests();
-  tick(2);
-  tick(5);
+  for (int i : {1, 2, 3, 5}) tick(i);
   messages_.clear();
+  const testsupport::LogCapture imageLog;
   emit window_->imagePage()->setConfiguration();
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+  for (int i : {2, 3}) {
+    EXPECT_EQ(row(i)->text(dc::kResult), text("IDCS_CHOOSE_SAME_DEVICE")) << variants[static_cast<std::size_t>(i)].what;
+    EXPECT_EQ(row(i)->data(dc::kStatus, Qt::UserRole).toString(), QLatin1String(kResultFailIcon));
+    EXPECT_TRUE(devices_[static_cast<std::size_t>(i)]->requests("SetImageConfig/1").empty());
+  }
   // The two answers may come in either order.
-  ASSERT_TRUE(processUntil([&] { return row(2)->text(dc::kResult) == text("IDCS_SUCCESS_SET"); }, kWaitMs));
-  EXPECT_TRUE(processUntil([&] { return row(0)->text(dc::kResult) == text("IDCS_SUCCESS_SET"); }, kWaitMs))
-      << row(0)->text(dc::kResult).toStdString();
+  for (int i : {0, 1})
+    EXPECT_TRUE(processUntil([&] { return row(i)->text(dc::kResult) == text("IDCS_SUCCESS_SET"); }, kWaitMs))
+        << variants[static_cast<std::size_t>(i)].what << ": " << row(i)->text(dc::kResult).toStdString();
+  for (int i : {0, 1}) {
+    std::string sent;
+    for (const SimRequest& request : devices_[static_cast<std::size_t>(i)]->requests("SetImageConfig/1"))
+      if (request.status == 200) sent = request.body;
+    EXPECT_NE(sent.find("</bright>"), std::string::npos) << sent;
+    for (const char* unseen : {"<frequency", "<IRCutDelayTime", "<cfgFile", "<illumination", "<types"})
+      EXPECT_EQ(sent.find(unseen), std::string::npos) << unseen << " was never shown: " << sent;
+  }
   EXPECT_TRUE(row(5)->text(dc::kResult).isEmpty()) << "a recorder is not in the batch";
   EXPECT_TRUE(devices_[5]->requests("SetImageConfig/1").empty());
-  tick(2, false);
-  tick(5, false);
+  EXPECT_TRUE(processUntil([&] { return imageLog.contains("image batch ended: 2 succeeded, 2 failed"); }, kWaitMs));
+  EXPECT_TRUE(imageLog.contains("image batch started: 4 devices"));
+  for (int i : {1, 2, 3, 5}) tick(i, false);
+  window_->tabWidget()->setCurrentIndex(window_->tabIndexOf(page()));
 
   // A GOP outside one to sixty seconds of frames stops the batch before anything is sent.
   for (auto& device : devices_) device->clearRequests();

@@ -20,12 +20,15 @@ namespace windowtest {
 // threads they ran on and what they were sent.
 class SessionDouble : public SessionOperations {
  public:
+  // What a setting the double does not perform reports: not set.
+  static constexpr int kNothingSet = 13;
+
   explicit SessionDouble(std::vector<std::shared_ptr<SimDevice>> devices) : devices_(std::move(devices)) {}
 
   void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO&, bool) override {}
   void StopPreview() override {}
-  void SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO) override {}
-  void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override {}
+  int SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO) override { return kNothingSet; }
+  int SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO) override { return kNothingSet; }
   int activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password, bool onvif) override {
     note("activate", device->mac, onvif ? "onvif:" + password : password);
     const int inFlight = ++activationsInFlight_;

@@ -1,5 +1,5 @@
 // The image page between a camera's reply and the request it builds from it: which rows it
-// shows, and that the request is the reply with only the shown rows written over it.
+// shows, and that the request holds the shown rows of the reply and nothing else of it.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -23,6 +23,11 @@ std::string document(const std::string& types, const std::string& image) {
   const std::string typesSection = types.empty() ? "<types/>" : "<types>" + types + "</types>";
   return kHeader + "<config version=\"1.0\">" + typesSection + "<image>" + image +
          "</image><cfgFile>normal</cfgFile></config>";
+}
+
+// The request of a page showing image: nothing of the reply but its shown rows.
+std::string requestOf(const std::string& image) {
+  return kHeader + "<config version=\"1.0\"><image>" + image + "</image></config>";
 }
 
 class Page {
@@ -66,7 +71,7 @@ class ImageRequest : public ::testing::TestWithParam<DiffRow> {
   static void SetUpTestSuite() { pagetest::loadLanguage(zyr::Language::kEnglish); }
 };
 
-TEST_P(ImageRequest, IsTheReplyWithTheShownRowsWritten) {
+TEST_P(ImageRequest, HoldsOnlyTheShownRowsOfTheReply) {
   const DiffRow& row = GetParam();
   Page page;
   page.load(document(row.types, row.image));
@@ -74,7 +79,7 @@ TEST_P(ImageRequest, IsTheReplyWithTheShownRowsWritten) {
   if (row.edit) row.edit(page);
   CMarkupSTL request;
   ASSERT_TRUE(page->buildConfigXml(request));
-  EXPECT_EQ(request.GetDoc(), document(row.types, row.expected));
+  EXPECT_EQ(request.GetDoc(), requestOf(row.expected));
 }
 
 QString text(const char* key) { return zyr::Language::instance().text(key); }
@@ -88,7 +93,7 @@ const std::vector<DiffRow> kDiffRows = {
                                "boxImageMirror", "boxImageFlip", "boxHLCStartTime", "boxBLCValue"})
          EXPECT_FALSE(p.shown(box)) << box;
      },
-     kBasics + "<illumination><mode>x</mode></illumination>"},
+     kBasics},
     {"AnEditedSliderIsWritten", "", kBasics, [](Page& p) { p.get<SliderWithText>("ctrlBrightness")->setValue(70); },
      "<bright>70</bright><contrast>40</contrast><hue>50</hue><saturation>30</saturation>"},
     {"ElementsInAnyOrder", "", "<saturation>30</saturation><hue>50</hue><contrast>40</contrast><bright>60</bright>",
@@ -106,8 +111,7 @@ const std::vector<DiffRow> kDiffRows = {
        EXPECT_TRUE(p.shown("boxHWDRLevel"));
        EXPECT_FALSE(p.shown("boxBLCValue"));
      },
-     kBasics + "<backlightCompensation><mode>HWDR</mode><BLCvalue>1</BLCvalue><HWDRLevel>low</HWDRLevel>"
-               "</backlightCompensation>"},
+     kBasics + "<backlightCompensation><mode>HWDR</mode><HWDRLevel>low</HWDRLevel></backlightCompensation>"},
     {"WdrOffStillWritesItsLevel", "", kBasics + "<WDR><switch>false</switch><value>90</value></WDR>",
      [](Page& p) {
        EXPECT_TRUE(p.shown("boxWDR"));
@@ -137,7 +141,7 @@ const std::vector<DiffRow> kDiffRows = {
        p.get<QComboBox>("cbWhiteBalance")->setCurrentIndex(0);
        EXPECT_FALSE(p.shown("boxWhiteBalanceRed"));
      },
-     kBasics + "<whiteBalance><mode>auto</mode><red>100</red><blue>10</blue></whiteBalance>"},
+     kBasics + "<whiteBalance><mode>auto</mode></whiteBalance>"},
     {"DayNightAutoWritesTheSensitivity", "<IRCutMode><enum>auto</enum><enum>time</enum></IRCutMode>",
      kBasics + "<IRCutMode>auto</IRCutMode><IRCutConvSen>high</IRCutConvSen><IRCutDayTime>06:00</IRCutDayTime>"
                "<IRCutNightTime>18:00</IRCutNightTime>",
@@ -147,8 +151,7 @@ const std::vector<DiffRow> kDiffRows = {
        EXPECT_EQ(p.get<QComboBox>("cbDNSensitivity")->currentText(), text("IDS_HIGH"));
        p.get<QComboBox>("cbDNSensitivity")->setCurrentIndex(1);
      },
-     kBasics + "<IRCutMode>auto</IRCutMode><IRCutConvSen>mid</IRCutConvSen><IRCutDayTime>06:00</IRCutDayTime>"
-               "<IRCutNightTime>18:00</IRCutNightTime>"},
+     kBasics + "<IRCutMode>auto</IRCutMode><IRCutConvSen>mid</IRCutConvSen>"},
     {"DayNightTimeWritesTheSwitchTimes", "<IRCutMode><enum>auto</enum><enum>time</enum></IRCutMode>",
      kBasics + "<IRCutMode>auto</IRCutMode><IRCutConvSen>high</IRCutConvSen><IRCutDayTime>06:00</IRCutDayTime>"
                "<IRCutNightTime>18:00</IRCutNightTime>",
@@ -159,8 +162,7 @@ const std::vector<DiffRow> kDiffRows = {
        EXPECT_EQ(p.get<QTimeEdit>("N2DTime")->time(), QTime(6, 0));
        p.get<QTimeEdit>("D2NTime")->setTime(QTime(20, 30));
      },
-     kBasics + "<IRCutMode>time</IRCutMode><IRCutConvSen>high</IRCutConvSen><IRCutDayTime>06:00</IRCutDayTime>"
-               "<IRCutNightTime>20:30</IRCutNightTime>"},
+     kBasics + "<IRCutMode>time</IRCutMode><IRCutDayTime>06:00</IRCutDayTime><IRCutNightTime>20:30</IRCutNightTime>"},
     {"BlcValueIsTheAreaIndex", "<BLCMode><enum>OFF</enum><enum>BLC</enum></BLCMode>",
      kBasics + "<backlightCompensation><mode>BLC</mode><BLCvalue>3</BLCvalue></backlightCompensation>",
      [](Page& p) {

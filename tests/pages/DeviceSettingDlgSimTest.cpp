@@ -171,7 +171,7 @@ TEST_F(DeviceSettingSim, AFileThatCannotBeWrittenIsAFailure) {
   setEdit("editOutDir", folder);
   click("btnExport");
   EXPECT_EQ(host_.marks_,
-            QStringList{QString::fromStdString(device->mac()) + " fail " + text("IDS_CONFIG_FILE_EXPORT_FAIL")});
+            QStringList{QString::fromStdString(device->mac()) + " fail " + text("IDS_CONFIG_FILE_WRITE_FAIL")});
 }
 
 TEST_F(DeviceSettingSim, AnUnreadableImportFileContactsNoDevice) {
@@ -243,6 +243,61 @@ TEST_F(DeviceSettingSim, TheFolderOpensAsALocalFileAddress) {
   click("btnOpenOutDir");
   EXPECT_TRUE(opened.isLocalFile()) << opened.toString().toStdString();
   EXPECT_EQ(opened.toLocalFile(), folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A configuration goes only to devices of the model it came from, and every failure says why:
+// another model, a refused login, no answer.
+TEST_F(DeviceSettingSim, AnImportGoesOnlyToTheModelItCameFromAndEachFailureSaysWhy) {
+  const auto source = addDevice(0);
+  const auto sameModel = addDevice(1);
+  const auto otherModel = addDevice(2);
+  ASSERT_TRUE(source && sameModel && otherModel);
+  for (std::size_t i = 0; i < host_.checked_.size(); ++i) {
+    host_.checked_[i]->productModel = i == 2 ? "IPC-9999" : "IPC-3240";
+    host_.checked_[i]->productSeries = "IPC";
+  }
+  const QString folder = dir_.filePath("out");
+  setEdit("editOutDir", folder);
+  click("btnExport");
+  ASSERT_TRUE(QFile::exists(QDir(folder).filePath(fileName(*source))));
+  const std::string otherBefore = otherModel->setting("ConfigFile");
+
+  host_.marks_.clear();
+  setEdit("editProfile", QDir(folder).filePath(fileName(*source)));
+  click("btnImport");
+  EXPECT_TRUE(otherModel->requests("ImportSetting").empty()) << "another model is not asked";
+  EXPECT_EQ(otherModel->setting("ConfigFile"), otherBefore);
+  EXPECT_TRUE(
+      host_.marks_.contains(QString::fromStdString(otherModel->mac()) + " fail " + text("IDCS_CHOOSE_SAME_DEVICE")))
+      << host_.marks_.join('\n').toStdString();
+  for (const auto& device : {source, sameModel})
+    EXPECT_TRUE(
+        host_.marks_.contains(QString::fromStdString(device->mac()) + " ok " + text("IDS_CONFIG_FILE_IMPORT_SUCCESS")))
+        << device->mac();
+
+  // A file whose source is not known goes nowhere while the ticked devices differ in model.
+  const QString renamed = dir_.filePath("renamed.config.txt");
+  ASSERT_TRUE(QFile::copy(QDir(folder).filePath(fileName(*source)), renamed));
+  host_.marks_.clear();
+  setEdit("editProfile", renamed);
+  click("btnImport");
+  EXPECT_EQ(host_.marks_.size(), 3) << host_.marks_.join('\n').toStdString();
+  for (const QString& mark : host_.marks_)
+    EXPECT_TRUE(mark.endsWith(text("IDCS_CHOOSE_SAME_DEVICE"))) << mark.toStdString();
+
+  // A wrong password and a device that is gone: the row says which.
+  sameModel->setPassword("Another-Pass-2");
+  sim_.removeDevice(otherModel->mac());
+  host_.marks_.clear();
+  click("btnExport");
+  EXPECT_TRUE(host_.marks_.contains(QString::fromStdString(sameModel->mac()) + " fail " + text("IDCS_USERPWD_ERROR")))
+      << host_.marks_.join('\n').toStdString();
+  EXPECT_TRUE(host_.marks_.contains(QString::fromStdString(otherModel->mac()) + " fail " + text("IDCS_CONNECT_FAIL")))
+      << host_.marks_.join('\n').toStdString();
 }
 
 }  // namespace

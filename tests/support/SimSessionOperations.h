@@ -25,8 +25,8 @@ class SimSessionOperations : public SessionOperations {
 
   void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO&, bool) override {}
   void StopPreview() override {}
-  void SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) override { send("SetDateAndTime", info); }
-  void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) override { send("SetImageOsdConfig", info); }
+  int SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) override { return send("SetDateAndTime", info); }
+  int SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) override { return send("SetImageOsdConfig", info); }
   int activateDevice(const std::shared_ptr<zyr::DeviceInfo>&, const std::string&, bool) override { return 0; }
   bool GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO&, CMarkupSTL&) override { return false; }
   bool GetDeviceTime(MOVANTA::DEVICE_LOGIN_INFO&, std::string&) override { return false; }
@@ -47,7 +47,7 @@ class SimSessionOperations : public SessionOperations {
   }
 
  private:
-  void send(const char* command, const MOVANTA::DEVICE_LOGIN_INFO& info) {
+  int send(const char* command, const MOVANTA::DEVICE_LOGIN_INFO& info) {
     ++calls_;
     const int now = ++running_;
     int seen = peak_.load();
@@ -67,6 +67,7 @@ class SimSessionOperations : public SessionOperations {
     }
     --running_;
     CDeviceManager::GetInstance()->notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), address.c_str(), true, result);
+    return result;
   }
 
   const HttpOptions options_;

@@ -3,9 +3,9 @@
 #include "core/crypto/PasswordRules.h"
 #include "core/text/Language.h"
 #include "core/threads/MainThread.h"
+#include "log/LogObject.h"
 #include "pages/CDeviceActivateDlg.h"
 #include "pages/SecurityQuestionDlg.h"
-#include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 
 namespace {
@@ -58,6 +58,12 @@ void ActivationBatch::stop() {
 void ActivationBatch::run() {
   if (!host_) return;
   BatchHost& host = *host_.get();
+  // The rows of the activations under way keep their state, and a device is never given two
+  // first passwords at once.
+  if (isRunning()) {
+    host.showErrorMessage(text("IDCS_ACTIVATION_BUSY"));
+    return;
+  }
   host.clearItemStates();
   auto batch = std::make_shared<Run>();
   int ticked = 0;

@@ -33,8 +33,10 @@ class ActivationBatch {
   ActivationBatch(const ActivationBatch&) = delete;
   ActivationBatch& operator=(const ActivationBatch&) = delete;
 
-  // The batch slot's work.
+  // The batch slot's work; refused, the user told, while an earlier one still activates or asks
+  // its questions.
   void run();
+  bool isRunning() const { return pendingActivations() > 0 || questionsRunning(); }
   // The security questions of the devices activated with user and password; the follow-up of
   // run. GUI thread.
   void runSecurityQuestions(const std::vector<zyr::DeviceInfoPtr>& devices, const std::string& user,

@@ -19,6 +19,7 @@ QString text(const char* key) { return key ? zyr::Language::instance().text(key)
 QString BatchFrame::resultText(int code) { return text(resultcodes::resultKey(code)); }
 QString BatchFrame::loginResultText(int code) { return text(resultcodes::loginResultKey(code)); }
 QString BatchFrame::setResultText(int status) { return text(resultcodes::setResultKey(status)); }
+QString BatchFrame::activationResultText(int code) { return text(resultcodes::activationResultKey(code)); }
 
 int BatchFrame::countCheckedDevices() {
   int checked = 0;
@@ -84,10 +85,12 @@ bool BatchFrame::run(BatchOperation& batch) {
     // The results count against the ticked rows; a refused device counts as done at once.
     batchToken_ = host_.beginBusy();
   }
+  if (const char* name = batch.logName()) batch.setTally(BatchTally::start(name, static_cast<int>(entries.size())));
   int refused = 0;
   for (const _update_Info& entry : entries) {
     if (batch.needsActivation() && !entry.passesActivationRule()) {
       host_.setResultFail(QString::fromUtf8(entry.mac), text("IDCS_DEVICE_NOT_ACTIVATED"));
+      batch.recordOutcome(BatchTally::Outcome::kFailed);
       ++refused;
       continue;
     }

@@ -29,6 +29,7 @@ class BatchFrame {
   static QString resultText(int code);
   static QString loginResultText(int code);
   static QString setResultText(int status);
+  static QString activationResultText(int code);
 
   // Runs a batch through the frame: clear results, the pre-checks, the batch list, the
   // eligibility rule, then the batch's request for each eligible device. False when a check

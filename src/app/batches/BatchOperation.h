@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/batches/BatchTally.h"
+
 struct _update_Info;
 
 // One batch as the common frame runs it: what its page checks, which devices it
@@ -29,6 +31,22 @@ class BatchOperation {
   // Whether the window stays busy until every ticked device has reported its step.
   virtual bool holdsBusy() const { return false; }
   // Sends the request of one eligible device; its outcome reaches the row later, through
-  // BatchHost::setResult or a session result.
+  // BatchHost::setResult or a session result, and, for a batch that names itself in the log, its
+  // tally.
   virtual void send(const _update_Info& entry) = 0;
+  // The batch's kind as its start and end lines in the log name it; null: the batch writes its
+  // own lines.
+  virtual const char* logName() const { return nullptr; }
+
+  // The tally of the batch's devices, given by the frame before the first send when the batch
+  // has a log name; each device's outcome is recorded in it once.
+  void setTally(BatchTallyPtr tally) { tally_ = std::move(tally); }
+  const BatchTallyPtr& tally() const { return tally_; }
+  // Records one device's outcome when the batch has a tally.
+  void recordOutcome(BatchTally::Outcome outcome) const {
+    if (tally_) tally_->record(outcome);
+  }
+
+ private:
+  BatchTallyPtr tally_;
 };

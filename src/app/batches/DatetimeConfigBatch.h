@@ -12,6 +12,7 @@ class DatetimeConfigBatch : public SessionSettingBatch {
 
   DatetimeConfigBatch(SessionWorkPool& pool, DeviceDatetimeDlg& page) : SessionSettingBatch(pool), page_(page) {}
 
+  const char* logName() const override { return "date and time"; }
   int kind() const override { return kDatetimeKind; }
   bool needsActivation() const override { return false; }
 

@@ -12,23 +12,11 @@
 #include "log/LogObject.h"
 #include "pages/DeviceUpgradePage.h"
 #include "preview/session/CDeviceManager.h"
+#include "widgets/dialogs/CMessageDlg.h"
 
 namespace {
 
 QString text(const char* key) { return zyr::Language::instance().text(key); }
-
-const char* resultKey(int status) {
-  switch (status) {
-    case kUpgradeSuccess:
-      return "IDCS_SUCCESS_UPDATE";
-    case kUpgradeInvalidPackage:
-      return "IDCS_UPDATE_ERROR";
-    case kUpgradeWrongCredentials:
-      return "IDCS_USERPWD_ERROR";
-    default:
-      return "IDCS_UPDATE_FAIL";
-  }
-}
 
 bool isRecorder(DeviceTypeCode code) { return code == DeviceTypeCode::kDvr || code == DeviceTypeCode::kNvr; }
 
@@ -117,12 +105,31 @@ bool FirmwareUpgradeBatch::checkedDevicesType(DeviceTypeCode& code) const {
   return same;
 }
 
+const char* FirmwareUpgradeBatch::resultKey(int status) {
+  switch (status) {
+    case kUpgradeSuccess:
+      return "IDCS_SUCCESS_UPDATE";
+    case kUpgradeInvalidPackage:
+      // The package check found a file that is no package, or one for another model or kind.
+      return "IDCS_UPDATE_PACKAGE_REFUSED";
+    case kUpgradeUnsupportedDevice:
+      return "IDCS_UNSUPPORTED_DEVICETYPE";
+    case kUpgradeWrongCredentials:
+      return "IDCS_USERPWD_ERROR";
+    case kUpgradeLoginRefused:
+      return "IDCS_REFUSE";
+    default:
+      return "IDCS_UPDATE_FAIL";
+  }
+}
+
 bool FirmwareUpgradeBatch::ownsRow(const QString& mac) const { return macs_.contains(macKey(mac)); }
 
 void FirmwareUpgradeBatch::onAttempt(const QString& mac) {
   BatchHost* const host = host_.get();
   if (!host || !ownsRow(mac)) return;
-  host->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATING"));
+  // The row's own state: each try (a lost link tries again) first reaches the device.
+  host->setResult(mac, QLatin1String(kResultUpdateIcon), text("IDCS_UPDATE_CONNECTING"));
 }
 
 void FirmwareUpgradeBatch::onPercent(const QString& mac, int percent) {
@@ -146,4 +153,23 @@ void FirmwareUpgradeBatch::onResult(const QString& mac, int status) {
 void FirmwareUpgradeBatch::leaveBusy() {
   BatchHost* const host = host_.get();
   if (host && host->endBusy(token_)) token_ = BusyState::kNoToken;
+  // The close is refused only while an upgrade runs: its box goes with its reason.
+  if (closeRefusal_ && !UpgradeManager::instance().isUpgrading()) closeRefusal_->close();
+}
+
+bool FirmwareUpgradeBatch::refuseClose() {
+  if (!UpgradeManager::instance().isUpgrading()) return false;
+  if (closeRefusal_) {
+    closeRefusal_->raise();
+    return true;
+  }
+  BatchHost* const host = host_.get();
+  auto* box = new CMessageDlg(host ? host->hostWidget() : nullptr);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setMessage(text("IDCS_ERROR"), QLatin1String(kErrorIconPath), text("IDCS_UPDATING"), MessageButtons::Ok);
+  closeRefusal_ = box;
+  // Not exec(): the GUI thread goes on showing the upgrade's rows, and the box closes itself
+  // when the last upgrade ends.
+  box->open();
+  return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -8,6 +9,7 @@
 #include "app/model/BusyState.h"
 
 class DeviceUpgradePage;
+class QDialog;
 
 // The firmware batch: every eligible ticked device of one type gets an upgrade task with the
 // page's package and type, and the upgrade manager runs them (up to 32 at once). The window stays
@@ -35,6 +37,12 @@ class FirmwareUpgradeBatch : public BatchOperation {
   void onPercent(const QString& mac, int percent);
   void onResult(const QString& mac, int status);
   bool ownsRow(const QString& mac) const;
+  // The language key of an upgrade's final status on its row.
+  static const char* resultKey(int status);
+  // While an upgrade runs the window may not close: true, with a box that says so and closes
+  // itself once the last upgrade has ended; false when nothing runs.
+  bool refuseClose();
+  bool showsCloseRefusal() const { return !closeRefusal_.isNull(); }
 
  private:
   void leaveBusy();
@@ -47,4 +55,5 @@ class FirmwareUpgradeBatch : public BatchOperation {
   int type_ = 0;
   QSet<QString> macs_;  // by macKey: the devices this batch queued
   BusyState::Token token_ = BusyState::kNoToken;
+  QPointer<QDialog> closeRefusal_;
 };

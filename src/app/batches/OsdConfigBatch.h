@@ -13,6 +13,7 @@ class OsdConfigBatch : public SessionSettingBatch {
 
   OsdConfigBatch(SessionWorkPool& pool, DeviceOsdDlg& page) : SessionSettingBatch(pool), page_(page) {}
 
+  const char* logName() const override { return "on-screen text"; }
   int kind() const override { return kOsdKind; }
   // The name to show may not be empty.
   QString pageCheck() override;

@@ -26,16 +26,16 @@ void SessionSettingBatch::send(const _update_Info& entry) {
   const Command which = command();
   const std::string mac = info.mac;
   const std::string address = info.ip2;
-  const bool queued = pool_.post([info = std::move(info), which]() mutable {
+  const bool queued = pool_.post([info = std::move(info), which, tally = tally()]() mutable {
     CDeviceManager* manager = CDeviceManager::GetInstance();
-    if (which == Command::kDateAndTime)
-      manager->SetDateAndTime(std::move(info));
-    else
-      manager->SetImageOsdConfig(std::move(info));
+    const int result = which == Command::kDateAndTime ? manager->SetDateAndTime(std::move(info))
+                                                      : manager->SetImageOsdConfig(std::move(info));
+    if (tally) tally->record(BatchTally::ofSessionResult(result));
   });
   if (!queued) {
     // The window is shutting down: the row still gets its answer.
     ZYR_LOG(2, "setting of %s not queued", mac.c_str());
+    recordOutcome(BatchTally::Outcome::kFailed);
     CDeviceManager::GetInstance()->notify(MOVANTA::kCfgFramedSetting, mac.c_str(), address.c_str(), true,
                                           kSettingFailed);
   }

@@ -10,9 +10,10 @@ constexpr int kHttpOk = 200;
 
 }  // namespace
 
-DeviceApiCallback setReplyCallback(BatchHost& host, const QString& mac) {
+DeviceApiCallback setReplyCallback(BatchHost& host, const QString& mac, BatchTallyPtr tally) {
   const BatchHost::Pointer guard(host);
-  return [guard, mac](const std::string&, int status, const XmlDocPtr&) {
+  return [guard, mac, tally = std::move(tally)](const std::string&, int status, const XmlDocPtr&) {
+    if (tally) tally->record(BatchTally::ofHttpStatus(status));
     // The manager's worker: the row changes later, on the GUI thread.
     zyr::MainThread::instance()->doClosureTask([guard, mac, status] {
       if (BatchHost* alive = guard.get()) markSetReply(*alive, mac, status);

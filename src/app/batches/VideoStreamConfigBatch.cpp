@@ -4,8 +4,8 @@
 #include "app/model/UpdateInfo.h"
 #include "core/text/CMarkupSTL.h"
 #include "device/manager/DeviceManager.h"
-#include "pages/DeviceVideoConfigPage.h"
 #include "log/LogObject.h"
+#include "pages/DeviceVideoConfigPage.h"
 
 namespace {
 
@@ -44,9 +44,10 @@ void VideoStreamConfigBatch::send(const _update_Info& entry) {
   if (!host) return;
   const QString mac = QString::fromUtf8(entry.mac);
   const int queued = zyr::DeviceManager::instance().setVideoStreamConfigAsync(
-      entry.mac, entry.user, entry.password.get(), body_, setReplyCallback(*host, mac));
+      entry.mac, entry.user, entry.password.get(), body_, setReplyCallback(*host, mac, tally()));
   if (queued != 0) {
     ZYR_LOG(2, "video streams of %s not queued: %d", entry.mac, queued);
     markSetReply(*host, mac, queued);
+    recordOutcome(BatchTally::Outcome::kFailed);
   }
 }

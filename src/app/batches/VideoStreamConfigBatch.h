@@ -22,6 +22,7 @@ class VideoStreamConfigBatch : public BatchOperation {
   bool checksCredentialsFirst() const override { return false; }
   QString pageCheck() override;
   void send(const _update_Info& entry) override;
+  const char* logName() const override { return "video stream"; }
 
   // The language key of a page check result; empty for a valid page.
   static QString checkErrorKey(int check);

@@ -12,6 +12,7 @@ class ZoneConfigBatch : public SessionSettingBatch {
 
   ZoneConfigBatch(SessionWorkPool& pool, DeviceZoneDlg& page) : SessionSettingBatch(pool), page_(page) {}
 
+  const char* logName() const override { return "time zone"; }
   int kind() const override { return kZoneKind; }
 
  protected:

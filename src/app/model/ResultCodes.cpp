@@ -24,6 +24,15 @@ constexpr int kLoginOverflow = 19;
 constexpr int kHttpOk = 200;
 constexpr int kHttpUnauthorized = 401;
 
+// The activation failures of the search library.
+constexpr int kActivationNotInitialised = 101;
+constexpr int kActivationSendFailed = 103;
+constexpr int kActivationNoAnswer = 104;
+constexpr int kActivationWrongPassword = 105;
+constexpr int kActivationRefused = 106;
+constexpr int kActivationAlreadyDone = 107;
+constexpr int kActivationWeakPassword = 108;
+
 }  // namespace
 
 const char* resultKey(int code) {
@@ -53,6 +62,27 @@ const char* setResultKey(int status) {
   if (status == kHttpOk) return "IDCS_SUCCESS_SET";
   if (status == kHttpUnauthorized) return "IDCS_USERPWD_ERROR";
   return "IDCS_CONFIG_SET_FAIL";
+}
+
+const char* activationResultKey(int code) {
+  // The operation codes keep their shared texts (4 is the activation's success).
+  if (const char* shared = resultKey(code)) return shared;
+  switch (code) {
+    case kActivationNotInitialised:
+    case kActivationSendFailed:
+    case kActivationNoAnswer:
+      return "IDCS_CONNECT_FAIL";
+    case kActivationWrongPassword:
+      return "IDCS_USERPWD_ERROR";
+    case kActivationRefused:
+      return "IDCS_REFUSE";
+    case kActivationAlreadyDone:
+      return "IDCS_DEVICE_YES_ACTIVATED";
+    case kActivationWeakPassword:
+      return "IDCS_PWD_NOT_ERROR";
+    default:
+      return "IDCS_ACTIVATE_FAIL";
+  }
 }
 
 }  // namespace resultcodes

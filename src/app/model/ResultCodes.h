@@ -12,5 +12,8 @@ bool showsOverPreview(int code);
 const char* loginResultKey(int code);
 // The HTTP status of a device's reply to a setting.
 const char* setResultKey(int status);
+// The result of a device's activation: an operation code (4 activated) keeps its text, the search
+// library's failure codes get theirs, and every other code a text too.
+const char* activationResultKey(int code);
 
 }  // namespace resultcodes

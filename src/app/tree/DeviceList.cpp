@@ -9,6 +9,7 @@
 #include "app/model/DeviceFilter.h"
 #include "app/model/MacKey.h"
 #include "app/model/UptimeText.h"
+#include "app/tree/DeviceTreeHeaderView.h"
 #include "app/tree/VistaTreeWidgetItem.h"
 #include "core/text/Language.h"
 
@@ -220,6 +221,12 @@ void DeviceList::refilter() {
         hiddenRows_.push_back(row);
     }
     tree_.addTopLevelItems(shown);
+    // The rows come back in arrival order; a sort the user asked for holds through the filters.
+    int column = 0;
+    Qt::SortOrder order = Qt::DescendingOrder;
+    if (const auto* header = qobject_cast<const DeviceTreeHeaderView*>(tree_.header());
+        header && header->lastSort(column, order))
+      tree_.sortItems(column, order);
     if (current && current->treeWidget() == &tree_) tree_.setCurrentItem(current);
   }
   recount();

@@ -50,7 +50,9 @@ void DeviceTreeHeaderView::slot_columnMenuTriggered(QAction* action) {
 void DeviceTreeHeaderView::sortOnPress(int column) {
   if (!sortTree_) return;
   const int order = sortOrders_.value(column, 0);
-  sortTree_->sortItems(column, order == 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+  sortedColumn_ = column;
+  sortedOrder_ = order == 0 ? Qt::DescendingOrder : Qt::AscendingOrder;
+  sortTree_->sortItems(column, sortedOrder_);
   sortOrders_[column] = order == 0 ? 1 : 0;
 }
 
@@ -106,3 +108,10 @@ void DeviceTreeHeaderView::slot_hide(int index) {
 }
 
 void DeviceTreeHeaderView::slot_sectionMoved(int, int, int) { updateSectionWidgets(); }
+
+bool DeviceTreeHeaderView::lastSort(int& column, Qt::SortOrder& order) const {
+  if (sortedColumn_ < 0) return false;
+  column = sortedColumn_;
+  order = sortedOrder_;
+  return true;
+}

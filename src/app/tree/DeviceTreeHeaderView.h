@@ -19,6 +19,8 @@ class DeviceTreeHeaderView : public CheckBoxHeaderView {
 
   // Sorts the tree by the column, in the other direction from the last press on it.
   void sortOnPress(int column);
+  // The last sort a press made, which a refill of the tree applies again; false before any.
+  bool lastSort(int& column, Qt::SortOrder& order) const;
   QMenu* columnMenu() const { return columnMenu_; }
   QAction* columnAction(int column) const { return columnActions_.value(column, nullptr); }
   bool isFilterMenuOpen() const { return filterMenuOpen_; }
@@ -46,6 +48,8 @@ class DeviceTreeHeaderView : public CheckBoxHeaderView {
   QMenu* columnMenu_ = nullptr;
   QMap<int, QAction*> columnActions_;
   QMap<int, int> sortOrders_;  // 0: the next press sorts descending
+  int sortedColumn_ = -1;      // the column of the last sort; -1: rows in arrival order
+  Qt::SortOrder sortedOrder_ = Qt::DescendingOrder;
   bool filterMenuOpen_ = false;
   QTreeWidget* sortTree_ = nullptr;
 };

@@ -33,15 +33,17 @@ const ApiSettings& apiSettings() {
   return settings;
 }
 
-// Commands whose body or reply carries passwords, security answers or a whole configuration.
+// Commands whose body or reply carries passwords, security answers or a whole configuration; a
+// batch's settings go to many devices at once, and the log keeps only their size.
 struct SecretCommand {
   const char* name;
   bool body;
   bool reply;
 };
 constexpr SecretCommand kSecretCommands[] = {
-    {"ModifyPassword", true, false},      {"ModifyIntegrateUser", true, false}, {"SetSecurityQuestion", true, false},
-    {"GetSecurityQuestion", false, true}, {"ImportSetting", true, false},       {"ExportSetting", false, true},
+    {"ModifyPassword", true, false},      {"ModifyIntegrateUser", true, false},  {"SetSecurityQuestion", true, false},
+    {"GetSecurityQuestion", false, true}, {"ImportSetting", true, false},        {"ExportSetting", false, true},
+    {"SetImageConfig", true, false},      {"SetVideoStreamConfig", true, false},
 };
 
 struct Secrecy {

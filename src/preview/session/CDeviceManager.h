@@ -79,10 +79,10 @@ class CDeviceManager : public CSyncObservable<MOVANTA::CFG_BLOCK_DATA> {
 
   // ---- device operations; each runs on the calling thread and blocks until done ----
   // Sends "SetDateAndTime" with info's body over the framed protocol (once more after a failed
-  // request) and tells kind 3 with the status.
-  void SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info);
+  // request), tells kind 3 with the status and returns it (4 set, 13 not, or the login status).
+  int SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info);
   // The same for "SetImageOsdConfig".
-  void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info);
+  int SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info);
   // Activates the device with the new password; tells kind 5 and returns the result (4 success).
   int activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password, bool onvif);
   // The firmware type the package check expects: 0 software, 1 kernel.

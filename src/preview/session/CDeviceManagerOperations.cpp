@@ -191,16 +191,18 @@ int CDeviceManager::settingWithRetry(MOVANTA::DEVICE_LOGIN_INFO& info, const cha
   return status;
 }
 
-void CDeviceManager::SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) {
+int CDeviceManager::SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) {
   if (auto ops = operations()) return ops->SetDateAndTime(std::move(info));
   const int status = settingWithRetry(info, "SetDateAndTime");
   notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
+  return status;
 }
 
-void CDeviceManager::SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
+int CDeviceManager::SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) {
   if (auto ops = operations()) return ops->SetImageOsdConfig(std::move(info));
   const int status = settingWithRetry(info, "SetImageOsdConfig");
   notify(MOVANTA::kCfgFramedSetting, info.mac.c_str(), info.ip2.c_str(), true, status);
+  return status;
 }
 
 int CDeviceManager::activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password,

@@ -16,8 +16,9 @@ class SessionOperations {
 
   virtual void StartPreview(const MOVANTA::DEVICE_LOGIN_INFO& info, bool rtsp) = 0;
   virtual void StopPreview() = 0;
-  virtual void SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) = 0;
-  virtual void SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) = 0;
+  // The setting's result, as CDeviceManager's twin returns it.
+  virtual int SetDateAndTime(MOVANTA::DEVICE_LOGIN_INFO info) = 0;
+  virtual int SetImageOsdConfig(MOVANTA::DEVICE_LOGIN_INFO info) = 0;
   virtual int activateDevice(const std::shared_ptr<zyr::DeviceInfo>& device, const std::string& password,
                              bool onvif) = 0;
   virtual bool GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO& info, CMarkupSTL& reply) = 0;

@@ -2,10 +2,12 @@
 // device's strength level, and the security question documents with their hashed answers.
 #include <gtest/gtest.h>
 
+#include "app/batches/FirmwareUpgradeBatch.h"
 #include "app/batches/PasswordBatch.h"
 #include "app/batches/SecurityQuestionDocument.h"
 #include "app/model/UpdateInfo.h"
 #include "core/crypto/Digest.h"
+#include "device/upgrade/UpgradeStatus.h"
 
 namespace {
 
@@ -171,6 +173,20 @@ TEST(SecurityQuestionDocumentTest, IdenticalAnswersAgainstDifferentQuestionLists
   }
   CMarkupSTL noList("<config><types/></config>");
   EXPECT_FALSE(SecurityQuestionDocument::fillAnswers(noList, answers));
+}
+
+// Every upgrade that fails says why on its row: the package, the device, the login.
+TEST(FirmwareResultTest, EachFinalStatusHasItsCause) {
+  const std::vector<std::pair<int, const char*>> rows = {
+      {kUpgradeSuccess, "IDCS_SUCCESS_UPDATE"},
+      {kUpgradeInvalidPackage, "IDCS_UPDATE_PACKAGE_REFUSED"},
+      {kUpgradeUnsupportedDevice, "IDCS_UNSUPPORTED_DEVICETYPE"},
+      {kUpgradeWrongCredentials, "IDCS_USERPWD_ERROR"},
+      {kUpgradeLoginRefused, "IDCS_REFUSE"},
+      {kUpgradeFailed, "IDCS_UPDATE_FAIL"},
+      {kUpgradeTimeout, "IDCS_UPDATE_FAIL"},
+  };
+  for (const auto& [status, key] : rows) EXPECT_STREQ(FirmwareUpgradeBatch::resultKey(status), key) << status;
 }
 
 }  // namespace
