@@ -21,6 +21,7 @@
 
 #include "BenchSupport.h"
 #include "SearchTestSupport.h"
+#include "app/DeviceDetailsQueue.h"
 #include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/filter/DeviceNameFilterMenu.h"
@@ -247,6 +248,10 @@ int runInNamespace(int argc, char** argv) {
   StallProbe probe;
   Phases ours;
 
+  // The feed hands the events over in slices: one posted call per slice, not one per device.
+  int handOvers = 0;
+  QObject::connect(&window.deviceFeed(), &DeviceFeed::searchSliceStarted, [&handOvers] { ++handOvers; });
+
   QElapsedTimer clock;
   clock.start();
   probe.start();
@@ -264,6 +269,8 @@ int runInNamespace(int argc, char** argv) {
   ours.stall[0] = probe.stop();
   ours.ms[0] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   ours.paints[0] = ourPaints.take();
+  const int detailsStarted = window.deviceDetails().inFlight();
+  const int detailsWaiting = window.deviceDetails().queued();
 
   // The bare trees are given the texts our rows show, newest first as ours list them.
   BareLook look;
@@ -342,6 +349,11 @@ int runInNamespace(int argc, char** argv) {
   benchsupport::figure("bare tree 5000 rows longest stall", static_cast<double>(bare.longestStall()), "ms");
   benchsupport::ratio("tree 5000 devices total", total, bare.total());
   benchsupport::ratio("tree 5000 devices all found to the bare fill", ours.ms[0], bare.ms[0]);
+  benchsupport::figure("tree 5000 rows hand-overs to the GUI thread", handOvers, "slices");
+  benchsupport::figure("tree 5000 rows name requests under way after the fill", detailsStarted, "requests");
+  benchsupport::figure("tree 5000 rows name requests waiting after the fill", detailsWaiting, "requests");
+  benchsupport::ratio("tree 5000 rows fill vs bare", ours.ms[0], bare.ms[0]);
+  benchsupport::figure("tree 5000 rows worst stall", static_cast<double>(stall), "ms");
   window.destroy();
   return 0;
 }

@@ -66,6 +66,7 @@ class PreviewWorker;
 class SideToolbar;
 class DeviceFeed;
 class DeviceList;
+class DeviceDetailsQueue;
 
 // The program's one window: the device tree, the side toolbar with the live preview and the
 // tabs of the batch operations, over the search, device control and the session manager. All of
@@ -112,6 +113,8 @@ class Movanta : public QDialog, public BatchHost {
   DeviceFeed& deviceFeed() const { return *feed_; }
   // The records of the found devices and their rows.
   DeviceList& deviceList() const { return *deviceList_; }
+  // The new cameras' device-details requests waiting or under way.
+  DeviceDetailsQueue& deviceDetails() const { return *detailsQueue_; }
 
   // The pages' batch login (PageHost). GUI thread.
   bool getBatchUserPassword(std::string& user, zyr::SecretText& password) const override {
@@ -205,8 +208,8 @@ class Movanta : public QDialog, public BatchHost {
   DeviceNetConfigDlg* netConfigPage() const { return netConfigPage_; }
 
   // ---- password and activation batches, device details ----
-  // Reads a new camera's name from the device with the login the window held when the row came.
-  // Called on the device-details thread.
+  // Reads a new camera's name from the device with the login the window held when its request
+  // started. Called on a worker of the session pool.
   void refreshDeviceInfo(const QString& mac, const std::string& user, const zyr::SecretText& password);
   // Reads a camera's current time for the start-time column. Called on the device-time thread.
   void queryDeviceTime(const OnliveDeviceInfoPtr& device, const std::string& user, const zyr::SecretText& password);
@@ -390,8 +393,10 @@ class Movanta : public QDialog, public BatchHost {
   void clearAndSearchAgain();
   void showRestoreResult(const QString& mac, int result);
   void setSameModelShared(bool shared);
-  // Asks the details thread for a new row's name.
+  // Queues a new row's name request; the queue starts it on the session pool in its turn, unless the
+  // row has gone by then.
   void postDeviceDetails(const QString& mac);
+  bool startDeviceDetails(const QString& mac);
 
   // Writes what the profile still has to write and the log, then ends the process.
   [[noreturn]] void endProcess(int code);
@@ -446,6 +451,7 @@ class Movanta : public QDialog, public BatchHost {
   DeviceOsdDlg* osdPage_ = nullptr;
   DeviceSettingDlg* settingPage_ = nullptr;
   std::unique_ptr<SessionWorkPool> sessionPool_;
+  std::unique_ptr<DeviceDetailsQueue> detailsQueue_;
   QString timeLoadingMac_;
   DeviceVideoConfigPage* videoPage_ = nullptr;
   DevicePwdConfigDlg* pwdPage_ = nullptr;
@@ -481,7 +487,6 @@ class Movanta : public QDialog, public BatchHost {
   QTimer* netConfigTimer_ = nullptr;
 
   zyr::MessageThread deviceTimeThread_;
-  zyr::MessageThread deviceDetailsThread_;
   zyr::MessageThread spareThread_;
 
   // While a burst of search events is applied slice by slice, the tree is painted at most this

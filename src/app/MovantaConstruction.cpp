@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 
+#include "app/DeviceDetailsQueue.h"
 #include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/PreviewPlayWindow.h"
@@ -40,13 +41,12 @@
 #include "pages/DeviceVideoConfigPage.h"
 #include "pages/DeviceZoneDlg.h"
 #include "preview/session/CDeviceManager.h"
-#include "widgets/frames/PageScrollArea.h"
-#include "widgets/frames/NcFramelessHelper.h"
 #include "widgets/buttons/ToolButton.h"
 #include "widgets/buttons/ZYRButton.h"
 #include "widgets/controls/ZYRLabel.h"
 #include "widgets/controls/ZYRMenu.h"
 #include "widgets/frames/NcFramelessHelper.h"
+#include "widgets/frames/PageScrollArea.h"
 #include "widgets/lists/VistaTreeWidget.h"
 
 namespace {
@@ -113,6 +113,11 @@ Movanta::Movanta(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
   const int sessionThreads =
       zyr::appIniFile().readInt("SessionThreads", static_cast<int>(SessionWorkPool::kDefaultThreads), kConfigSection);
   sessionPool_ = std::make_unique<SessionWorkPool>(static_cast<unsigned>(std::max(sessionThreads, 1)));
+  // The new cameras' names are read through the same pool, a few at a time and at a bounded rate.
+  detailsQueue_ = std::make_unique<DeviceDetailsQueue>([this](const QString& mac) { return startDeviceDetails(mac); });
+  detailsQueue_->setLimits(
+      zyr::appIniFile().readInt("DeviceDetailsInFlight", DeviceDetailsQueue::kDefaultInFlight, kConfigSection),
+      zyr::appIniFile().readInt("DeviceDetailsPerSecond", DeviceDetailsQueue::kDefaultPerSecond, kConfigSection));
 
   const int searchPeriod = CDrelixManage::Instance().GetAutoPeriod();
   buildTitleBar();

@@ -1,14 +1,16 @@
-// What the search does not tell: each new camera's name and the cameras' current time, read from
-// the devices on the window's two message threads, and the security questions that follow an
-// activation. The rows change only on the GUI thread.
+// What the search does not tell: each new camera's name, read through the session pool a few at a
+// time, the cameras' current time, read on the window's time thread, and the security questions
+// that follow an activation. The rows change only on the GUI thread.
 #include <QTabWidget>
 
+#include "app/DeviceDetailsQueue.h"
 #include "app/Movanta.h"
 #include "app/batches/ActivationBatch.h"
+#include "app/batches/SessionWorkPool.h"
 #include "app/model/DeviceLoginRecord.h"
 #include "app/model/MacKey.h"
-#include "device/http/DeviceInfoDocument.h"
 #include "app/tree/DeviceList.h"
+#include "device/http/DeviceInfoDocument.h"
 #include "log/LogObject.h"
 #include "preview/session/CDeviceManager.h"
 #include "widgets/lists/VistaTreeWidget.h"
@@ -16,10 +18,24 @@
 namespace dc = devicecolumns;
 
 void Movanta::postDeviceDetails(const QString& mac) {
+  if (!stopping_ && detailsQueue_) detailsQueue_->add(mac);
+}
+
+bool Movanta::startDeviceDetails(const QString& mac) {
+  if (stopping_) return false;
+  // A row gone before its turn, or a device that is no camera, costs no connection.
+  const OnliveDeviceInfoPtr device = findDeviceByMac(mac);
+  if (!device || device->typeCode != DeviceTypeCode::kIpc) return false;
   std::string user;
   zyr::SecretText password;
   getBatchUserPassword(user, password);
-  deviceDetailsThread_.postTask([this, mac, user, password] { refreshDeviceInfo(mac, user, password); });
+  return sessionPool_->post([this, mac, user, password] {
+    refreshDeviceInfo(mac, user, password);
+    // After the name: the queue's next start comes behind it on the GUI thread.
+    postClosure([this, mac] {
+      if (!stopping_) detailsQueue_->finished(mac);
+    });
+  });
 }
 
 void Movanta::refreshDeviceInfo(const QString& mac, const std::string& user, const zyr::SecretText& password) {

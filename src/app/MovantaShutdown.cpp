@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "app/DeviceDetailsQueue.h"
 #include "app/DeviceFeed.h"
 #include "app/Movanta.h"
 #include "app/batches/ActivationBatch.h"
@@ -65,7 +66,7 @@ void Movanta::destroy() {
 
   spareThread_.requestStop();
   deviceTimeThread_.requestStop();
-  deviceDetailsThread_.requestStop();
+  if (detailsQueue_) detailsQueue_->clear();
   // Activations and question requests under way finish (each is bounded by its time-out); the
   // rest is dropped, and no worker outlives the window.
   if (activationBatch_) activationBatch_->stop();
@@ -83,7 +84,6 @@ void Movanta::destroy() {
   if (sessionPool_) sessionPool_->stop();
   // So do the name and time requests still under way; their results find the window stopping.
   deviceTimeThread_.stop(false);
-  deviceDetailsThread_.stop(false);
   spareThread_.stop(false);
   if (feed_) feed_->detachSessions();
   upgrades.stopAndWait();
@@ -106,8 +106,7 @@ void Movanta::destroy() {
 
 bool Movanta::holdsWorkerThreads() const {
   const std::thread::id none;
-  return deviceTimeThread_.threadId() != none || deviceDetailsThread_.threadId() != none ||
-         spareThread_.threadId() != none;
+  return deviceTimeThread_.threadId() != none || spareThread_.threadId() != none;
 }
 
 void Movanta::endProcess(int code) {

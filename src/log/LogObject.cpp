@@ -66,7 +66,32 @@ LogObject::LogObject() {
   echoToStderr_ = echo && *echo && std::strcmp(echo, "0") != 0;
 }
 
-LogObject::~LogObject() { flush(); }
+LogObject::~LogObject() {
+  std::thread flusher;
+  {
+    std::lock_guard<std::mutex> guard(flusherMutex_);
+    flusherStopping_ = true;
+    flusher = std::move(flusher_);
+  }
+  flusherWake_.notify_all();
+  if (flusher.joinable()) flusher.join();
+  flush();
+}
+
+void LogObject::startPeriodicFlush() {
+  std::lock_guard<std::mutex> guard(flusherMutex_);
+  if (flusher_.joinable() || flusherStopping_) return;
+  flusher_ = std::thread([this] { periodicFlushLoop(); });
+}
+
+void LogObject::periodicFlushLoop() {
+  std::unique_lock<std::mutex> lock(flusherMutex_);
+  while (!flusherWake_.wait_for(lock, kFlushPeriod, [this] { return flusherStopping_; })) {
+    lock.unlock();
+    flush();
+    lock.lock();
+  }
+}
 
 std::string LogObject::expandFolder(const std::string& folder) {
   std::string out;
@@ -118,7 +143,8 @@ bool LogObject::setLogFolder(const std::string& folder) {
     logger = std::make_shared<spdlog::logger>("movanta", std::move(sink));
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] %v");
     logger->set_level(spdlog::level::trace);
-    logger->flush_on(spdlog::level::trace);
+    // A failure is on disk at once, whatever happens to the process next.
+    logger->flush_on(spdlog::level::err);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "log: cannot open %s: %s\n", file.c_str(), e.what());
     return false;
@@ -127,6 +153,7 @@ bool LogObject::setLogFolder(const std::string& folder) {
   logger_ = std::move(logger);
   folder_ = expanded;
   file_ = file;
+  startPeriodicFlush();
   return true;
 }
 

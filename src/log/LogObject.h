@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace spdlog {
 class logger;
@@ -15,9 +18,16 @@ class logger;
 // (1 progress and success, 2 and 3 failures), the function as "Class::method"
 // and a printf-style text; it is written only when the threshold does not exceed
 // its level. Thread-safe: records may come from any thread.
+//
+// A failure record (level 2 or 3) is on disk when its write returns; progress records are written
+// out by a flush every kFlushPeriod and by flush(), which the shut-down and whoever reads the file
+// call, so that a busy exchange does not pay for a write to the disk with every line.
 class LogObject {
  public:
+  static constexpr std::chrono::milliseconds kFlushPeriod{1000};
+
   LogObject();
+  // Flushes, and ends the periodic flush.
   ~LogObject();
   LogObject(const LogObject&) = delete;
   LogObject& operator=(const LogObject&) = delete;
@@ -37,6 +47,7 @@ class LogObject {
       __attribute__((format(printf, 6, 7)));
   void writeV(const char* file, int line, int level, const char* function, const char* format, va_list args)
       __attribute__((format(printf, 6, 0)));
+  // Writes out every record written so far. Any thread.
   void flush();
 
   // Every written line is also handed to the listener (tests read the log through it).
@@ -58,6 +69,14 @@ class LogObject {
   std::recursive_mutex listenerMutex_;  // held while the listener runs
   bool echoToStderr_ = false;
   std::atomic<int> threshold_{1};
+
+  // The periodic flush, started with the first file.
+  void startPeriodicFlush();
+  void periodicFlushLoop();
+  std::mutex flusherMutex_;
+  std::condition_variable flusherWake_;
+  bool flusherStopping_ = false;  // guarded by flusherMutex_
+  std::thread flusher_;           // guarded by flusherMutex_
 };
 
 LogObject* GetLogInstance();

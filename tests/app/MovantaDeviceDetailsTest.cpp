@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "MovantaWindowFixture.h"
 #include "SessionDouble.h"
+#include "app/DeviceDetailsQueue.h"
 #include "device/search/CDrelixManage.h"
 
 namespace {
@@ -30,8 +31,8 @@ class MovantaDeviceDetailsTest : public MovantaWindowTest {
     CDeviceManager::GetInstance()->setOperations(nullptr);
     MovantaWindowTest::TearDown();
   }
-  void start(const std::vector<const char*>& series) {
-    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  void start(const std::vector<const char*>& series, const std::string& profile = {}) {
+    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n" + profile);
     for (std::size_t i = 0; i < series.size(); ++i) {
       SimDeviceConfig config = simDeviceConfig(i, "search-name-");
       config.series = series[i];
@@ -82,6 +83,41 @@ TEST_F(MovantaDeviceDetailsTest, NewCamerasTakeTheNameTheyReport) {
   EXPECT_EQ(asked.count(devices_[3]->mac()), 0u);
   EXPECT_EQ(asked.size(), 3u);
   EXPECT_FALSE(log.contains(kBatchPassword));
+}
+
+// Two hundred cameras found at once open no more connections for their names than the queue's
+// bound, and every one of them still gets its name, each asked once.
+TEST_F(MovantaDeviceDetailsTest, NameRequestsStayBoundedAndAllRowsGetTheirNames) {
+  if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
+  testsupport::HangGuard guard("bounded device names", std::chrono::seconds(150));
+  constexpr std::size_t kCameras = 200;
+  constexpr int kInFlight = 3;
+  // No spacing between starts: only the in-flight bound holds the requests back.
+  start(std::vector<const char*>(kCameras, "ZYR-IPC"),
+        "DeviceDetailsInFlight=" + std::to_string(kInFlight) + "\nDeviceDetailsPerSecond=1000000\n");
+  for (const auto& device : devices_)
+    session_->setDeviceInfoReply(device->mac(), deviceInfo("named-" + device->mac(), device->mac()));
+  testsupport::Gate gate;
+  session_->setInfoGate(&gate);
+  openWindow();
+  // Every row is listed and its request queued; those started are held at the device.
+  EXPECT_EQ(window_->deviceDetails().inFlight(), kInFlight);
+  EXPECT_EQ(window_->deviceDetails().queued(), static_cast<int>(kCameras) - kInFlight);
+  ASSERT_TRUE(processUntil([&] { return session_->infosInFlight() == kInFlight; }, 20000));
+  EXPECT_EQ(session_->calls("info").size(), static_cast<std::size_t>(kInFlight));
+
+  gate.open();
+  const auto allNamed = [&] {
+    for (std::size_t i = 0; i < kCameras; ++i)
+      if (row(i)->text(dc::kName) != QString::fromStdString("named-" + devices_[i]->mac())) return false;
+    return true;
+  };
+  ASSERT_TRUE(processUntil(allNamed, 60000));
+  EXPECT_LE(session_->maxInfosInFlight(), kInFlight);
+  std::set<std::string> asked;
+  for (const auto& call : session_->calls("info")) asked.insert(call.mac);
+  EXPECT_EQ(asked.size(), kCameras);
+  EXPECT_EQ(session_->calls("info").size(), kCameras) << "each camera asked once";
 }
 
 TEST_F(MovantaDeviceDetailsTest, TheTimeColumnAsksOnlyWhileShownAndRefusesLongCredentials) {

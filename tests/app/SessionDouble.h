@@ -53,6 +53,11 @@ class SessionDouble : public SessionOperations {
   }
   bool GetDeviceInfo(MOVANTA::DEVICE_LOGIN_INFO& info, CMarkupSTL& reply) override {
     note("info", info.mac, info.user + ":" + info.password.get() + "@" + info.ip2);
+    const int inFlight = ++infosInFlight_;
+    for (int seen = maxInfosInFlight_; inFlight > seen && !maxInfosInFlight_.compare_exchange_weak(seen, inFlight);) {
+    }
+    if (testsupport::Gate* gate = infoGate_.load()) gate->pass();
+    --infosInFlight_;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = deviceInfoReplies_.find(info.mac);
     return it != deviceInfoReplies_.end() && reply.SetDoc(it->second);
@@ -107,6 +112,10 @@ class SessionDouble : public SessionOperations {
   // Activations wait at the gate (bounded) before they answer.
   void setActivationGate(testsupport::Gate* gate) { activationGate_ = gate; }
   int maxActivationsInFlight() const { return maxActivationsInFlight_; }
+  // Device-details requests wait at the gate (bounded) before they answer.
+  void setInfoGate(testsupport::Gate* gate) { infoGate_ = gate; }
+  int infosInFlight() const { return infosInFlight_; }
+  int maxInfosInFlight() const { return maxInfosInFlight_; }
   // Time queries wait at the gate (bounded) before they answer.
   void setTimeGate(testsupport::Gate* gate) { timeGate_ = gate; }
   // The GetDeviceInfo reply of a device; none: it does not answer.
@@ -139,6 +148,9 @@ class SessionDouble : public SessionOperations {
   std::map<std::string, std::string> times_;
   std::atomic<testsupport::Gate*> activationGate_{nullptr};
   std::atomic<testsupport::Gate*> timeGate_{nullptr};
+  std::atomic<testsupport::Gate*> infoGate_{nullptr};
+  std::atomic<int> infosInFlight_{0};
+  std::atomic<int> maxInfosInFlight_{0};
   std::atomic<int> activationsInFlight_{0};
   std::atomic<int> maxActivationsInFlight_{0};
 };

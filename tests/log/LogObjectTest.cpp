@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <thread>
@@ -87,6 +88,29 @@ TEST(LogObjectTest, RecordsFromManyThreadsAreAllWritten) {
   EXPECT_EQ(heard.load(), 1600);
   const std::string text = testsupport::readFile(log.logFile());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1600);
+}
+
+// A failure line is on disk once its write returns, before any flush; a progress line is there once
+// the periodic flush has come round, without anyone asking for it.
+TEST(LogObjectTest, FailuresReachTheFileAtOnceAndProgressWithinThePeriod) {
+  QTemporaryDir dir;
+  LogObject log;
+  ASSERT_TRUE(log.setLogFolder(dir.path().toStdString()));
+  log.write("f.cpp", 1, 1, "void f()", "progress one");
+  log.write("f.cpp", 2, 2, "void f()", "failure two");
+  const std::string text = testsupport::readFile(log.logFile());
+  EXPECT_NE(text.find("failure two"), std::string::npos) << text;
+  EXPECT_NE(text.find("progress one"), std::string::npos) << "written out with the failure after it";
+
+  log.write("f.cpp", 3, 1, "void f()", "progress three");
+  // Bounded well past the period, so that a loaded machine does not fail it.
+  const auto until = std::chrono::steady_clock::now() + 20 * LogObject::kFlushPeriod;
+  bool seen = false;
+  while (!seen && std::chrono::steady_clock::now() < until) {
+    seen = testsupport::readFile(log.logFile()).find("progress three") != std::string::npos;
+    if (!seen) std::this_thread::yield();
+  }
+  EXPECT_TRUE(seen);
 }
 
 mode_t modeOf(const std::string& path) {

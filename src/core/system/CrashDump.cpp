@@ -312,6 +312,9 @@ void fatalSignalHandler(int sig, siginfo_t* info, void*) {
     if (!underDebugger()) writeReport(reason, 0, nullptr, nullptr);
     g_written.store(true);
   }
+  // Outside a signal the log's own lock may be taken: the progress lines of the last moments join
+  // the report.
+  GetLogInstance()->flush();
   // The abort that follows already has its report.
   resetToDefault(SIGABRT);
   std::abort();
