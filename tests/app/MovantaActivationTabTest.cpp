@@ -21,17 +21,16 @@
 
 namespace {
 
+using windowtest::error;
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
 using windowtest::SessionDouble;
+using windowtest::text;
 namespace dc = devicecolumns;
 
-constexpr const char* kFactoryPassword = "Sim-Pass-1";
 constexpr const char* kNewPassword = "Abcdef1!";  // eight characters of all four classes
 constexpr int kActivationTab = 9;
-
-QString text(const char* key) { return zyr::Language::instance().text(key); }
-QString error(const char* key) { return text("IDCS_ERROR") + QStringLiteral(": ") + text(key); }
 
 std::string questionDocument(const std::vector<std::pair<int, std::string>>& questions) {
   std::string enums;
@@ -53,34 +52,24 @@ class MovantaActivationTabTest : public MovantaWindowTest {
   // Devices from the simulator, activated or new; new ones already know the password the test
   // will give them when a stand-in activates them.
   void startRows(const std::vector<bool>& activated) {
-    writeProfile(std::string("DefaultPassword=") + kFactoryPassword + "\n");
+    writeBatchProfile();
     for (std::size_t i = 0; i < activated.size(); ++i) {
       SimDeviceConfig config = simDeviceConfig(i, "device-");
       config.activated = activated[i];
-      config.password = kFactoryPassword;
+      config.password = kBatchPassword;
       devices_.push_back(simulator_.addDevice(config));
     }
-    std::string why;
-    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &why)) << why;
+    startDiscovery();
   }
   void openWindow() {
-    window_ = std::make_unique<Movanta>();
-    window_->resize(1400, 900);
-    window_->show();
-    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == static_cast<int>(devices_.size()); }, 20000));
+    MovantaWindowTest::openWindow(devices_.size());
     window_->tabWidget()->setCurrentIndex(kActivationTab);
-  }
-  QTreeWidgetItem* row(std::size_t device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
   }
   CDeviceActivateDlg* page() const { return window_->activatePage(); }
   QLineEdit* edit(const char* name) const { return page()->findChild<QLineEdit*>(QLatin1String(name)); }
   void type(const QString& password, const QString& confirmation) {
     edit("newPasswordEdit")->setText(password);
     edit("confirmEdit")->setText(confirmation);
-  }
-  void tickAll() {
-    for (std::size_t i = 0; i < devices_.size(); ++i) row(i)->setCheckState(dc::kCheck, Qt::Checked);
   }
   bool activationsDone() const {
     ActivationBatch* batch = window_->activationBatch();
@@ -182,7 +171,7 @@ TEST_F(MovantaActivationTabTest, NewDevicesGetThePasswordThroughTheSearchLibrary
     EXPECT_EQ(devices_[device]->password(), kNewPassword) << device;
     EXPECT_FALSE(devices_[device]->state().onvifPasswordSet) << "the ONVIF box was unticked: " << device;
   }
-  EXPECT_EQ(devices_[1]->password(), kFactoryPassword);
+  EXPECT_EQ(devices_[1]->password(), kBatchPassword);
   EXPECT_TRUE(devices_[1]->requests("ActivateDevice").empty());
 
   // Then the questions of the two, over the device API with the new login, asked once.
@@ -417,7 +406,7 @@ TEST_F(MovantaActivationTabTest, FramedProtocolActivation) {
   EXPECT_TRUE(devices_[0]->activated());
   EXPECT_EQ(devices_[0]->password(), secret);
   EXPECT_TRUE(devices_[1]->activated());
-  EXPECT_EQ(devices_[2]->password(), kFactoryPassword);
+  EXPECT_EQ(devices_[2]->password(), kBatchPassword);
 }
 
 // The activation page's ONVIF box follows the device the user selects: the device is asked
@@ -432,7 +421,7 @@ TEST_F(MovantaActivationTabTest, TheOnvifBoxFollowsTheSelectedDevice) {
   std::thread elsewhere([&] { window_->setActivatePageFlag(false); });
   elsewhere.join();
   ASSERT_TRUE(processUntil([&] { return box->isHidden(); })) << "the flag given off the GUI thread never arrived";
-  clickRowBesideTick(row(1));
+  clickRow(row(1));
   EXPECT_TRUE(processUntil([&] { return !box->isHidden(); })) << "the selected device's answer never reached the page";
 }
 

@@ -12,12 +12,11 @@
 
 namespace {
 
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
 using windowtest::SessionDouble;
 namespace dc = devicecolumns;
-
-constexpr const char* kBatchPassword = "Sim-Pass-1";
 
 std::string deviceInfo(const std::string& name, const std::string& mac) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config version=\"1.0\"><deviceInfo><deviceName><![CDATA[" +
@@ -32,7 +31,7 @@ class MovantaDeviceDetailsTest : public MovantaWindowTest {
     MovantaWindowTest::TearDown();
   }
   void start(const std::vector<const char*>& series, const std::string& profile = {}) {
-    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n" + profile);
+    writeBatchProfile(profile);
     for (std::size_t i = 0; i < series.size(); ++i) {
       SimDeviceConfig config = simDeviceConfig(i, "search-name-");
       config.series = series[i];
@@ -42,14 +41,10 @@ class MovantaDeviceDetailsTest : public MovantaWindowTest {
   }
   void openWindow() {
     CDeviceManager::GetInstance()->setOperations(session_);
-    std::string why;
-    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &why)) << why;
+    startDiscovery();
     window_ = std::make_unique<Movanta>();
     window_->show();
     ASSERT_TRUE(processUntil([&] { return window_->totalRows() == static_cast<int>(devices_.size()); }, 20000));
-  }
-  QTreeWidgetItem* row(std::size_t device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
   }
   std::shared_ptr<SessionDouble> session_;
 };

@@ -26,13 +26,12 @@
 
 namespace {
 
+using windowtest::error;
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
+using windowtest::text;
 namespace dc = devicecolumns;
-
-constexpr const char* kBatchPassword = "Sim-Pass-1";
-
-QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 // What a batch does with one ticked device.
 enum class Outcome { Sent, NotActivated, LeftOut };
@@ -65,7 +64,7 @@ class MovantaFirmwareTabTest : public MovantaWindowTest {
     MovantaWindowTest::TearDown();
   }
   void startConfigured(const std::vector<SimDeviceConfig>& configs) {
-    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+    writeBatchProfile();
     for (std::size_t i = 0; i < configs.size(); ++i) {
       SimDeviceConfig c = configs[i];
       c.address = DeviceSimulator::loopbackAddress(static_cast<int>(i));
@@ -77,14 +76,9 @@ class MovantaFirmwareTabTest : public MovantaWindowTest {
       ASSERT_NE(device, nullptr) << error;
       devices_.push_back(device);
     }
-    std::string error;
-    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
+    startDiscovery();
     UpgradeManager::instance().setSettings(upgradetest::quickSettings());
-    window_ = std::make_unique<Movanta>();
-    window_->resize(1400, 900);
-    window_->show();
-    const int count = static_cast<int>(configs.size());
-    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == count; }, 30000)) << window_->totalRows();
+    openWindow(configs.size(), 30000);
   }
   void startCameras(int count) {
     startConfigured(std::vector<SimDeviceConfig>(static_cast<std::size_t>(count)));
@@ -94,13 +88,8 @@ class MovantaFirmwareTabTest : public MovantaWindowTest {
       device->setUpgrade(upgrade);
     }
   }
-  QTreeWidgetItem* row(std::size_t device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
-  }
-  QString resultOf(std::size_t device) const { return row(device)->text(dc::kResult); }
   void tickOnly(const std::set<std::size_t>& devices) {
-    for (std::size_t i = 0; i < devices_.size(); ++i)
-      row(i)->setCheckState(dc::kCheck, devices.count(i) ? Qt::Checked : Qt::Unchecked);
+    for (std::size_t i = 0; i < devices_.size(); ++i) tick(i, devices.count(i) != 0);
   }
   DeviceUpgradePage* page() const { return window_->upgradePage(); }
   void choose(const QString& path, int type = DeviceUpgradePage::kSoftware) {
@@ -116,7 +105,6 @@ class MovantaFirmwareTabTest : public MovantaWindowTest {
   bool waitUntilIdle(int limitMs = 60000) const {
     return processUntil([&] { return !window_->isBusy() && !UpgradeManager::instance().isUpgrading(); }, limitMs);
   }
-  QString error(const char* key) const { return text("IDCS_ERROR") + ": " + text(key); }
 };
 
 TEST_F(MovantaFirmwareTabTest, EachBatchTakesTheDevicesItMayChange) {

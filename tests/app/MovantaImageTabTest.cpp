@@ -13,21 +13,16 @@
 
 namespace {
 
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
+using windowtest::text;
 namespace dc = devicecolumns;
 
-constexpr const char* kBatchPassword = "Sim-Pass-1";
 constexpr int kChangedBrightness = 77;
-
-QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 class MovantaImageTabTest : public MovantaWindowTest {
  protected:
-  QTreeWidgetItem* row(int device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[static_cast<std::size_t>(device)]->config().mac));
-  }
-  void clickRow(QTreeWidgetItem* item) const { clickRowBesideTick(item); }
   DeviceImageConfig* page() const { return window_->imagePage(); }
   bool waitForPage() const {
     return processUntil([&] { return page()->loadingMac().isEmpty() && page()->isEnabled(); }, 20000);
@@ -46,14 +41,11 @@ class MovantaImageTabTest : public MovantaWindowTest {
 TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("image batch", std::chrono::seconds(120));
-  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  writeBatchProfile();
   startDevices(3);
   devices_[2]->setPassword("Another-Pass-2");
   withoutLiveView();
-  window_ = std::make_unique<Movanta>();
-  window_->resize(1400, 900);
-  window_->show();
-  ASSERT_TRUE(processUntil([&] { return window_->totalRows() == 3; }, 20000)) << window_->totalRows();
+  openWindow(3);
 
   QTabWidget* tabs = window_->tabWidget();
   ASSERT_EQ(tabs->count(), 10);
@@ -120,7 +112,7 @@ TEST_F(MovantaImageTabTest, TheSetButtonSendsThePageToEveryTickedCamera) {
 TEST_F(MovantaImageTabTest, WithoutACameraReplyNothingIsSent) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("image batch refused", std::chrono::seconds(90));
-  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  writeBatchProfile();
   startDevices(2);
   window_ = std::make_unique<Movanta>();
   window_->show();

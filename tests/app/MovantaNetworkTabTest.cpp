@@ -9,40 +9,26 @@
 #include "MovantaWindowFixture.h"
 #include "app/batches/NetworkConfigBatch.h"
 #include "pages/DeviceNetConfigDlg.h"
-#include "widgets/edits/IpAddrEdit.h"
 #include "widgets/buttons/ZYRButton.h"
+#include "widgets/edits/IpAddrEdit.h"
 
 namespace {
 
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
+using windowtest::text;
 namespace dc = devicecolumns;
 
-constexpr const char* kBatchPassword = "Sim-Pass-1";
 constexpr int kBatchLimitMs = 60000;
-
-QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 class MovantaNetworkTabTest : public MovantaWindowTest {
  protected:
   void open(int devices) {
-    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+    writeBatchProfile();
     startDevices(devices);
   }
-  void showWindow(int devices) {
-    window_ = std::make_unique<Movanta>();
-    window_->resize(1400, 900);
-    window_->show();
-    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == devices; }, 20000)) << window_->totalRows();
-  }
-  QTreeWidgetItem* row(int device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[static_cast<std::size_t>(device)]->config().mac));
-  }
-  QString resultOf(int device) const { return row(device)->text(dc::kResult); }
-  QString iconOf(int device) const { return row(device)->data(dc::kStatus, Qt::UserRole).toString(); }
-  void tick(std::initializer_list<int> devices) {
-    for (int device : devices) row(device)->setCheckState(dc::kCheck, Qt::Checked);
-  }
+  QString iconOf(std::size_t device) const { return row(device)->data(dc::kStatus, Qt::UserRole).toString(); }
   DeviceNetConfigDlg* page() const { return window_->netConfigPage(); }
   void fillRange(const char* begin, const char* end, const char* mask, const char* gateway) {
     page()->findChild<IpAddrEdit*>("beginEdit")->setText(QLatin1String(begin));
@@ -67,7 +53,7 @@ TEST_F(MovantaNetworkTabTest, ARangeGoesToTheDevicesThatLogInAndTheSearchConfirm
   testsupport::HangGuard guard("network range", std::chrono::seconds(150));
   open(3);
   devices_[1]->setPassword("Another-Pass-2");
-  showWindow(3);
+  openWindow(3);
   QTabWidget* tabs = window_->tabWidget();
   ASSERT_EQ(window_->tabIndexOf(page()), 1);
   EXPECT_EQ(tabs->tabText(1), text("IDCS_DEVICE_MUL_NET_CONFIG"));
@@ -116,7 +102,7 @@ TEST_F(MovantaNetworkTabTest, DhcpSendsTheCurrentAddressesWithTheSwitchOn) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("network dhcp", std::chrono::seconds(120));
   open(2);
-  showWindow(2);
+  openWindow(2);
   tick({0, 1});
   // No range is needed, nor checked.
   QTest::mouseClick(page()->findChild<QRadioButton*>("autoRadio"), Qt::LeftButton);
@@ -145,7 +131,7 @@ TEST_F(MovantaNetworkTabTest, TheConfirmationWaitsForTheNextSearchAndSettlesWhat
   SimFaults stubborn = devices_[2]->faults();
   stubborn.setIpNotApplied = true;  // acknowledges, and keeps what it had
   devices_[2]->setFaults(stubborn);
-  showWindow(3);
+  openWindow(3);
   tick({0, 1, 2});
   // The addresses go in the order of the rows, which is the order the search answers came in.
   VistaTreeWidget* tree = window_->deviceTree();
@@ -170,7 +156,7 @@ TEST_F(MovantaNetworkTabTest, ARangeErrorStopsAndAWarningAsks) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("network checks", std::chrono::seconds(120));
   open(2);
-  showWindow(2);
+  openWindow(2);
   tick({0, 1});
   fillRange("10.3.0.10", "10.3.0.10", "255.255.0.0", "10.3.0.1");
   pressSet();
@@ -194,7 +180,7 @@ TEST_F(MovantaNetworkTabTest, WhenNoLoginSucceedsOneWarningTellsTheLastFailure) 
   testsupport::HangGuard guard("network logins", std::chrono::seconds(120));
   open(2);
   for (auto& device : devices_) device->setPassword("Another-Pass-2");
-  showWindow(2);
+  openWindow(2);
   tick({0, 1});
   fillRange("10.5.0.10", "10.5.0.20", "255.255.0.0", "10.5.0.1");
   pressSet();
@@ -213,7 +199,7 @@ TEST_F(MovantaNetworkTabTest, TheShutDownJoinsTheWorker) {
     slow.delayMs = 700;  // each login takes a while
     device->setFramedFaults(slow);
   }
-  showWindow(3);
+  openWindow(3);
   tick({0, 1, 2});
   QTest::mouseClick(page()->findChild<QRadioButton*>("autoRadio"), Qt::LeftButton);
   pressSet();

@@ -12,16 +12,15 @@
 
 namespace {
 
+using windowtest::error;
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
+using windowtest::text;
 namespace dc = devicecolumns;
 
-constexpr const char* kBatchPassword = "Sim-Pass-1";
 constexpr const char* kNewPassword = "abcde1";  // letters and one digit: the medium rule only
 constexpr const char* kOnvifPassword = "onvif7";
-
-QString text(const char* key) { return zyr::Language::instance().text(key); }
-QString error(const char* key) { return text("IDCS_ERROR") + QStringLiteral(": ") + text(key); }
 
 struct DeviceRow {
   const char* series;
@@ -33,7 +32,7 @@ struct DeviceRow {
 class MovantaPasswordTabTest : public MovantaWindowTest {
  protected:
   void startRows(const std::vector<DeviceRow>& rows) {
-    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+    writeBatchProfile();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       SimDeviceConfig config = simDeviceConfig(i, "device-");
       config.series = rows[i].series;
@@ -42,33 +41,17 @@ class MovantaPasswordTabTest : public MovantaWindowTest {
       config.password = kBatchPassword;
       devices_.push_back(simulator_.addDevice(config));
     }
-    std::string why;
-    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &why)) << why;
-    window_ = std::make_unique<Movanta>();
-    window_->resize(1400, 900);
-    window_->show();
-    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == static_cast<int>(rows.size()); }, 20000));
+    startDiscovery();
+    openWindow(rows.size());
     window_->tabWidget()->setCurrentIndex(3);
-  }
-  QTreeWidgetItem* row(std::size_t device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
   }
   DevicePwdConfigDlg* page() const { return window_->pwdPage(); }
   QLineEdit* edit(const char* name) const { return page()->findChild<QLineEdit*>(QLatin1String(name)); }
-  void tickAll(bool on) {
-    for (std::size_t i = 0; i < devices_.size(); ++i)
-      row(i)->setCheckState(dc::kCheck, on ? Qt::Checked : Qt::Unchecked);
-  }
   std::size_t changeRequests() const {
     std::size_t count = 0;
     for (const auto& device : devices_)
       count += device->requests("ModifyPassword").size() + device->requests("ModifyIntegrateUser").size();
     return count;
-  }
-  bool settled() const {
-    for (std::size_t i = 0; i < devices_.size(); ++i)
-      if (row(i)->text(dc::kResult) == text("IDCS_SETTING")) return false;
-    return true;
   }
 };
 

@@ -137,7 +137,6 @@ class PreviewDouble : public SessionOperations {
       std::unique_lock<std::mutex> lock(mutex_);
       released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     manager->notify(MOVANTA::kCfgPreviewResult, info.mac.c_str(), info.ip2.c_str(), true, 1);
   }
   void StopPreview() override {

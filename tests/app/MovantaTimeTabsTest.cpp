@@ -21,15 +21,14 @@
 
 namespace {
 
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
+using windowtest::text;
 namespace dc = devicecolumns;
 
-constexpr const char* kBatchPassword = "Sim-Pass-1";
 constexpr int kPoolThreads = 4;
 constexpr int kSettleWaitMs = 30000;
-
-QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 HttpOptions quickOptions() {
   HttpOptions options;
@@ -51,22 +50,6 @@ class MovantaTimeTabsTest : public MovantaWindowTest {
     CDeviceManager::GetInstance()->setOperations(nullptr);
     DeviceDatetimeDlg::setConfirmation(nullptr);
   }
-  QTreeWidgetItem* row(std::size_t device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
-  }
-  void clickRow(QTreeWidgetItem* item) const { clickRowBesideTick(item); }
-  void openWindow(std::size_t rows) {
-    window_ = std::make_unique<Movanta>();
-    window_->resize(1400, 900);
-    window_->show();
-    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == static_cast<int>(rows); }, 20000))
-        << window_->totalRows();
-  }
-  bool settled() const {
-    for (std::size_t i = 0; i < devices_.size(); ++i)
-      if (row(i)->text(dc::kResult) == text("IDCS_SETTING")) return false;
-    return true;
-  }
   static std::size_t failedTwice(const SimDevice& device, const char* command) {
     std::size_t count = 0;
     for (const SimRequest& request : device.requests(command)) count += request.status == 500;
@@ -79,8 +62,7 @@ class MovantaTimeTabsTest : public MovantaWindowTest {
 TEST_F(MovantaTimeTabsTest, TenDevicesSettleIndependentlyOnTheBoundedPool) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("time batches", std::chrono::seconds(150));
-  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\nSessionThreads=" + std::to_string(kPoolThreads) +
-               "\n");
+  writeBatchProfile("SessionThreads=" + std::to_string(kPoolThreads) + "\n");
   startDevices(10);
   constexpr std::size_t kFailing = 3, kInactive = 5, kUnreachable = 7;
   devices_[kInactive]->withState([](SimDeviceState& state) { return state.activated = false; });
@@ -159,7 +141,7 @@ TEST_F(MovantaTimeTabsTest, TenDevicesSettleIndependentlyOnTheBoundedPool) {
 TEST_F(MovantaTimeTabsTest, ALateTimeReplyOfAnotherDeviceFillsNoPage) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("late time reply", std::chrono::seconds(90));
-  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  writeBatchProfile();
   startDevices(2);
   openWindow(2);
   const auto zoneShown = [&] {
@@ -203,8 +185,7 @@ TEST_F(MovantaTimeTabsTest, TheBatchesRunOverTheFramedProtocol) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("framed time batches", std::chrono::seconds(150));
   CDeviceManager::GetInstance()->setOperations(nullptr);
-  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\nSessionThreads=" + std::to_string(kPoolThreads) +
-               "\n");
+  writeBatchProfile("SessionThreads=" + std::to_string(kPoolThreads) + "\n");
   startDevices(5);
   constexpr std::size_t kOnceRefused = 1, kAlwaysRefused = 2, kUnreachable = 3;
   openWindow(5);

@@ -18,15 +18,14 @@
 
 namespace {
 
+using windowtest::kBatchPassword;
 using windowtest::MovantaWindowTest;
 using windowtest::processUntil;
+using windowtest::text;
 namespace dc = devicecolumns;
 using Page = DeviceVideoConfigPage;
 
-constexpr const char* kBatchPassword = "Sim-Pass-1";
 constexpr int kWaitMs = 20000;
-
-QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 class MovantaVideoTabTest : public MovantaWindowTest {
  protected:
@@ -40,25 +39,8 @@ class MovantaVideoTabTest : public MovantaWindowTest {
       c.httpPort = 0;
       devices_.push_back(simulator_.addDevice(c));
     }
-    std::string error;
-    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
-    window_ = std::make_unique<Movanta>();
-    window_->resize(1400, 900);
-    window_->show();
-    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == static_cast<int>(variants.size()); }, kWaitMs));
-  }
-  QTreeWidgetItem* row(int device) const {
-    return window_->findItemByMac(QString::fromStdString(devices_[static_cast<std::size_t>(device)]->config().mac));
-  }
-  void tick(int device, bool on = true) const {
-    row(device)->setCheckState(dc::kCheck, on ? Qt::Checked : Qt::Unchecked);
-  }
-  void clickRow(QTreeWidgetItem* item) const {
-    VistaTreeWidget* tree = window_->deviceTree();
-    const QHeaderView* header = tree->header();
-    const QPoint at(header->sectionViewportPosition(dc::kCheck) + header->sectionSize(dc::kCheck) - 4,
-                    tree->visualItemRect(item).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    startDiscovery();
+    openWindow(variants.size(), kWaitMs);
   }
   Page* page() const { return window_->videoPage(); }
   bool waitForPage() const {
@@ -76,7 +58,7 @@ class MovantaVideoTabTest : public MovantaWindowTest {
 TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("video batch", std::chrono::seconds(150));
-  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  writeBatchProfile();
   SimDeviceConfig fourStreams;
   fourStreams.streams = 4;
   fourStreams.specialProtocolResolutions = 3;
@@ -150,7 +132,7 @@ TEST_F(MovantaVideoTabTest, TheSetButtonSendsTheShownStreamsToEveryTickedCamera)
 TEST_F(MovantaVideoTabTest, CamerasOfAnotherModelSeriesOrMajorVersionHaveNoCommonStreams) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
   testsupport::HangGuard guard("video batch refused", std::chrono::seconds(120));
-  writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n");
+  writeBatchProfile();
   struct Variant {
     const char* what;
     const char* model;

@@ -4,10 +4,10 @@
 // message sink that answers for the user. Shared by the window's tests.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "HangGuard.h"
@@ -22,9 +23,9 @@
 #include "WidgetTestSupport.h"
 #include "app/DeviceFeed.h"
 #include "app/Movanta.h"
-#include "app/preview/CWaitDlg.h"
 #include "app/model/BusyState.h"
 #include "app/model/DeviceColumns.h"
+#include "app/preview/CWaitDlg.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
 #include "device/manager/DeviceManager.h"
@@ -34,6 +35,13 @@ namespace windowtest {
 
 // Runs the event loop until the condition holds or the limit passes.
 using widgettest::processUntil;
+
+// The password the simulated devices are given, and the one the profile logs in with.
+inline constexpr const char* kBatchPassword = "Sim-Pass-1";
+
+// A text of the loaded language, and the error message the window shows for one.
+inline QString text(const char* key) { return zyr::Language::instance().text(key); }
+inline QString error(const char* key) { return text("IDCS_ERROR") + QStringLiteral(": ") + text(key); }
 
 class MovantaWindowTest : public ::testing::Test {
  protected:
@@ -62,14 +70,54 @@ class MovantaWindowTest : public ::testing::Test {
     zyr::setUserIniFile(dir_.filePath("user.ini").toStdWString());
   }
 
+  // The profile with the batch password as every device's default, and the test's own lines.
+  void writeBatchProfile(const std::string& extra = {}) {
+    writeProfile(std::string("DefaultPassword=") + kBatchPassword + "\n" + extra);
+  }
+
+  // The simulator answers the search for the devices added so far.
+  void startDiscovery() {
+    std::string why;
+    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &why)) << why;
+  }
+
   void startDevices(int count) {
     devices_ = testsupport::addSimDevices(simulator_, count);
-    std::string error;
-    ASSERT_TRUE(simulator_.startDiscovery(discovery_, &error)) << error;
+    startDiscovery();
+  }
+
+  // The window, shown at a size every tab fits, once the search listed that many rows.
+  void openWindow(std::size_t rows, int limitMs = 20000) {
+    window_ = std::make_unique<Movanta>();
+    window_->resize(1400, 900);
+    window_->show();
+    ASSERT_TRUE(processUntil([&] { return window_->totalRows() == static_cast<int>(rows); }, limitMs))
+        << window_->totalRows();
+  }
+
+  // The row of the simulated device of that index, its result text, and its tick box.
+  QTreeWidgetItem* row(std::size_t device) const {
+    return window_->findItemByMac(QString::fromStdString(devices_[device]->config().mac));
+  }
+  QString resultOf(std::size_t device) const { return row(device)->text(devicecolumns::kResult); }
+  void tick(std::size_t device, bool on = true) const {
+    row(device)->setCheckState(devicecolumns::kCheck, on ? Qt::Checked : Qt::Unchecked);
+  }
+  void tick(std::initializer_list<std::size_t> devices) const {
+    for (std::size_t device : devices) tick(device);
+  }
+  void tickAll(bool on = true) const {
+    for (std::size_t i = 0; i < devices_.size(); ++i) tick(i, on);
+  }
+  // No row still says it is being set.
+  bool settled() const {
+    for (std::size_t i = 0; i < devices_.size(); ++i)
+      if (resultOf(i) == text("IDCS_SETTING")) return false;
+    return true;
   }
 
   // A click on the row's first column, beside its tick box: the click that loads the pages.
-  void clickRowBesideTick(QTreeWidgetItem* item) const {
+  void clickRow(QTreeWidgetItem* item) const {
     VistaTreeWidget* tree = window_->deviceTree();
     const QHeaderView* header = tree->header();
     const QPoint at(
@@ -103,8 +151,8 @@ class MovantaWindowTest : public ::testing::Test {
     const int tab = window_->tabIndexOf(page);
     ASSERT_GE(tab, 0) << "not a batch page";
     window_->tabWidget()->setCurrentIndex(tab);
-    ASSERT_TRUE(processUntil([&] { return button->isVisible() && button->isEnabled() && !spinnerBlocksClicks(); },
-                             20000))
+    ASSERT_TRUE(
+        processUntil([&] { return button->isVisible() && button->isEnabled() && !spinnerBlocksClicks(); }, 20000))
         << "the button never became clickable";
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     QTest::mouseClick(button, Qt::LeftButton);

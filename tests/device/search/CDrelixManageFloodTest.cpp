@@ -205,6 +205,10 @@ class SearchWatcher : public CObserver<SEARCH_INFO> {
     std::lock_guard guard(mutex_);
     return realRemoved_;
   }
+  std::size_t passEnds() const {
+    std::lock_guard guard(mutex_);
+    return passEnds_;
+  }
 
  private:
   std::set<std::string> real_;
@@ -294,9 +298,9 @@ TEST(CDrelixManageFloodTest, ASaturatingFloodNeverPushesOutADeviceThatAnswersOur
   EXPECT_LE(heldBytes, kDocumentLimit);
 }
 
-TEST(CDrelixManageFloodTest, EveryGoodDeviceIsListedWithinTwoPeriodsAndMemoryStaysUnderTheLimit) {
+TEST(CDrelixManageFloodTest, EveryGoodDeviceIsListedWithinTwoPassesAndMemoryStaysUnderTheLimit) {
   if (const std::string why = testsupport::privateNetworkProblem(); !why.empty()) GTEST_SKIP() << why;
-  testsupport::HangGuard guard("flood", std::chrono::seconds(60));
+  testsupport::HangGuard guard("flood", std::chrono::seconds(120));
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const SimDiscoveryConfig discovery = testsupport::testDiscovery();
@@ -314,40 +318,62 @@ TEST(CDrelixManageFloodTest, EveryGoodDeviceIsListedWithinTwoPeriodsAndMemorySta
   testsupport::LogCapture log(2);
 
   CDrelixManage manage;
+  SearchWatcher watcher(good);
+  manage.Attach(&watcher);
   ASSERT_EQ(manage.Initial(), kDrelixOk);
+  DrelixSearchEngine& engine = DrelixSearchEngine::instance();
   std::size_t peakBytes = 0;
+  const auto sample = [&] { peakBytes = std::max(peakBytes, engine.documentBytes()); };
+  bool flooded = false;
+  std::size_t passesBeforeListed = 0;
   bool allListed = false;
+  bool passesWentOn = false;
   std::size_t sent = 0;
   long stillListed = 0;
   {
     FloodSender flood(discovery);
-    // The flood has filled the queue and the list before the first request leaves.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The made-up devices fill the list before the first request leaves, however fast the flood
+    // is sent here: half of what the documents may take.
+    flooded = eventually(
+        [&] {
+          sample();
+          return engine.documentBytes() >= kDocumentLimit / 2;
+        },
+        std::chrono::seconds(30));
     manage.StartAutoSearch(kPeriodSeconds);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * kPeriodSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      peakBytes = std::max(peakBytes, DrelixSearchEngine::instance().documentBytes());
-      allListed = std::all_of(good.begin(), good.end(), [&](const auto& d) { return manage.FindDevice(d->mac()); });
-      if (allListed) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    allListed = flooded && eventually(
+                               [&] {
+                                 sample();
+                                 passesBeforeListed = watcher.passEnds();
+                                 return std::all_of(good.begin(), good.end(),
+                                                    [&](const auto& d) { return manage.FindDevice(d->mac()); });
+                               },
+                               std::chrono::seconds(60));
     // The limit holds for as long as the flood goes on (every made-up MAC comes by several times),
-    // and making room for it never drops a device that answers every pass.
-    for (int i = 0; i < 2 * kPeriodSeconds * 50; ++i) {
-      peakBytes = std::max(peakBytes, DrelixSearchEngine::instance().documentBytes());
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // and making room for it never drops a device that answers every pass: two passes more.
+    const std::size_t passTarget = watcher.passEnds() + 2;
+    passesWentOn = allListed && eventually(
+                                    [&] {
+                                      sample();
+                                      return watcher.passEnds() >= passTarget;
+                                    },
+                                    std::chrono::seconds(60));
     sent = flood.sent();
     stillListed = std::count_if(good.begin(), good.end(), [&](const auto& d) { return manage.FindDevice(d->mac()); });
   }
   manage.Quit();
+  manage.Detach(&watcher);
   simulator.stop();
 
   ::testing::Test::RecordProperty("flood_datagrams", std::to_string(sent));
   ::testing::Test::RecordProperty("peak_document_bytes", std::to_string(peakBytes));
   std::printf("flood: %zu datagrams, peak of device documents %zu bytes\n", sent, peakBytes);
-  EXPECT_GT(sent, static_cast<std::size_t>(kFloodPerSecond)) << "the flood ran";
+  ASSERT_TRUE(flooded) << "the flood never filled half of what the documents may take";
   EXPECT_TRUE(allListed);
+  // Listed by the end of the second pass, counted in passes rather than seconds so that a slow
+  // machine under the flood cannot fail it.
+  EXPECT_LE(passesBeforeListed, 2u);
+  EXPECT_TRUE(passesWentOn);
   EXPECT_EQ(stillListed, kGoodDevices);
   for (const auto& device : good)
     EXPECT_TRUE(zyr::DeviceManager::instance().findDevice(device->mac())) << device->mac();

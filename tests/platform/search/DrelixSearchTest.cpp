@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <set>
@@ -347,12 +349,16 @@ TEST_F(DrelixSearchTest, AdapterChoiceAndConcurrentCallsAreSafe) {
   manualPass();
   EXPECT_EQ(recorder_.count(kDrelixDeviceFound), 3u);
 
+  constexpr int kCallers = 4;
+  // Each caller goes round its six calls this often while the others do, however fast they run.
+  constexpr int kRoundsEach = 40;
   std::atomic<bool> stop{false};
+  std::array<std::atomic<int>, kCallers> calls{};
   std::vector<std::thread> callers;
-  for (int t = 0; t < 4; ++t) {
-    callers.emplace_back([t, &stop, this] {
+  for (int t = 0; t < kCallers; ++t) {
+    callers.emplace_back([t, &stop, &calls, this] {
       const auto bytes = macBytes(devices_[t % 3]->mac());
-      for (int i = 0; !stop; ++i) {
+      for (int i = 0; !stop; ++i, ++calls[static_cast<std::size_t>(t)]) {
         switch ((i + t) % 6) {
           case 0:
             DRELIX_SEARCH_Manual();
@@ -376,9 +382,14 @@ TEST_F(DrelixSearchTest, AdapterChoiceAndConcurrentCallsAreSafe) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const bool allWentRound = testsupport::waitFor(
+      [&] {
+        return std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& n) { return n >= 6 * kRoundsEach; });
+      },
+      std::chrono::seconds(20));
   stop = true;
   for (auto& c : callers) c.join();
+  EXPECT_TRUE(allWentRound) << "a caller was held up";
   EXPECT_EQ(DRELIX_SEARCH_Quit(), kDrelixOk);
   EXPECT_GT(recorder_.count(kDrelixPassEnd), 0u);
 }

@@ -351,10 +351,12 @@ TEST(VideoDecoderTest, SurvivesGarbage) {
     record.data = bytes.data();
     record.dataLength = static_cast<std::uint32_t>(bytes.size());
     _decode_frameInfo out;
-    for (int i = 0; i < 3; ++i) decoder.decodeFrame(&record, &out);
-    while (decoder.drain(&out)) {
-      EXPECT_EQ(out.data.size(), out.dataLength);
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(decoder.decodeFrame(&record, &out)) << "type " << type << ", frame " << i;
+    // Nor does the end of the stream bring one out of what the codec held back; bounded, so that
+    // a drain that never ends fails here instead of hanging.
+    int drained = 0;
+    while (drained < 8 && decoder.drain(&out)) ++drained;
+    EXPECT_EQ(drained, 0) << "type " << type;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "RtpTestPackets.h"
 #include "RtspTestServer.h"
 #include "ScriptedRtspPeer.h"
 #include "TestSupport.h"
@@ -432,6 +433,88 @@ TEST(RtspClient, ATalkSessionSendsItsFramesToTheCamera) {
   EXPECT_EQ(static_cast<std::uint16_t>(sequences[1] - sequences[0]), 1);
   client.Stop();
   EXPECT_FALSE(client.talk());
+  client.Close();
+}
+
+// A SETUP answered with another session than the one the first SETUP made is refused: the second
+// track would belong to a session the client never plays. No PLAY follows.
+TEST(RtspClient, ASecondSetupInAnotherSessionIsRefused) {
+  ScriptedRtspPeer peer({okReply(), describeReply(kSdpVideoAudio), setupReply("S1", "0-1"), setupReply("S2", "2-3"),
+                         okReply("Session: S2\r\n")},
+                        64);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 200});
+  EXPECT_EQ(client.Start(1), StartResult::kRefused);
+  const auto r = peer.requests();
+  ASSERT_GE(r.size(), 4u);
+  EXPECT_NE(r[3].find("Session: S1\r\n"), std::string::npos) << r[3];
+  for (std::size_t i = 4; i < r.size(); ++i) EXPECT_EQ(r[i].rfind("PLAY ", 0), std::string::npos) << r[i];
+  EXPECT_EQ(client.sessionId(), "S1");
+  client.Stop();
+  client.Close();
+}
+
+// A later reply naming another session changes nothing: the client keeps the session its SETUP
+// made, and its keep-alives carry that one.
+TEST(RtspClient, ALaterReplyWithAnotherSessionKeepsTheSetUpOne) {
+  ScriptedRtspPeer peer({okReply(), describeReply(kSdpVideo), setupReply("K1;timeout=1", "0-1"),
+                         okReply("Session: K2\r\n"), okReply("Session: K3\r\n"), okReply()},
+                        64);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 200});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  EXPECT_EQ(client.sessionId(), "K1");
+  ASSERT_TRUE(testsupport::waitFor([&] { return peer.requests().size() >= 6; }, 20s)) << peer.requests().size();
+  const auto r = peer.requests();
+  for (std::size_t i : {4u, 5u}) {
+    EXPECT_EQ(r[i].rfind("OPTIONS ", 0), 0u) << r[i];
+    EXPECT_NE(r[i].find("Session: K1\r\n"), std::string::npos) << r[i];
+  }
+  EXPECT_EQ(client.sessionId(), "K1");
+  client.Stop();
+  client.Close();
+}
+
+// Interleaved packets on channels the session never set up are counted and dropped; the video
+// channel's packets before and after them still become pictures' units.
+TEST(RtspClient, PacketsOnChannelsAboveTheSetUpOnesAreDroppedAndTheStreamGoesOn) {
+  const auto unit = [](std::uint16_t sequence, std::uint32_t timestamp) {
+    RtpTestPacket packet;
+    packet.sequence = sequence;
+    packet.timestamp = timestamp;
+    packet.marker = true;
+    packet.payload = {0x65, 0x88, 0x84, 0x21, 0xA0};  // one whole IDR slice NAL unit
+    return interleave(0, packet.bytes());
+  };
+  RtpTestPacket foreign;
+  foreign.sequence = 900;
+  foreign.marker = true;
+  foreign.payload = {0x65, 0x11, 0x22, 0x33};
+  std::vector<std::uint8_t> media = unit(1, 3000);
+  for (std::uint8_t channel : {std::uint8_t{2}, std::uint8_t{4}, std::uint8_t{200}, std::uint8_t{254}}) {
+    const auto bytes = interleave(channel, foreign.bytes());
+    media.insert(media.end(), bytes.begin(), bytes.end());
+  }
+  const auto last = unit(2, 6000);
+  media.insert(media.end(), last.begin(), last.end());
+  ScriptedRtspPeer peer({okReply(), describeReply(kSdpVideo), setupReply("V", "0-1"),
+                         okReply("Session: V\r\n") + std::string(media.begin(), media.end())},
+                        64);
+  CRtspClient client;
+  client.Connect("admin", secret("x"), "127.0.0.1", static_cast<std::uint16_t>(peer.port()), 0);
+  client.setTimeouts({1000, 5000, 200});
+  ASSERT_EQ(client.Start(1), StartResult::kStarted);
+  ASSERT_TRUE(testsupport::waitFor([&] { return client.parser().stats().packets >= 6; }, 10s))
+      << client.parser().stats().packets;
+  ASSERT_TRUE(client.parser().waitIdle(10000));
+  const CRtpStreamParser::Stats stats = client.parser().stats();
+  EXPECT_EQ(stats.badPackets, 4u);
+  EXPECT_EQ(stats.videoUnits, 2u);
+  EXPECT_EQ(stats.audioFrames, 0u);
+  EXPECT_EQ(stats.droppedPackets, 0u);
+  client.Stop();
   client.Close();
 }
 
