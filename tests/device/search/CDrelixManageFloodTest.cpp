@@ -18,6 +18,7 @@
 
 #include "HangGuard.h"
 #include "LogCapture.h"
+#include "LoopbackMulticast.h"
 #include "SearchTestSupport.h"
 #include "device/manager/DeviceManager.h"
 #include "device/search/CDrelixManage.h"
@@ -90,13 +91,7 @@ const FloodKind kFloodKinds[] = {
 class FloodSender {
  public:
   explicit FloodSender(const SimDiscoveryConfig& discovery) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
-    ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
-    target_.sin_family = AF_INET;
-    target_.sin_port = htons(discovery.replyPort);
-    inet_pton(AF_INET, discovery.group.c_str(), &target_.sin_addr);
+    fd_ = testsupport::openLoopbackMulticastSender(discovery.group, discovery.replyPort, target_);
     thread_ = std::thread([this] { run(); });
   }
   ~FloodSender() {
@@ -149,14 +144,8 @@ class SaturatingFlood {
 
  private:
   void run(const SimDiscoveryConfig& discovery, int first, int step) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
-    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
     sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(discovery.replyPort);
-    inet_pton(AF_INET, discovery.group.c_str(), &target.sin_addr);
+    const int fd = testsupport::openLoopbackMulticastSender(discovery.group, discovery.replyPort, target);
     std::vector<std::string> datagrams;
     for (int m = first; m < kFloodMacs; m += step) {
       const std::string mac = floodMac(m);
