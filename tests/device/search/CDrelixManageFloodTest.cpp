@@ -11,7 +11,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -226,13 +225,10 @@ TEST(CDrelixManageFloodTest, ASaturatingFloodNeverPushesOutADeviceThatAnswersOur
   const SimDiscoveryConfig discovery = testsupport::testDiscovery();
   testsupport::SearchTiming timing;
   timing.missedPassesForGone = 3;
-  testsupport::useSearchProfile(dir, discovery, timing);
   constexpr std::size_t kQueueLimit = 1024 * 1024;
-  {
-    std::ofstream profile(dir.path().toStdString() + "/app.ini", std::ios::app);
-    profile << "DeviceDocumentBytes=" << kDocumentLimit << "\nReceiveQueueBytes=" << kQueueLimit << "\n";
-  }
-  zyr::setAppIniFile((dir.path() + "/app.ini").toStdWString());
+  testsupport::useSearchProfile(dir, discovery, timing,
+                                "DeviceDocumentBytes=" + std::to_string(kDocumentLimit) +
+                                    "\nReceiveQueueBytes=" + std::to_string(kQueueLimit) + "\n");
   DeviceSimulator simulator;
   const auto real = testsupport::addSimDevices(simulator, kGoodDevices);
   std::string error;
@@ -289,12 +285,7 @@ TEST(CDrelixManageFloodTest, EveryGoodDeviceIsListedWithinTwoPeriodsAndMemorySta
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const SimDiscoveryConfig discovery = testsupport::testDiscovery();
-  testsupport::useSearchProfile(dir, discovery);
-  {
-    std::ofstream profile(dir.path().toStdString() + "/app.ini", std::ios::app);
-    profile << "DeviceDocumentBytes=" << kDocumentLimit << "\n";
-  }
-  zyr::setAppIniFile((dir.path() + "/app.ini").toStdWString());
+  testsupport::useSearchProfile(dir, discovery, {}, "DeviceDocumentBytes=" + std::to_string(kDocumentLimit) + "\n");
   DeviceSimulator simulator;
   const auto good = testsupport::addSimDevices(simulator, kGoodDevices);
   std::string error;
