@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "preview/player/AccessUnitSplitter.h"
+#include "preview/player/LibavPlanarPicture.h"
 #include "preview/player/PictureBandWorkers.h"
 #include "preview/player/PlanarToYuy2.h"
 #include "preview/player/VideoDecoder.h"
@@ -117,14 +118,7 @@ Timing bareFps(const std::string& file, const Clip& clip, unsigned threads, int*
     while (avcodec_receive_frame(context, frame) >= 0) {
       finishPacking();
       av_frame_move_ref(packing, frame);
-      planar.y = packing->data[0];
-      planar.u = packing->data[1];
-      planar.v = packing->data[2];
-      planar.yStride = packing->linesize[0];
-      planar.chromaStride = packing->linesize[1];
-      planar.width = packing->width;
-      planar.height = packing->height;
-      planar.chromaLinesPerPair = 1;
+      planar = planarPictureOf(*packing, 1);
       packed.resize(PlanarToYuy2::outputSize(packing->width, packing->height));
       std::uint8_t* target = packed.data();
       packers.start(

@@ -30,6 +30,7 @@
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
 #include "NetnsBench.h"
+#include "SimSearchDevices.h"
 #include "core/text/IniFile.h"
 #include "platform/search/DrelixSearch.h"
 
@@ -201,25 +202,8 @@ RoundResult librarySession(Recorder& recorder, int devices, int passes, bool toE
 
 bool compare(int devices) {
   DeviceSimulator simulator;
-  for (int i = 0; i < devices; ++i) {
-    SimDeviceConfig c;
-    c.address = DeviceSimulator::loopbackAddress(i);
-    c.mac = DeviceSimulator::macAddress(i);
-    c.name = "IPC-" + std::to_string(i + 1);
-    if (!simulator.addDevice(c)) {
-      std::printf("search bench: device %d did not start\n", i);
-      return false;
-    }
-  }
-  SimDiscoveryConfig discovery;
-  discovery.group = kGroup;
-  discovery.searchPort = kSearchPort;
-  discovery.replyPort = kReplyPort;
-  std::string error;
-  if (!simulator.startDiscovery(discovery, &error)) {
-    std::printf("search bench: %s\n", error.c_str());
+  if (!benchsupport::startSearchDevices(simulator, devices, kGroup, kSearchPort, kReplyPort, "search bench"))
     return false;
-  }
 
   Recorder recorder;
   std::vector<double> oursFound, oursFirst, oursEnd, oursCpu, bareFound, bareFirst, bareCpu;

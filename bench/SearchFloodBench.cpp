@@ -27,7 +27,9 @@
 
 #include "BenchSupport.h"
 #include "DeviceSimulator.h"
+#include "LoopbackMulticast.h"
 #include "NetnsBench.h"
+#include "SimSearchDevices.h"
 #include "core/text/IniFile.h"
 #include "platform/search/DrelixSearch.h"
 
@@ -82,14 +84,8 @@ class Flood {
 
  private:
   void run(const std::vector<std::string>& datagrams, int first) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
-    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
     sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(kReplyPort);
-    inet_pton(AF_INET, kGroup, &target.sin_addr);
+    const int fd = testsupport::openLoopbackMulticastSender(kGroup, kReplyPort, target);
     // MAC m goes out as variant 0, then (a cycle later) variant 1, and so on.
     for (std::size_t cycle = 0; !stop_; ++cycle)
       for (std::size_t m = static_cast<std::size_t>(first); m < kFloodMacs && !stop_; m += kSenders) {
@@ -205,26 +201,9 @@ int runInNamespace() {
 
   DeviceSimulator simulator;
   std::set<std::string> realMacs;
-  for (int i = 0; i < kRealDevices; ++i) {
-    SimDeviceConfig c;
-    c.address = DeviceSimulator::loopbackAddress(i);
-    c.mac = DeviceSimulator::macAddress(i);
-    c.name = "IPC-" + std::to_string(i + 1);
-    if (!simulator.addDevice(c)) {
-      std::printf("search flood bench: device %d did not start\n", i);
-      return 1;
-    }
-    realMacs.insert(c.mac);
-  }
-  SimDiscoveryConfig discovery;
-  discovery.group = kGroup;
-  discovery.searchPort = kSearchPort;
-  discovery.replyPort = kReplyPort;
-  std::string error;
-  if (!simulator.startDiscovery(discovery, &error)) {
-    std::printf("search flood bench: %s\n", error.c_str());
+  if (!benchsupport::startSearchDevices(simulator, kRealDevices, kGroup, kSearchPort, kReplyPort, "search flood bench",
+                                        &realMacs))
     return 1;
-  }
 
   const std::vector<std::string> datagrams = buildDatagrams();
   benchsupport::printLoad("before");

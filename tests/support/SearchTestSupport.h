@@ -29,9 +29,10 @@ struct SearchTiming {
   int requestRetryMs = 400;
 };
 
-// Writes app.ini into dir with the search section and makes it the application profile.
+// Writes app.ini into dir with the search section and makes it the application profile;
+// moreSearchLines ("Key=value\n" each) go at the end of the search section.
 inline void useSearchProfile(const QTemporaryDir& dir, const SimDiscoveryConfig& discovery,
-                             const SearchTiming& timing = {}) {
+                             const SearchTiming& timing = {}, const std::string& moreSearchLines = "") {
   const std::string path = dir.path().toStdString() + "/app.ini";
   writeFile(path, "[CONFIG]\nAutoSearchTime=5\n[Search]\nMulticastGroup=" + discovery.group + "\nSearchPort=" +
                       std::to_string(discovery.searchPort) + "\nReplyPort=" + std::to_string(discovery.replyPort) +
@@ -39,7 +40,7 @@ inline void useSearchProfile(const QTemporaryDir& dir, const SimDiscoveryConfig&
                       std::to_string(timing.passQuietMs) + "\nPassMaxMs=" + std::to_string(timing.passMaxMs) +
                       "\nMissedPassesForGone=" + std::to_string(timing.missedPassesForGone) +
                       "\nRequestTimeoutMs=" + std::to_string(timing.requestTimeoutMs) +
-                      "\nRequestRetryMs=" + std::to_string(timing.requestRetryMs) + "\n");
+                      "\nRequestRetryMs=" + std::to_string(timing.requestRetryMs) + "\n" + moreSearchLines);
   zyr::setAppIniFile(QString::fromStdString(path).toStdWString());
 }
 

@@ -256,6 +256,10 @@ class CNetDVSDevice : public CNetDevice {
   void disarm();
   // Sends and waits for a message that catcher accepts.
   int exchange(std::uint32_t command, std::size_t length, const void* data, Catcher& catcher, int limitMs);
+  // A request without data whose reply (a message accepts takes) comes back whole in reply;
+  // kNetLinkFailure when none came in time.
+  int exchangeForReply(std::uint32_t command, std::function<bool(std::uint32_t)> accepts,
+                       std::vector<std::uint8_t>& reply);
   int sendPacket(const void* data, std::size_t length);
 
   // A request whose reply sets the command state; replies: the ids that may end it (empty: any).

@@ -43,6 +43,33 @@ bool encipherFields(const DEVICE_HELLO& hello, std::uint8_t* user, std::size_t u
   return ok;
 }
 
+// Clears a login request of either layout and lays the credentials and the local MAC into it.
+template <typename Layout>
+void placeCredentials(std::array<std::uint8_t, Layout::kSize>& out, std::string_view user, std::string_view password,
+                      const CNetDVSDevice::MacBytes& localMac) {
+  out.fill(0);
+  copyField(out.data() + Layout::kUserOffset, Layout::kFieldSize, user);
+  copyField(out.data() + Layout::kPasswordOffset, Layout::kFieldSize, password);
+  std::memcpy(out.data() + Layout::kMacOffset, localMac.data(), localMac.size());
+}
+
+// Enciphers the credentials of a login request of either layout with the greeting's cipher. A
+// cipher the registry does not know would leave them as they are: the request is wiped then, so
+// it is never sent so.
+template <typename Layout>
+int encipherCredentials(const DEVICE_HELLO& hello, std::size_t userLength,
+                        std::array<std::uint8_t, Layout::kSize>& out) {
+  constexpr std::size_t kField = Layout::kFieldSize;
+  if (!zyr::isEncryptRegistered(static_cast<int>(hello.encryptType)) ||
+      !encipherFields(hello, out.data() + Layout::kUserOffset, std::min(userLength, kField),
+                      out.data() + Layout::kPasswordOffset, kField)) {
+    zyr::wipeBytes(out.data(), out.size());
+    out.fill(0);
+    return kNetUnsupportedCipher;
+  }
+  return kNetOk;
+}
+
 }  // namespace
 
 // ---- login ----
@@ -91,26 +118,13 @@ bool CNetDVSDevice::GetLocalMac(SWL_socket_t socket, MacBytes& mac) {
 int CNetDVSDevice::BuildLoginRequest(const DEVICE_HELLO& hello, std::string_view user, std::string_view password,
                                      const MacBytes& localMac, bool upgradeMode, std::uint32_t connectionId,
                                      std::array<std::uint8_t, LOGIN_REQUEST::kSize>& out) {
-  out.fill(0);
+  placeCredentials<LOGIN_REQUEST>(out, user, password, localMac);
   std::uint8_t* const userField = out.data() + LOGIN_REQUEST::kUserOffset;
   std::uint8_t* const passwordField = out.data() + LOGIN_REQUEST::kPasswordOffset;
   constexpr std::size_t kField = LOGIN_REQUEST::kFieldSize;
-  copyField(userField, kField, user);
-  copyField(passwordField, kField, password);
-  std::memcpy(out.data() + LOGIN_REQUEST::kMacOffset, localMac.data(), localMac.size());
   if (upgradeMode) out[LOGIN_REQUEST::kFlagsOffset] |= LOGIN_REQUEST::kFlagUpgrade;
 
-  if (hello.encryptType != 0) {
-    // A cipher the registry does not know would leave the credentials as they are: never send
-    // them so.
-    if (!zyr::isEncryptRegistered(static_cast<int>(hello.encryptType)) ||
-        !encipherFields(hello, userField, std::min(user.size(), kField), passwordField, kField)) {
-      zyr::wipeBytes(out.data(), out.size());
-      out.fill(0);
-      return kNetUnsupportedCipher;
-    }
-    return kNetOk;
-  }
+  if (hello.encryptType != 0) return encipherCredentials<LOGIN_REQUEST>(hello, user.size(), out);
   if (hello.loginMode == kLoginPlain) return kNetOk;
 
   // The digest: SHA-1 of the password's upper-case MD5 digits followed by the device number.
@@ -143,21 +157,9 @@ int CNetDVSDevice::BuildLoginRequest(const DEVICE_HELLO& hello, std::string_view
 int CNetDVSDevice::BuildDvrLoginRequest(const DEVICE_HELLO& hello, std::string_view user, std::string_view password,
                                         const MacBytes& localMac,
                                         std::array<std::uint8_t, DVR_LOGIN_REQUEST::kSize>& out) {
-  out.fill(0);
-  std::uint8_t* const userField = out.data() + DVR_LOGIN_REQUEST::kUserOffset;
-  std::uint8_t* const passwordField = out.data() + DVR_LOGIN_REQUEST::kPasswordOffset;
-  constexpr std::size_t kField = DVR_LOGIN_REQUEST::kFieldSize;
-  copyField(userField, kField, user);
-  copyField(passwordField, kField, password);
-  std::memcpy(out.data() + DVR_LOGIN_REQUEST::kMacOffset, localMac.data(), localMac.size());
+  placeCredentials<DVR_LOGIN_REQUEST>(out, user, password, localMac);
   if (hello.encryptType == 0) return kNetOk;
-  if (!zyr::isEncryptRegistered(static_cast<int>(hello.encryptType)) ||
-      !encipherFields(hello, userField, std::min(user.size(), kField), passwordField, kField)) {
-    zyr::wipeBytes(out.data(), out.size());
-    out.fill(0);
-    return kNetUnsupportedCipher;
-  }
-  return kNetOk;
+  return encipherCredentials<DVR_LOGIN_REQUEST>(hello, user.size(), out);
 }
 
 int CNetDVSDevice::Login(const std::string& user, const std::string& password, NET_LOGIN_INFO* info, bool upgradeMode) {

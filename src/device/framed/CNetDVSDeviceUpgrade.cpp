@@ -214,16 +214,22 @@ int CNetDVSDevice::SetUpgradeMode(std::uint32_t mode) {
   return commandState_ == kLost ? kNetLinkFailure : kNetTimeout;
 }
 
-int CNetDVSDevice::DvrStartUpgrade(std::vector<std::uint8_t>& reply) {
+int CNetDVSDevice::exchangeForReply(std::uint32_t command, std::function<bool(std::uint32_t)> accepts,
+                                    std::vector<std::uint8_t>& reply) {
   reply.clear();
   RequestScope request(*this);
   Catcher catcher;
-  catcher.accepts = [](std::uint32_t id) {
-    return id == CMD_REPLY_DVR_UPGRADE_START || id == CMD_REPLY_DVR_UPGRADE_START_FAIL;
-  };
-  if (exchange(CMD_REQUEST_UPDATE_START, 0, nullptr, catcher, limits().replyMs) != kNetOk) return kNetLinkFailure;
+  catcher.accepts = std::move(accepts);
+  if (exchange(command, 0, nullptr, catcher, limits().replyMs) != kNetOk) return kNetLinkFailure;
   reply.swap(catcher.message);
   return kNetOk;
+}
+
+int CNetDVSDevice::DvrStartUpgrade(std::vector<std::uint8_t>& reply) {
+  return exchangeForReply(
+      CMD_REQUEST_UPDATE_START,
+      [](std::uint32_t id) { return id == CMD_REPLY_DVR_UPGRADE_START || id == CMD_REPLY_DVR_UPGRADE_START_FAIL; },
+      reply);
 }
 
 int CNetDVSDevice::DvrSendUpgradeData(const void* packet, int length, std::vector<std::uint8_t>& reply) {
@@ -247,13 +253,7 @@ int CNetDVSDevice::DvrSendUpgradeData(const void* packet, int length, std::vecto
 }
 
 int CNetDVSDevice::DvrQueryUpgrade(std::vector<std::uint8_t>& reply) {
-  reply.clear();
-  RequestScope request(*this);
-  Catcher catcher;
-  catcher.accepts = [](std::uint32_t id) {
-    return id == CMD_REPLY_DVR_UPGRADE_DATA || id == CMD_REPLY_DVR_UPGRADE_PERCENT;
-  };
-  if (exchange(CMD_REQUEST_DVR_UPGRADE_QUERY, 0, nullptr, catcher, limits().replyMs) != kNetOk) return kNetLinkFailure;
-  reply.swap(catcher.message);
-  return kNetOk;
+  return exchangeForReply(
+      CMD_REQUEST_DVR_UPGRADE_QUERY,
+      [](std::uint32_t id) { return id == CMD_REPLY_DVR_UPGRADE_DATA || id == CMD_REPLY_DVR_UPGRADE_PERCENT; }, reply);
 }

@@ -9,6 +9,7 @@
 
 #include "log/LogObject.h"
 #include "log/LogRateLimiter.h"
+#include "preview/player/LibavPlanarPicture.h"
 #include "preview/player/PictureBandWorkers.h"
 #include "preview/player/PlanarToYuy2.h"
 
@@ -306,15 +307,7 @@ void LibavVideoCodec::startPacking(AVFrame* frame) {
   std::uint8_t* target = state.packed.data();
   const int linesPerPair = chromaLinesPerPair(source->format);
   if (linesPerPair != 0) {
-    PlanarToYuy2::Picture planar;
-    planar.y = source->data[0];
-    planar.u = source->data[1];
-    planar.v = source->data[2];
-    planar.yStride = source->linesize[0];
-    planar.chromaStride = source->linesize[1];
-    planar.width = source->width;
-    planar.height = source->height;
-    planar.chromaLinesPerPair = linesPerPair;
+    const PlanarToYuy2::Picture planar = planarPictureOf(*source, linesPerPair);
     state.packers->start(
         [planar, target](int band, int bandCount) { PlanarToYuy2::convertBand(planar, target, band, bandCount); });
     return;

@@ -93,6 +93,20 @@ class HttpExchangeTest : public ::testing::Test {
     return request;
   }
 
+  // A GET of ExportSetting that must end at the request's deadline with nothing taken for an
+  // answer; returns how long it took.
+  static std::chrono::steady_clock::duration getPastTheDeadline(HttpRequest& request) {
+    std::string reply = "untouched";
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(request.get("ExportSetting", &reply, &status), -1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(request.lastError(), "request deadline passed");
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(reply, "untouched");
+    return took;
+  }
+
   DeviceSimulator sim_;
   std::shared_ptr<SimDevice> basic_;
   std::shared_ptr<SimDevice> digest_;
@@ -209,15 +223,8 @@ TEST_F(HttpExchangeTest, ATricklingReplyEndsAtTheRequestDeadline) {
   options.receiveTimeoutMs = 1000;
   options.requestDeadlineMs = 1500;
   request.setOptions(options);
-  std::string reply = "untouched";
-  int status = 0;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(request.get("ExportSetting", &reply, &status), -1);
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = getPastTheDeadline(request);
   EXPECT_LT(took, std::chrono::milliseconds(options.requestDeadlineMs) + kDeadlineMargin);
-  EXPECT_EQ(status, -1);
-  EXPECT_EQ(reply, "untouched");
-  EXPECT_EQ(request.lastError(), "request deadline passed");
 }
 
 struct DeadlineRow {
@@ -262,14 +269,7 @@ TEST_F(HttpExchangeTest, ATrickledBodyEndsByTheDeadlineOfTheRequestsOwnTimeOuts)
   options.connectTimeoutMs = 1000;
   options.receiveTimeoutMs = 1000;
   request.setOptions(options);
-  std::string reply = "untouched";
-  int status = 0;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(request.get("ExportSetting", &reply, &status), -1);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(request.lastError(), "request deadline passed");
-  EXPECT_EQ(status, -1);
-  EXPECT_EQ(reply, "untouched");
+  const auto took = getPastTheDeadline(request);
   // Only a guard against a hang, far below the fixed limit the exchange once had.
   EXPECT_LT(took, std::chrono::seconds(15));
 }

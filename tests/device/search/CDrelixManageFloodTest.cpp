@@ -11,13 +11,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "HangGuard.h"
 #include "LogCapture.h"
+#include "LoopbackMulticast.h"
 #include "SearchTestSupport.h"
 #include "device/manager/DeviceManager.h"
 #include "device/search/CDrelixManage.h"
@@ -90,13 +90,7 @@ const FloodKind kFloodKinds[] = {
 class FloodSender {
  public:
   explicit FloodSender(const SimDiscoveryConfig& discovery) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
-    ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
-    target_.sin_family = AF_INET;
-    target_.sin_port = htons(discovery.replyPort);
-    inet_pton(AF_INET, discovery.group.c_str(), &target_.sin_addr);
+    fd_ = testsupport::openLoopbackMulticastSender(discovery.group, discovery.replyPort, target_);
     thread_ = std::thread([this] { run(); });
   }
   ~FloodSender() {
@@ -149,14 +143,8 @@ class SaturatingFlood {
 
  private:
   void run(const SimDiscoveryConfig& discovery, int first, int step) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
-    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
     sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(discovery.replyPort);
-    inet_pton(AF_INET, discovery.group.c_str(), &target.sin_addr);
+    const int fd = testsupport::openLoopbackMulticastSender(discovery.group, discovery.replyPort, target);
     std::vector<std::string> datagrams;
     for (int m = first; m < kFloodMacs; m += step) {
       const std::string mac = floodMac(m);
@@ -241,13 +229,10 @@ TEST(CDrelixManageFloodTest, ASaturatingFloodNeverPushesOutADeviceThatAnswersOur
   const SimDiscoveryConfig discovery = testsupport::testDiscovery();
   testsupport::SearchTiming timing;
   timing.missedPassesForGone = 3;
-  testsupport::useSearchProfile(dir, discovery, timing);
   constexpr std::size_t kQueueLimit = 1024 * 1024;
-  {
-    std::ofstream profile(dir.path().toStdString() + "/app.ini", std::ios::app);
-    profile << "DeviceDocumentBytes=" << kDocumentLimit << "\nReceiveQueueBytes=" << kQueueLimit << "\n";
-  }
-  zyr::setAppIniFile((dir.path() + "/app.ini").toStdWString());
+  testsupport::useSearchProfile(dir, discovery, timing,
+                                "DeviceDocumentBytes=" + std::to_string(kDocumentLimit) +
+                                    "\nReceiveQueueBytes=" + std::to_string(kQueueLimit) + "\n");
   DeviceSimulator simulator;
   const auto real = testsupport::addSimDevices(simulator, kGoodDevices);
   std::string error;
@@ -304,12 +289,7 @@ TEST(CDrelixManageFloodTest, EveryGoodDeviceIsListedWithinTwoPassesAndMemoryStay
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const SimDiscoveryConfig discovery = testsupport::testDiscovery();
-  testsupport::useSearchProfile(dir, discovery);
-  {
-    std::ofstream profile(dir.path().toStdString() + "/app.ini", std::ios::app);
-    profile << "DeviceDocumentBytes=" << kDocumentLimit << "\n";
-  }
-  zyr::setAppIniFile((dir.path() + "/app.ini").toStdWString());
+  testsupport::useSearchProfile(dir, discovery, {}, "DeviceDocumentBytes=" + std::to_string(kDocumentLimit) + "\n");
   DeviceSimulator simulator;
   const auto good = testsupport::addSimDevices(simulator, kGoodDevices);
   std::string error;

@@ -18,6 +18,16 @@ struct Picture {
   std::vector<std::uint8_t> data;
 };
 
+// A key frame of the given decode type over bytes, which must outlive it.
+_input_frameInfo keyFrameRecord(std::uint32_t decodeType, const std::vector<std::uint8_t>& bytes) {
+  _input_frameInfo record;
+  record.keyFrame = 1;
+  record.decodeType = decodeType;
+  record.data = bytes.data();
+  record.dataLength = static_cast<std::uint32_t>(bytes.size());
+  return record;
+}
+
 // Feeds the frames one by one through the queue, then takes what the codec still holds.
 std::vector<Picture> decodeAll(VideoDecoder& decoder, const std::vector<ClipMaker::Frame>& frames,
                                std::uint32_t decodeType, std::size_t skipFrame = static_cast<std::size_t>(-1)) {
@@ -345,11 +355,7 @@ TEST(VideoDecoderTest, SurvivesGarbage) {
     bytes[0] = 0;
     bytes[1] = 0;
     bytes[2] = 1;
-    _input_frameInfo record;
-    record.keyFrame = 1;
-    record.decodeType = type;
-    record.data = bytes.data();
-    record.dataLength = static_cast<std::uint32_t>(bytes.size());
+    const _input_frameInfo record = keyFrameRecord(type, bytes);
     _decode_frameInfo out;
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(decoder.decodeFrame(&record, &out)) << "type " << type << ", frame " << i;
     // Nor does the end of the stream bring one out of what the codec held back; bounded, so that
@@ -369,11 +375,7 @@ TEST(VideoDecoderTest, RepeatedFailuresAreLoggedOncePerIntervalWithACount) {
   // A broken MJPEG picture: a start of image and then nothing a decoder can read.
   std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02};
   bytes.resize(256, 0x11);
-  _input_frameInfo record;
-  record.keyFrame = 1;
-  record.decodeType = kDecodeTypeMjpeg;
-  record.data = bytes.data();
-  record.dataLength = static_cast<std::uint32_t>(bytes.size());
+  const _input_frameInfo record = keyFrameRecord(kDecodeTypeMjpeg, bytes);
   _decode_frameInfo out;
   constexpr int kFrames = 200;
   for (int i = 0; i < kFrames; ++i) decoder.decodeFrame(&record, &out);

@@ -71,6 +71,18 @@ class RenderComposeTest : public ::testing::Test {
     });
   }
 
+  // A picture of two halves into channel 0 and rendered: the window must show it, and it alone.
+  ::testing::AssertionResult showOnePicture(int width, int height, std::uint64_t time) {
+    const BITMAPINFOHEADER format = yuy2Format(width, height);
+    if (!render_.setChannelFormat(0, &format)) return ::testing::AssertionFailure() << "format refused";
+    const _decode_frameInfo picture = halves(width, height, time);
+    if (!render_.inputFrame(0, &picture)) return ::testing::AssertionFailure() << "picture refused";
+    render_.render();
+    if (target_.pictures.size() != 1u)
+      return ::testing::AssertionFailure() << target_.pictures.size() << " pictures shown";
+    return ::testing::AssertionSuccess();
+  }
+
   RecordingTarget target_;
   Attached attached_{&target_};
   VideoQtRender render_;
@@ -79,12 +91,7 @@ class RenderComposeTest : public ::testing::Test {
 
 // The picture fills the window's rectangle, smoothly scaled; the overlay is drawn over it.
 TEST_F(RenderComposeTest, ComposesThePictureAndTheOverlay) {
-  const BITMAPINFOHEADER format = yuy2Format(64, 32);
-  ASSERT_TRUE(render_.setChannelFormat(0, &format));
-  const _decode_frameInfo picture = halves(64, 32, 77);
-  ASSERT_TRUE(render_.inputFrame(0, &picture));
-  render_.render();
-  ASSERT_EQ(target_.pictures.size(), 1u);
+  ASSERT_TRUE(showOnePicture(64, 32, 77));
   const QImage& shown = target_.pictures[0];
   EXPECT_EQ(shown.size(), QSize(160, 90));
   EXPECT_TRUE(near(shown.pixel(40, 45), 255, 255, 255));
@@ -190,12 +197,7 @@ TEST(RenderQueueTest, DropsTheOldestOverTheLimit) {
 
 // A 4:3 picture in a 16:9 window keeps its shape: black bars at the sides.
 TEST_F(RenderComposeTest, KeepsThePicturesShapeWithBars) {
-  const BITMAPINFOHEADER format = yuy2Format(64, 48);
-  ASSERT_TRUE(render_.setChannelFormat(0, &format));
-  const _decode_frameInfo picture = halves(64, 48, 5);
-  ASSERT_TRUE(render_.inputFrame(0, &picture));
-  render_.render();
-  ASSERT_EQ(target_.pictures.size(), 1u);
+  ASSERT_TRUE(showOnePicture(64, 48, 5));
   const QImage& shown = target_.pictures[0];
   RECT fitted;
   ASSERT_TRUE(render_.getDisplayRect(0, &fitted));
@@ -207,12 +209,7 @@ TEST_F(RenderComposeTest, KeepsThePicturesShapeWithBars) {
 
 // A released renderer (the player stopped) takes its last picture off the window.
 TEST_F(RenderComposeTest, AReleasedRendererClearsItsWindow) {
-  const BITMAPINFOHEADER format = yuy2Format(64, 32);
-  ASSERT_TRUE(render_.setChannelFormat(0, &format));
-  const _decode_frameInfo picture = halves(64, 32, 9);
-  ASSERT_TRUE(render_.inputFrame(0, &picture));
-  render_.render();
-  ASSERT_EQ(target_.pictures.size(), 1u);
+  ASSERT_TRUE(showOnePicture(64, 32, 9));
   render_.release();
   ASSERT_EQ(target_.pictures.size(), 2u);
   EXPECT_TRUE(target_.pictures.back().isNull());

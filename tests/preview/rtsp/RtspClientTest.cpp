@@ -135,6 +135,12 @@ std::string describeReply(const std::string& sdp) {
   return "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Type: application/sdp\r\nContent-Length: " +
          std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
 }
+// A DESCRIBE reply of kSdpVideo with one more header (given without its line end) and no content
+// type: where a reply says its relative controls resolve.
+std::string describeReplyWith(const std::string& header) {
+  return "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\n" + header + "\r\nContent-Length: " + std::to_string(kSdpVideo.size()) +
+         "\r\n\r\n" + kSdpVideo;
+}
 std::string setupReply(const std::string& session, const std::string& channels) {
   return okReply("Session: " + session + "\r\nTransport: RTP/AVP/TCP;unicast;interleaved=" + channels + "\r\n");
 }
@@ -215,10 +221,7 @@ std::vector<PeerRow> peerRows() {
        nullptr},
       // Addresses the camera names never carry line ends or spaces into request lines.
       {"ContentBaseWithALoneLfIsNotUsed",
-       {okReply(),
-        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Base: rtsp://10.0.0.1/x\nX-Evil: 1/\r\nContent-Length: " +
-            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
-        setupReply("Z", "0-1"), okReply()},
+       {okReply(), describeReplyWith("Content-Base: rtsp://10.0.0.1/x\nX-Evil: 1/"), setupReply("Z", "0-1"), okReply()},
        9,
        StartResult::kStarted,
        [](const std::vector<std::string>& r) {
@@ -228,10 +231,7 @@ std::vector<PeerRow> peerRows() {
          EXPECT_NE(r[2].find("/profile1/track1 RTSP/1.0\r\n"), std::string::npos) << r[2];
        }},
       {"ContentLocationWithASpaceIsNotUsed",
-       {okReply(),
-        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Location: rtsp://10.0.0.1/a b/\r\nContent-Length: " +
-            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
-        setupReply("Z", "0-1"), okReply()},
+       {okReply(), describeReplyWith("Content-Location: rtsp://10.0.0.1/a b/"), setupReply("Z", "0-1"), okReply()},
        9,
        StartResult::kStarted,
        [](const std::vector<std::string>& r) {
@@ -239,10 +239,7 @@ std::vector<PeerRow> peerRows() {
          EXPECT_EQ(r[2].find("10.0.0.1"), std::string::npos) << r[2];
        }},
       {"UsableContentBaseIsUsed",
-       {okReply(),
-        "RTSP/1.0 200 OK\r\nCSeq: {CSEQ}\r\nContent-Base: rtsp://127.0.0.1:8554/live/\r\nContent-Length: " +
-            std::to_string(kSdpVideo.size()) + "\r\n\r\n" + kSdpVideo,
-        setupReply("Z", "0-1"), okReply()},
+       {okReply(), describeReplyWith("Content-Base: rtsp://127.0.0.1:8554/live/"), setupReply("Z", "0-1"), okReply()},
        9,
        StartResult::kStarted,
        [](const std::vector<std::string>& r) {

@@ -99,6 +99,28 @@ class SessionOperationsTest : public ::testing::Test {
     return info;
   }
 
+  // What a preview login (CreateDevice) to info gave. A device it opened is closed again;
+  // closed says that left no device behind.
+  struct PreviewLogin {
+    bool created = false;
+    int status = 0;
+    bool device = false;
+    bool link = false;
+    bool closed = false;
+  };
+  PreviewLogin previewLogin(const MOVANTA::DEVICE_LOGIN_INFO& info) {
+    CDeviceManager::DeviceSlot slot;
+    CDeviceManager::LinkSlot link;
+    CDeviceManager::Greeting greeting{};
+    PreviewLogin result;
+    result.created = manager_->CreateDevice(slot, link, info, result.status, greeting);
+    result.device = static_cast<bool>(slot);
+    result.link = static_cast<bool>(link);
+    if (slot) CDeviceManager::CloseDevice(slot, link);
+    result.closed = !slot;
+    return result;
+  }
+
   std::vector<int> settingResults(const std::string& mac) const {
     std::vector<int> values;
     for (const auto& r : recorder_.records())
@@ -241,15 +263,11 @@ TEST_F(SessionOperationsTest, TheSecondAddressIsTriedFirstAndTheFirstStandsIn) {
   EXPECT_EQ(device->requests("SetDateAndTime").size(), 2u);
 
   // A login that succeeded on the first address leaves the status as the caller set it.
-  CDeviceManager::DeviceSlot slot;
-  CDeviceManager::LinkSlot link;
-  CDeviceManager::Greeting greeting{};
-  int status = 0;
-  EXPECT_TRUE(manager_->CreateDevice(slot, link, info, status, greeting));
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(slot && !link);
-  CDeviceManager::CloseDevice(slot, link);
-  EXPECT_FALSE(slot);
+  const PreviewLogin login = previewLogin(info);
+  EXPECT_TRUE(login.created);
+  EXPECT_EQ(login.status, 0);
+  EXPECT_TRUE(login.device && !login.link);
+  EXPECT_TRUE(login.closed);
 }
 
 TEST_F(SessionOperationsTest, AnotherDeviceOnTheSecondAddressGetsNoCredentials) {
@@ -322,14 +340,11 @@ TEST_F(SessionOperationsTest, AnImpostorOnTheSecondAddressIsNeverSentTheRequest)
 
   // A preview login (CreateDevice) on the impostor alone fails the same way.
   info.ip = kNobody;
-  CDeviceManager::DeviceSlot slot;
-  CDeviceManager::LinkSlot link;
-  CDeviceManager::Greeting greeting{};
-  int status = 0;
-  EXPECT_FALSE(manager_->CreateDevice(slot, link, info, status, greeting));
-  EXPECT_EQ(status, 5);
-  EXPECT_FALSE(slot);
-  EXPECT_FALSE(link);
+  const PreviewLogin login = previewLogin(info);
+  EXPECT_FALSE(login.created);
+  EXPECT_EQ(login.status, 5);
+  EXPECT_FALSE(login.device);
+  EXPECT_FALSE(login.link);
 }
 
 // ---- HTTP requests -------------------------------------------------------------------------

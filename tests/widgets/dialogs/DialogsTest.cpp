@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 #include "ModalDriver.h"
 #include "core/system/BuildInfo.h"
@@ -55,6 +57,41 @@ QString shownText(QWidget* message) {
     lines << message->findChild<ZYRLabel*>(QStringLiteral("line%1").arg(i))->text();
   }
   return lines.join(QLatin1Char(' '));
+}
+
+// A user and password typed into a CModifyDlg and OK clicked. When the dialog refuses them, its
+// message (judged by isWarning) is answered with answerButton and the fields it shows afterwards
+// are read before it is cancelled.
+struct CredentialsAttempt {
+  bool driven = false;
+  int result = 0;
+  bool warned = false;
+  QString fieldsAfterWarning;  // "user|password"
+};
+
+CredentialsAttempt typeCredentials(CModifyDlg& dialog, const QString& user, const QString& typed, bool refused,
+                                   const std::function<bool(QWidget*)>& isWarning, const char* answerButton) {
+  CredentialsAttempt attempt;
+  std::vector<ModalDriver::Step> steps{{"CModifyDlg", [&](QWidget* w) {
+                                          child<QLineEdit>(w, "userEdit")->setText(user);
+                                          child<QLineEdit>(w, "passwordEdit")->setText(typed);
+                                          clickChild(w, "okButton");
+                                        }}};
+  if (refused) {
+    steps.push_back({"CMessageDlg", [&](QWidget* w) {
+                       attempt.warned = isWarning(w);
+                       clickChild(w, answerButton);
+                     }});
+    steps.push_back({"CModifyDlg", [&](QWidget* w) {
+                       attempt.fieldsAfterWarning =
+                           child<QLineEdit>(w, "userEdit")->text() + "|" + child<QLineEdit>(w, "passwordEdit")->text();
+                       clickChild(w, "cancelButton");
+                     }});
+  }
+  ModalDriver driver(std::move(steps));
+  attempt.result = dialog.exec();
+  attempt.driven = driver.done();
+  return attempt;
 }
 
 void showAndWait(QWidget* window) {
@@ -465,40 +502,24 @@ TEST_F(DialogTest, CredentialsDialogOk) {
   };
   for (const auto& row : rows) {
     CModifyDlg dialog(QStringLiteral("admin"), row.hasCurrentPassword);
-    bool warnedWithYesNo = false;
-    QString fieldsAfterWarning;
-    std::vector<ModalDriver::Step> steps{{"CModifyDlg", [&](QWidget* w) {
-                                            auto* user = child<QLineEdit>(w, "userEdit");
-                                            user->setText(row.user);
-                                            child<QLineEdit>(w, "passwordEdit")->setText(row.typed);
-                                            clickChild(w, "okButton");
-                                          }}};
-    if (!row.accepted) {
-      steps.push_back({"CMessageDlg", [&](QWidget* w) {
-                         auto* message = static_cast<CMessageDlg*>(w);
-                         warnedWithYesNo = message->isQuestion() &&
-                                           child<ZYRLabel>(w, "titleLabel")->text() == text("IDCS_WARNING") &&
-                                           shownText(w) == text("IDCS_INCOMPLETE_INFO");
-                         clickChild(w, "yesButton");
-                       }});
-      steps.push_back({"CModifyDlg", [&](QWidget* w) {
-                         fieldsAfterWarning = child<QLineEdit>(w, "userEdit")->text() + "|" +
-                                              child<QLineEdit>(w, "passwordEdit")->text();
-                         clickChild(w, "cancelButton");
-                       }});
-    }
-    ModalDriver driver(std::move(steps));
-    const int result = dialog.exec();
-    EXPECT_TRUE(driver.done()) << row.name;
-    EXPECT_EQ(result, row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
+    const CredentialsAttempt attempt = typeCredentials(
+        dialog, row.user, row.typed, !row.accepted,
+        [](QWidget* w) {
+          return static_cast<CMessageDlg*>(w)->isQuestion() &&
+                 child<ZYRLabel>(w, "titleLabel")->text() == text("IDCS_WARNING") &&
+                 shownText(w) == text("IDCS_INCOMPLETE_INFO");
+        },
+        "yesButton");
+    EXPECT_TRUE(attempt.driven) << row.name;
+    EXPECT_EQ(attempt.result, row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
     if (row.accepted) {
       QString user, password;
       dialog.getUserAndPassword(user, password);
       EXPECT_EQ(user, row.user) << row.name;
       EXPECT_EQ(password, row.typed) << row.name;
     } else {
-      EXPECT_TRUE(warnedWithYesNo) << row.name;
-      EXPECT_EQ(fieldsAfterWarning, row.user + "|" + row.typed) << row.name;
+      EXPECT_TRUE(attempt.warned) << row.name;
+      EXPECT_EQ(attempt.fieldsAfterWarning, row.user + "|" + row.typed) << row.name;
     }
   }
 }
@@ -520,32 +541,17 @@ TEST_F(DialogTest, CredentialsDialogRefusesWhatTheDevicesCannotHold) {
   };
   for (const auto& row : rows) {
     CModifyDlg dialog(QStringLiteral("admin"), true);
-    bool warned = false;
-    QString fieldsAfterWarning;
-    std::vector<ModalDriver::Step> steps{{"CModifyDlg", [&](QWidget* w) {
-                                            child<QLineEdit>(w, "userEdit")->setText(row.user);
-                                            child<QLineEdit>(w, "passwordEdit")->setText(row.typed);
-                                            clickChild(w, "okButton");
-                                          }}};
+    const CredentialsAttempt attempt = typeCredentials(
+        dialog, row.user, row.typed, !row.accepted,
+        [](QWidget* w) {
+          return !static_cast<CMessageDlg*>(w)->isQuestion() && shownText(w) == text("IDCS_CREDENTIAL_TOO_LONG");
+        },
+        "okButton");
+    EXPECT_TRUE(attempt.driven) << row.name;
+    EXPECT_EQ(attempt.result, row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
     if (!row.accepted) {
-      steps.push_back({"CMessageDlg", [&](QWidget* w) {
-                         warned = !static_cast<CMessageDlg*>(w)->isQuestion() &&
-                                  shownText(w) == text("IDCS_CREDENTIAL_TOO_LONG");
-                         clickChild(w, "okButton");
-                       }});
-      steps.push_back({"CModifyDlg", [&](QWidget* w) {
-                         fieldsAfterWarning = child<QLineEdit>(w, "userEdit")->text() + "|" +
-                                              child<QLineEdit>(w, "passwordEdit")->text();
-                         clickChild(w, "cancelButton");
-                       }});
-    }
-    ModalDriver driver(std::move(steps));
-    const int result = dialog.exec();
-    EXPECT_TRUE(driver.done()) << row.name;
-    EXPECT_EQ(result, row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
-    if (!row.accepted) {
-      EXPECT_TRUE(warned) << row.name;
-      EXPECT_EQ(fieldsAfterWarning, row.user + "|" + row.typed) << row.name;
+      EXPECT_TRUE(attempt.warned) << row.name;
+      EXPECT_EQ(attempt.fieldsAfterWarning, row.user + "|" + row.typed) << row.name;
     }
   }
 }
