@@ -14,6 +14,7 @@
 #include "app/model/DeviceCsvWriter.h"
 #include "app/model/ExportPassword.h"
 #include "app/model/StoredPasswordCipher.h"
+#include "app/model/UpdateInfo.h"
 #include "core/crypto/Wiped.h"
 #include "core/text/IniFile.h"
 #include "core/text/Language.h"
@@ -34,13 +35,7 @@ constexpr int kLastExportColumn = dc::kActivated;
 QString text(const char* key) { return zyr::Language::instance().text(key); }
 
 // The password in the narrow form its digest is taken over (UTF-8), wiped after use.
-zyr::SecretText narrow(const QString& password) {
-  QByteArray bytes = password.toUtf8();
-  zyr::SecretText out;
-  out.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  zyr::wipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
-  return out;
-}
+zyr::SecretText narrow(const QString& password) { return secretUtf8(password); }
 
 // The titles of the visible columns 1 to 15, and a row's texts in the same columns.
 QStringList exportHeader(const VistaTreeWidget* tree) {
