@@ -370,9 +370,12 @@ void DeviceSettingDlg::on_btnImport_clicked() {
   if (host_) host_->getBatchUserPassword(user, password);
   // Read on the worker, once, before any device is asked; a file that cannot be read is never
   // sent as an empty configuration.
-  runOnWorker([devices, user, password, path, cancel = cancel_](const std::function<void(Outcome)>& report) {
+  // The worker gets the path as bytes of its own: a QString copy would share its buffer with the
+  // field's text, whose count the GUI thread changes.
+  runOnWorker([devices, user, password, pathText = path.toStdString(),
+               cancel = cancel_](const std::function<void(Outcome)>& report) {
     zyr::SecretText body;
-    if (!readImportFile(path, body)) {
+    if (!readImportFile(QString::fromStdString(pathText), body)) {
       Outcome failed;
       failed.message = "IDS_CONFIG_FILE_READ_FAIL";
       report(failed);
@@ -410,11 +413,13 @@ void DeviceSettingDlg::on_btnExport_clicked() {
   std::string user;
   zyr::SecretText password;
   if (host_) host_->getBatchUserPassword(user, password);
-  runOnWorker([devices, user, password, folder, cancel = cancel_](const std::function<void(Outcome)>& report) {
+  runOnWorker([devices, user, password, folderText = folder.toStdString(),
+               cancel = cancel_](const std::function<void(Outcome)>& report) {
+    const QString into = QString::fromStdString(folderText);
     for (const zyr::DeviceInfoPtr& device : devices) {
       if (cancel->load()) return;
       const QString mac = QString::fromStdString(device->mac);
-      const QString path = exportFilePath(folder, device->mac);
+      const QString path = exportFilePath(into, device->mac);
       bool ok = false;
       const char* failure = "IDS_CONFIG_FILE_EXPORT_FAIL";
       if (path.isEmpty()) {
