@@ -127,7 +127,7 @@ std::shared_ptr<DeviceApi> DeviceApi::create(const std::string& mac, const std::
 }
 
 DeviceApi::DeviceApi(const std::string& mac, const std::string& ip, const std::string& ip2, std::uint16_t port)
-    : mac_(mac), port_(port) {
+    : mac_(mac) {
   setIps(ip, ip2);
   request_.setPort(port);
 }
@@ -185,11 +185,11 @@ int DeviceApi::exchange(const std::string& api, const std::string* body, std::st
         if (body)
           ZYR_LOG(1,
                   "post succeed, api: %s, httpStatus: %d, ip: %s:%d, mac: %s, time: %lld, data:\n%s\nresponseData:\n%s",
-                  api.c_str(), status, address.c_str(), port_, mac_.c_str(), elapsed,
+                  api.c_str(), status, address.c_str(), request.port(), mac_.c_str(), elapsed,
                   loggable(*body, secrecy.body).c_str(), loggable(text, secrecy.reply).c_str());
         else
           ZYR_LOG(1, "get succeed, api: %s, httpStatus: %d, ip: %s:%d, mac: %s, time: %lld, responseData:\n%s",
-                  api.c_str(), status, address.c_str(), port_, mac_.c_str(), elapsed,
+                  api.c_str(), status, address.c_str(), request.port(), mac_.c_str(), elapsed,
                   loggable(text, secrecy.reply).c_str());
       }
       reply = std::move(text);
@@ -198,11 +198,12 @@ int DeviceApi::exchange(const std::string& api, const std::string* body, std::st
     if (log_) {
       if (body)
         ZYR_LOG(2, "post failed %d, api: %s, httpStatus: %d, ip: %s:%d, mac: %s, time: %lld, error: %s, data:\n%s",
-                result, api.c_str(), status, address.c_str(), port_, mac_.c_str(), elapsed, request.lastError().c_str(),
-                loggable(*body, secrecy.body).c_str());
+                result, api.c_str(), status, address.c_str(), request.port(), mac_.c_str(), elapsed,
+                request.lastError().c_str(), loggable(*body, secrecy.body).c_str());
       else
         ZYR_LOG(2, "get failed %d, api: %s, httpStatus: %d, ip: %s:%d, mac: %s, time: %lld, error: %s", result,
-                api.c_str(), status, address.c_str(), port_, mac_.c_str(), elapsed, request.lastError().c_str());
+                api.c_str(), status, address.c_str(), request.port(), mac_.c_str(), elapsed,
+                request.lastError().c_str());
     }
   }
   return status;

@@ -37,7 +37,7 @@ class DeviceApi {
 
   const std::string& mac() const { return mac_; }
   const std::vector<std::string>& addresses() const { return addresses_; }
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return request_.port(); }
   const std::string& user() const { return request_.user(); }
   bool log() const { return log_; }
 
@@ -98,7 +98,6 @@ class DeviceApi {
   bool log_ = true;
   std::string mac_;
   std::vector<std::string> addresses_;
-  std::uint16_t port_ = 0;
   // Port, credentials and options of every exchange; kept, so that its transfer handle serves
   // one exchange after another.
   HttpRequest request_;
