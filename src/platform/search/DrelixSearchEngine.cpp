@@ -66,14 +66,6 @@ constexpr auto kRepeatedLogInterval = std::chrono::seconds(10);
 // MAC twice, its nonce): counted with the documents, so that a flood of short made-up answers is
 // bounded as surely as one of long answers.
 constexpr std::size_t kBytesPerDevice = 512;
-// Header lines looked at for the request id; a datagram of the protocol has at most this many.
-constexpr std::size_t kMaxHeaderLines = 16;
-
-std::string_view withoutBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::string newRequestId() {
   static std::mutex mutex;
@@ -377,7 +369,7 @@ void DrelixSearchEngine::takeReceived(std::deque<Received>& out, std::size_t lim
 bool DrelixSearchEngine::carriesRequest(std::string_view datagram, const RequestIds& ids) {
   // Only the head is read: the start line, then header lines up to the empty one.
   std::size_t pos = datagram.find("\r\n");
-  for (std::size_t lines = 0; pos != std::string_view::npos && lines < kMaxHeaderLines; ++lines) {
+  for (std::size_t lines = 0; pos != std::string_view::npos && lines < DrelixWireMessage::kMaxHeaderLines; ++lines) {
     pos += 2;
     const std::size_t end = datagram.find("\r\n", pos);
     if (end == std::string_view::npos || end == pos) return false;
@@ -385,9 +377,9 @@ bool DrelixSearchEngine::carriesRequest(std::string_view datagram, const Request
     pos = end;
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    const std::string_view name = withoutBlanks(line.substr(0, colon));
+    const std::string_view name = DrelixWireMessage::trimmed(line.substr(0, colon));
     if (name.size() != 7 || !zyr::startsWith(name, "request", true)) continue;
-    const std::string_view value = withoutBlanks(line.substr(colon + 1));
+    const std::string_view value = DrelixWireMessage::trimmed(line.substr(colon + 1));
     return !value.empty() && std::find(ids.begin(), ids.end(), value) != ids.end();
   }
   return false;

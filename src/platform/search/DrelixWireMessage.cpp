@@ -8,7 +8,6 @@
 namespace {
 
 constexpr std::string_view kVersion = "DRS/1";
-constexpr std::size_t kMaxHeaderLines = 16;
 
 bool isKind(std::string_view kind) {
   for (const char* known : {DrelixWireMessage::kSearch, DrelixWireMessage::kResult, DrelixWireMessage::kSetIp,
@@ -17,13 +16,13 @@ bool isKind(std::string_view kind) {
   return false;
 }
 
-std::string_view trimmed(std::string_view text) {
+}  // namespace
+
+std::string_view DrelixWireMessage::trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
 }
-
-}  // namespace
 
 std::string DrelixWireMessage::serialize() const {
   std::string out;

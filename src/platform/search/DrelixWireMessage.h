@@ -13,6 +13,8 @@ struct DrelixWireMessage {
   static constexpr const char* kSetIp = "SETIP";      // searcher -> one device: "searchSetIP"
   static constexpr const char* kRestore = "RESTORE";  // searcher -> one device: factory settings
   static constexpr const char* kAck = "ACK";          // device -> searchers: outcome of a request
+  // Header lines a datagram of the protocol has at most.
+  static constexpr std::size_t kMaxHeaderLines = 16;
 
   // Status values of an ACK.
   // kAckStaleNonce: the proof of a SETIP was made with a nonce the device no longer holds.
@@ -29,4 +31,6 @@ struct DrelixWireMessage {
   std::string serialize() const;
   // False for anything that is not a datagram of the protocol, or whose Mac header is not a MAC.
   static bool parse(std::string_view datagram, DrelixWireMessage& out);
+  // A header name or value without the spaces and tabs around it.
+  static std::string_view trimmed(std::string_view text);
 };
