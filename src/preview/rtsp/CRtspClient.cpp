@@ -2,9 +2,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <utility>
 
 #include "log/LogObject.h"

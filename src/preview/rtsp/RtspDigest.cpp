@@ -1,9 +1,7 @@
 #include "preview/rtsp/RtspDigest.h"
 
-#include <cctype>
 #include <cstdio>
 #include <random>
-#include <vector>
 
 #include "core/crypto/Digest.h"
 
