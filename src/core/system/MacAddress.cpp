@@ -102,10 +102,7 @@ std::string macKey(std::string_view text) {
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   std::string key;
   if (normalizeMacText(text, key)) return key;
-  key.assign(text);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
+  return toUpperCopy(text);
 }
 
 std::uint64_t macToInt64(const std::uint8_t* mac) {

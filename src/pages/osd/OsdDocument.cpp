@@ -8,12 +8,12 @@ bool OsdDocument::read(CMarkupSTL& reply) {
     return false;
   if (findFirstElem(reply, "time") && reply.IntoElem()) {
     if (findFirstElem(reply, "switch")) timeSwitch = reply.GetData() == "true";
-    if (findFirstElem(reply, "dateFormat")) dateFormat = reply.GetData();
+    dateFormat = firstElemText(reply, "dateFormat");
     reply.OutOfElem();
   }
   if (findFirstElem(reply, "channelName") && reply.IntoElem()) {
     if (findFirstElem(reply, "switch")) nameSwitch = reply.GetData() == "true";
-    if (findFirstElem(reply, "name")) name = reply.GetData();
+    name = firstElemText(reply, "name");
     reply.OutOfElem();
   }
   return true;

@@ -4,24 +4,15 @@
 
 #include "pages/form/ReplyLookup.h"
 
-namespace {
-
-std::optional<std::string> firstText(CMarkupSTL& doc, const char* name) {
-  if (!findFirstElem(doc, name)) return std::nullopt;
-  return doc.GetData();
-}
-
-}  // namespace
-
 bool DateTimeDocument::read(CMarkupSTL& reply) {
   reply.ResetPos();
   if (!reply.FindElem("config") || !reply.IntoElem() || !reply.FindElem("time") || !reply.IntoElem() ||
       !reply.FindElem("synchronizeInfo") || !reply.IntoElem())
     return false;
-  type = firstText(reply, "type");
-  ntpServer = firstText(reply, "ntpServer");
-  ntpSyncInterval = firstText(reply, "ntpSyncInterval");
-  currentTime = firstText(reply, "currentTime");
+  type = firstElemText(reply, "type");
+  ntpServer = firstElemText(reply, "ntpServer");
+  ntpSyncInterval = firstElemText(reply, "ntpSyncInterval");
+  currentTime = firstElemText(reply, "currentTime");
   return true;
 }
 

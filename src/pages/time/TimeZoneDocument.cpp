@@ -12,8 +12,8 @@ bool TimeZoneDocument::read(CMarkupSTL& reply) {
   if (reply.FindElem("timeZone")) timeZone = reply.GetData();
   if (reply.FindElem("startTime")) startTime = reply.GetData();
   if (reply.FindElem("endTime")) endTime = reply.GetData();
-  if (findFirstElem(reply, "offSet")) offSet = reply.GetData();
-  if (findFirstElem(reply, "daylightSwitch")) daylightSwitch = reply.GetData();
+  offSet = firstElemText(reply, "offSet");
+  daylightSwitch = firstElemText(reply, "daylightSwitch");
   return true;
 }
 
